@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+class QDialog;
+
+// Message kinds of ShowMess.
+enum class MessKind { Information = 0, Question = 1, Warning = 2, Error = 3 };
+
+// The one seam through which everything that waits for a person passes: messages, questions,
+// input boxes, file and folder dialogs, opening documents, starting programs and running modal
+// dialogs. The program installs the widget implementation; tests install a scripted fake that
+// answers in order and records what was shown.
+class Prompter {
+public:
+    virtual ~Prompter() = default;
+
+    // Shows a modal message. For MessKind::Question gives 1 for yes and 2 for no; otherwise 0.
+    int ShowMess(const QString& text, MessKind kind) { return message(text, kind); }
+    int ShowMess(const QString& text, int kind) { return message(text, static_cast<MessKind>(kind)); }
+
+    virtual int message(const QString& text, MessKind kind) = 0;
+    // The system's OK/Cancel box with a caption; true for OK.
+    virtual bool confirmOkCancel(const QString& caption, const QString& text) = 0;
+    // An error box with its own caption (used where a window title other than ShowMess's is needed).
+    virtual void errorBox(const QString& caption, const QString& text) = 0;
+    // Gives the chosen path, or an empty text when cancelled.
+    virtual QString openFile(const QString& caption, const QString& folder, const QString& filter) = 0;
+    virtual QString saveFile(const QString& caption, const QString& path, const QString& filter) = 0;
+    virtual QString chooseFolder(const QString& caption, const QString& folder) = 0;
+    // Gives false when cancelled.
+    virtual bool inputText(const QString& caption, const QString& label, QString& value) = 0;
+    // Opens a document or link with the desktop's associated program; false when that failed.
+    virtual bool openDocument(const QUrl& url) = 0;
+    // Starts a program detached; false when it could not be started.
+    virtual bool startProgram(const QString& program, const QStringList& arguments) = 0;
+    // Runs a prepared dialog modally and gives its result code.
+    virtual int execDialog(QDialog& dialog) = 0;
+};
