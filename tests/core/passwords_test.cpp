@@ -1,0 +1,121 @@
+#include "core/passwords.h"
+
+#include <QtGlobal>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+// Sets QUIMBREL_FAST_HASH for one test and puts the previous value back.
+class FastHash
+{
+public:
+    explicit FastHash(bool on)
+        : m_had(qEnvironmentVariableIsSet("QUIMBREL_FAST_HASH"))
+        , m_old(qgetenv("QUIMBREL_FAST_HASH"))
+    {
+        if (on)
+            qputenv("QUIMBREL_FAST_HASH", "1");
+        else
+            qunsetenv("QUIMBREL_FAST_HASH");
+    }
+    ~FastHash()
+    {
+        if (m_had)
+            qputenv("QUIMBREL_FAST_HASH", m_old);
+        else
+            qunsetenv("QUIMBREL_FAST_HASH");
+    }
+
+private:
+    bool m_had;
+    QByteArray m_old;
+};
+
+TEST(Passwords, VerifiesOnlyTheRightPassword)
+{
+    const FastHash fast(true);
+    struct Case {
+        QString typed;
+        bool matches;
+    };
+    const QString stored = HashPassword(u"售后Pass 1"_s);
+    ASSERT_FALSE(stored.isEmpty());
+    const Case cases[] = {
+        {u"售后Pass 1"_s, true},
+        {u"售后pass 1"_s, false},
+        {u"售后Pass1"_s, false},
+        {u"售后Pass 1 "_s, false},
+        {QString(), false},
+        {u"Pass 1"_s, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        EXPECT_EQ(VerifyPassword(c.typed, stored), c.matches);
+    }
+}
+
+TEST(Passwords, EmptyPasswordHasARealHash)
+{
+    const FastHash fast(true);
+    const QString stored = HashPassword(QString());
+    ASSERT_FALSE(stored.isEmpty());
+    EXPECT_TRUE(VerifyPassword(QString(), stored));
+    EXPECT_FALSE(VerifyPassword(u"admin"_s, stored));
+    EXPECT_FALSE(VerifyPassword(QString(), QString())) << "an empty stored text never verifies";
+}
+
+TEST(Passwords, HashIsSaltedAndNeverTheClearText)
+{
+    const FastHash fast(true);
+    const QString a = HashPassword(u"secret"_s);
+    const QString b = HashPassword(u"secret"_s);
+    EXPECT_TRUE(a.startsWith(u"$argon2id$"_s)) << a.toStdString();
+    EXPECT_FALSE(a.contains(u"secret"_s));
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(VerifyPassword(u"secret"_s, a));
+    EXPECT_TRUE(VerifyPassword(u"secret"_s, b));
+}
+
+TEST(Passwords, MalformedStoredTextNeverVerifies)
+{
+    const FastHash fast(true);
+    const QString good = HashPassword(u"secret"_s);
+    QString flipped = good;
+    flipped[flipped.size() - 2] = flipped.at(flipped.size() - 2) == u'A' ? u'B' : u'A';
+    const QString stored[] = {
+        u"secret"_s, // a password kept as clear text
+        u"   "_s,
+        u"$argon2id$"_s,
+        good.left(good.size() - 10),
+        flipped,
+        good + u"x"_s,
+        good + u"中"_s,
+        u"$argon2id$v=19$m=8,t=1,p=1$"_s + QString(200, u'A'),
+    };
+    for (const QString& s : stored) {
+        SCOPED_TRACE(s.toStdString());
+        EXPECT_FALSE(VerifyPassword(u"secret"_s, s));
+        EXPECT_FALSE(VerifyPassword(s, s));
+    }
+    EXPECT_TRUE(VerifyPassword(u"secret"_s, u"  "_s + good + u" "_s)) << "blank padding of a text field";
+}
+
+TEST(Passwords, FastSwitchOnlyLowersTheCostOfNewHashes)
+{
+    QString slow;
+    {
+        const FastHash fast(false);
+        slow = HashPassword(u"secret"_s);
+    }
+    const FastHash fast(true);
+    const QString quick = HashPassword(u"secret"_s);
+    EXPECT_TRUE(slow.contains(u"$m=65536,t=2,"_s)) << slow.toStdString();
+    EXPECT_TRUE(quick.contains(u"$m=8,t=1,"_s)) << quick.toStdString();
+    EXPECT_TRUE(VerifyPassword(u"secret"_s, slow));
+    EXPECT_TRUE(VerifyPassword(u"secret"_s, quick));
+}
+
+} // namespace
