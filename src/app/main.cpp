@@ -1,0 +1,70 @@
+#include "core/appini.h"
+#include "core/clock.h"
+#include "core/startup.h"
+#include "core/tdmdata.h"
+#include "ui/main/mainwindow.h"
+#include "ui/main/splash.h"
+#include "ui/shared/widgetprompter.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(u"Quimbrel"_s);
+    QApplication::setOrganizationName(u"Quimbrel"_s);
+
+    WidgetPrompter prompter;
+    auto splash = std::make_unique<TfrmSplash>();
+    splash->setWindowTitle(Product::title() + u"(网络版)"_s);
+    splash->show();
+    splash->repaint();
+    QApplication::processEvents();
+
+    const QString home = HomeFolder();
+    if (!QDir().mkpath(home)) {
+        splash.reset();
+        prompter.ShowMess(u"无法创建程序的数据文件夹：%1\n请检查文件夹的写入权限，或用环境变量 QUIMBREL_HOME 指定其他文件夹。"_s.arg(
+                              QDir::toNativeSeparators(home)),
+            MessKind::Error);
+        return 1;
+    }
+
+    Clock clock;
+    AppIni ini(ConfigPath(home));
+    TdmData dm(ini, prompter, clock);
+    const bool connected = ConnectAtStartup(dm, ini, home, [&](const QString& text) {
+        if (text.isEmpty()) {
+            splash.reset();
+            return;
+        }
+        if (!splash) {
+            splash = std::make_unique<TfrmSplash>();
+            splash->show();
+        }
+        splash->setText(text);
+    });
+    if (!connected)
+        return 1;
+
+    if (splash)
+        splash->setText(u"连接成功，正在登录 ....."_s);
+    TFrmMain mainWindow(dm);
+    if (splash) {
+        splash->setText(u"连接成功，正在登录 ..."_s);
+        QThread::msleep(20);
+        splash->setText(u"连接成功，正在登录 ....."_s);
+        splash.reset();
+    }
+
+    // The operator's login is asked for here once it exists; until then the window opens directly.
+    mainWindow.prepareShow();
+    mainWindow.show();
+    return app.exec();
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "schema/tables.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+class QSqlDatabase;
+
+// Everything that differs between the embedded SQLite database and a PostgreSQL server. It is
+// chosen once when the connection opens; nothing else in the program asks which engine it is on.
+class SqlDialect {
+public:
+    virtual ~SqlDialect() = default;
+
+    // "QSQLITE" or "QPSQL"; nullptr for any other driver.
+    static std::unique_ptr<SqlDialect> forDriver(const QString& qtDriver);
+
+    virtual QString qtDriver() const = 0;
+    // A short name for messages and the administrator's tool.
+    virtual QString engineName() const = 0;
+
+    // Statements that prepare a new, empty database before the tables are created.
+    virtual QStringList prepareStatements() const = 0;
+    virtual QString columnType(ColumnKind kind, int width) const = 0;
+    QString createTableStatement(const TableDef& table) const;
+    QString createIndexStatement(const IndexDef& index) const;
+
+    // The names of the program's tables that exist, lower-cased.
+    virtual QStringList existingTables(QSqlDatabase& db) const = 0;
+
+    // Dates go into statements as parameters in the form the engine stores.
+    virtual QVariant dateParam(const QDateTime& value) const = 0;
+    // Turns a date and time read from the engine into a QDateTime (null for NULL).
+    static QDateTime readDateTime(const QVariant& value);
+    // Converts every QDate and QDateTime in a parameter value to the engine's form.
+    QVariant bindable(const QVariant& value) const;
+
+    // The last n characters of a text expression.
+    virtual QString rightText(const QString& expr, int n) const = 0;
+    // Whole days from the first date expression to the second (negative when the second is earlier).
+    virtual QString dayDiff(const QString& fromExpr, const QString& toExpr) const = 0;
+
+    // Reclaims free space; runs outside any transaction.
+    virtual QString compactStatement() const { return QStringLiteral("VACUUM"); }
+    // Refreshes the planner's statistics after schema changes and bulk writes.
+    virtual QStringList optimizeStatements() const = 0;
+    // Checks the engine's own structures; gives an empty text when they are sound.
+    virtual QString integrityProblem(QSqlDatabase& db) const = 0;
+};

@@ -1,0 +1,188 @@
+#include "schema/schemaupgrade.h"
+
+#include "core/passwords.h"
+#include "schema/dialect.h"
+#include "schema/shipped.h"
+#include "schema/tables.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringBuilder>
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class StepRunner {
+public:
+    StepRunner(QSqlDatabase& db, const SqlDialect& dialect)
+        : m_db(db)
+        , m_dialect(dialect)
+    {
+    }
+
+    bool exec(const QString& sql, const QVariantList& values = {})
+    {
+        QSqlQuery q(m_db);
+        if (!q.prepare(sql)) {
+            m_error = sql % u"\n"_s % q.lastError().text();
+            return false;
+        }
+        for (const QVariant& v : values)
+            q.addBindValue(m_dialect.bindable(v));
+        if (!q.exec()) {
+            m_error = sql % u"\n"_s % q.lastError().text();
+            return false;
+        }
+        return true;
+    }
+
+    const QString& error() const { return m_error; }
+
+private:
+    QSqlDatabase& m_db;
+    const SqlDialect& m_dialect;
+    QString m_error;
+};
+
+bool insertShippedContents(StepRunner& run)
+{
+    const QString admin = HashPassword(QString());
+    if (!run.exec(u"insert into OperList (F_Name, F_PassWord, F_Mem, F_Flag, F_xtFlag) values (?, ?, ?, ?, ?)"_s,
+            {u"admin"_s, admin, QString(), false, false}))
+        return false;
+
+    for (const ShippedLimit& l : shippedLimits()) {
+        if (!run.exec(u"insert into Limits (F_code, F_name, F_flag) values (?, ?, ?)"_s,
+                {l.code.toString(), l.name.toString(), l.offered}))
+            return false;
+    }
+    for (const QStringView v : shippedKeyValues()) {
+        if (!run.exec(u"insert into KeyValue (F_Value) values (?)"_s, {v.toString()}))
+            return false;
+    }
+    for (const GridLayoutDef& layout : builtinGridLayouts()) {
+        int order = 0;
+        for (const GridColumnDef& c : layout.columns) {
+            if (!run.exec(u"insert into cfg_Grid (F_name, F_FieldName, F_Caption, F_Width, F_Visible, F_ReadOnly, "
+                          "F_Order, F_Alignment, F_DisplayFormat, F_FooterValue, F_FooterType) "
+                          "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                    {layout.key.toString(), c.fieldName.toString(), c.caption.toString(), c.width, c.visible,
+                        c.readOnly, order++, static_cast<int>(c.alignment), c.displayFormat.toString(),
+                        c.footerValue.toString(), static_cast<int>(c.footerType)}))
+                return false;
+        }
+    }
+    for (const ImportMapDef& m : shippedImportMap()) {
+        if (!run.exec(u"insert into cfg_import (F_tablename, F_iFlag, S_Field, F_FieldName, F_Field) "
+                      "values (?, ?, ?, ?, ?)"_s,
+                {u"t_client"_s, m.flag, m.targetField.toString(), m.caption.toString(), m.excelField.toString()}))
+            return false;
+    }
+    return run.exec(u"insert into SysInfo (F_Code, F_Name, F_Manager, F_Phone, F_HandPhone, F_Homepage, F_Email, "
+                    "F_BakPath, F_Enroler, F_Mem) values ('', '', '', '', '', '', '', '', '', '')"_s);
+}
+
+bool createCurrentSchema(StepRunner& run, const SqlDialect& dialect, SchemaReport& report)
+{
+    for (const QString& s : dialect.prepareStatements()) {
+        if (!run.exec(s))
+            return false;
+    }
+    for (const TableDef& t : schemaTables()) {
+        if (!run.exec(dialect.createTableStatement(t)))
+            return false;
+    }
+    for (const IndexDef& i : schemaIndexes()) {
+        if (!run.exec(dialect.createIndexStatement(i)))
+            return false;
+    }
+    report.steps << u"已创建 %1 个数据表和 %2 个索引"_s.arg(schemaTables().size()).arg(schemaIndexes().size());
+    if (!insertShippedContents(run))
+        return false;
+    report.steps << u"已写入初始数据（操作员 admin、权限、自定义项、网格设置、导入对照、公司信息）"_s;
+    return run.exec(u"insert into SchemaInfo (F_version) values (?)"_s, {CurrentSchemaVersion});
+}
+
+// Steps that bring an existing database from version N-1 to N; index 0 upgrades version 1 to 2.
+// A new database never runs them: it is created at the current version directly.
+const std::vector<std::function<bool(StepRunner&, const SqlDialect&)>>& upgradeSteps()
+{
+    static const std::vector<std::function<bool(StepRunner&, const SqlDialect&)>> steps;
+    return steps;
+}
+
+} // namespace
+
+int ReadSchemaVersion(QSqlDatabase& db, const SqlDialect& dialect)
+{
+    if (!dialect.existingTables(db).contains(u"schemainfo"_s))
+        return 0;
+    QSqlQuery q(db);
+    if (!q.exec(u"select max(F_version) from SchemaInfo"_s) || !q.next())
+        return 0;
+    return q.value(0).toInt();
+}
+
+bool BringSchemaUpToDate(QSqlDatabase& db, const SqlDialect& dialect, SchemaReport& report, QString* error)
+{
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+
+    const QStringList tables = dialect.existingTables(db);
+    if (db.lastError().isValid() && tables.isEmpty() && !db.isOpen())
+        return fail(u"数据库连接未打开"_s);
+
+    int version = 0;
+    if (!tables.isEmpty()) {
+        if (!tables.contains(u"schemainfo"_s))
+            return fail(u"该数据库不是本系统的数据库（缺少版本信息表）。"_s);
+        version = ReadSchemaVersion(db, dialect);
+        if (version <= 0)
+            return fail(u"该数据库的版本信息已损坏。"_s);
+        if (version > CurrentSchemaVersion)
+            return fail(u"该数据库的版本（%1）高于本程序所支持的版本（%2），请升级程序。"_s.arg(version).arg(
+                CurrentSchemaVersion));
+    }
+    report.fromVersion = version;
+    report.toVersion = CurrentSchemaVersion;
+    if (version == CurrentSchemaVersion)
+        return true;
+
+    if (!db.transaction())
+        return fail(u"无法开始事务：%1"_s.arg(db.lastError().text()));
+
+    StepRunner run(db, dialect);
+    bool ok = true;
+    if (version == 0) {
+        report.created = true;
+        ok = createCurrentSchema(run, dialect, report);
+    } else {
+        const auto& steps = upgradeSteps();
+        for (int v = version; ok && v < CurrentSchemaVersion; ++v) {
+            ok = steps.at(static_cast<size_t>(v - 1))(run, dialect);
+            if (ok)
+                report.steps << u"已将数据库从版本 %1 升级到版本 %2"_s.arg(v).arg(v + 1);
+        }
+        ok = ok && run.exec(u"update SchemaInfo set F_version = ?"_s, {CurrentSchemaVersion});
+    }
+    if (!ok || !db.commit()) {
+        const QString why = ok ? db.lastError().text() : run.error();
+        db.rollback();
+        report.steps.clear();
+        report.created = false;
+        return fail(u"创建或升级数据库失败，数据库未作任何改动：%1"_s.arg(why));
+    }
+
+    // Fresh statistics so the planner picks the indexes from the start.
+    for (const QString& s : dialect.optimizeStatements()) {
+        QSqlQuery q(db);
+        q.exec(s);
+    }
+    return true;
+}

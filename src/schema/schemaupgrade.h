@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QSqlDatabase;
+class SqlDialect;
+
+// The schema version this program writes. A new database is created at this version directly;
+// an older one is brought up to it by the numbered steps in schemaupgrade.cpp.
+constexpr int CurrentSchemaVersion = 1;
+
+struct SchemaReport {
+    bool created = false; // the database was empty and now holds the schema and shipped contents
+    int fromVersion = 0;
+    int toVersion = 0;
+    QStringList steps; // what was done, in Chinese, for the administrator's tool
+};
+
+// Creates or upgrades the schema in one transaction. Gives false with a Chinese reason when the
+// database is not one of this program's, is newer than the program, or a statement failed; then
+// nothing has changed.
+bool BringSchemaUpToDate(QSqlDatabase& db, const SqlDialect& dialect, SchemaReport& report, QString* error);
+
+// Reads the schema version; 0 when the database holds no schema of this program.
+int ReadSchemaVersion(QSqlDatabase& db, const SqlDialect& dialect);

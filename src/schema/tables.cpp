@@ -1,0 +1,279 @@
+#include "schema/tables.h"
+
+#include <QString>
+
+namespace {
+
+constexpr ColumnDef c_t_client[] = {
+    {u"F_ID", ColumnKind::Key, 0},
+    {u"F_code", ColumnKind::Text, 50},
+    {u"F_name", ColumnKind::Text, 255},
+    {u"F_area", ColumnKind::Text, 255},
+    {u"F_areaID", ColumnKind::Long, 0},
+    {u"F_phone", ColumnKind::Text, 50},
+    {u"F_handphone", ColumnKind::Text, 50},
+    {u"F_type", ColumnKind::Text, 50},
+    {u"F_kdcode", ColumnKind::Text, 50},
+    {u"F_xinghao", ColumnKind::Text, 50},
+    {u"F_amount", ColumnKind::Double, 0},
+    {u"F_price", ColumnKind::Double, 0},
+    {u"F_totalprice", ColumnKind::Double, 0},
+    {u"F_AddGoodA", ColumnKind::Text, 255},
+    {u"F_AddamountA", ColumnKind::Double, 0},
+    {u"F_AddGoodB", ColumnKind::Text, 255},
+    {u"F_AddamountB", ColumnKind::Double, 0},
+    {u"F_IFshoukuan", ColumnKind::Bool, 0},
+    {u"F_buyAddress", ColumnKind::Text, 255},
+    {u"F_buyDate", ColumnKind::Date, 0},
+    {u"F_setupDate", ColumnKind::Date, 0},
+    {u"F_kpcode", ColumnKind::Text, 50},
+    {u"F_setupDept", ColumnKind::Text, 50},
+    {u"F_maker", ColumnKind::Text, 50},
+    {u"F_reason", ColumnKind::Text, 255},
+    {u"F_reasonAmount", ColumnKind::Double, 0},
+    {u"F_memo1", ColumnKind::Memo, 0},
+    {u"F_useFlag", ColumnKind::Bool, 0},
+    {u"F_awokeDate", ColumnKind::Date, 0},
+    {u"F_empName", ColumnKind::Text, 50},
+    {u"F_postcode", ColumnKind::Text, 50},
+    {u"F_shoukuan", ColumnKind::Double, 0},
+    {u"F_setupDate1", ColumnKind::Date, 0},
+    {u"F_JScode", ColumnKind::Text, 50},
+    {u"F_ZF1", ColumnKind::Text, 50},
+    {u"F_ZF2", ColumnKind::Text, 50},
+    {u"F_ZF3", ColumnKind::Text, 50},
+    {u"F_ZF4", ColumnKind::Text, 50},
+    {u"F_ZF5", ColumnKind::Text, 50},
+    {u"F_SZ1", ColumnKind::Double, 0},
+    {u"F_SZ2", ColumnKind::Double, 0},
+    {u"F_SZ3", ColumnKind::Double, 0},
+    {u"F_RQ1", ColumnKind::Date, 0},
+    {u"F_RQ2", ColumnKind::Date, 0},
+    {u"F_RQ3", ColumnKind::Date, 0},
+    {u"F_XSshang", ColumnKind::Text, 50},
+    {u"F_ERfukuan", ColumnKind::Double, 0},
+    {u"F_HTweikuan", ColumnKind::Double, 0},
+    {u"F_XMjingli", ColumnKind::Text, 50},
+    {u"F_YQSGemp", ColumnKind::Text, 50},
+    {u"F_ERSGemp", ColumnKind::Text, 50},
+    {u"F_SQTSemp", ColumnKind::Text, 50},
+    {u"F_ZJemp", ColumnKind::Text, 50},
+    {u"F_YQdate", ColumnKind::Date, 0},
+    {u"F_EQdate", ColumnKind::Date, 0},
+    {u"F_TSdate", ColumnKind::Date, 0},
+    {u"F_WH", ColumnKind::Bool, 0},
+    {u"F_WHdate", ColumnKind::Long, 0},
+    {u"F_WHbeginDate", ColumnKind::Date, 0},
+    {u"F_WHendDate", ColumnKind::Date, 0},
+    {u"F_ZXemp", ColumnKind::Text, 50},
+    {u"F_ZXphone", ColumnKind::Text, 50},
+};
+
+constexpr ColumnDef c_t_WXrec[] = {
+    {u"F_ID", ColumnKind::Key, 0},
+    {u"F_mainID", ColumnKind::Long, 0},
+    {u"F_cltcode", ColumnKind::Text, 50},
+    {u"F_cltName", ColumnKind::Text, 255},
+    {u"F_bxdate", ColumnKind::Date, 0},
+    {u"F_xfdate", ColumnKind::Date, 0},
+    {u"F_xinghao", ColumnKind::Text, 50},
+    {u"F_reason", ColumnKind::Memo, 0},
+    {u"F_JScode", ColumnKind::Text, 50},
+    {u"F_amount", ColumnKind::Double, 0},
+    {u"F_price", ColumnKind::Double, 0},
+    {u"F_totalprice", ColumnKind::Double, 0},
+    {u"F_shoukuan", ColumnKind::Double, 0},
+    {u"F_setupDept", ColumnKind::Text, 50},
+    {u"F_billcode", ColumnKind::Text, 50},
+    {u"F_mem1", ColumnKind::Memo, 0},
+    {u"F_fwName", ColumnKind::Text, 50},
+    {u"F_GHPJname", ColumnKind::Text, 50},
+    {u"F_WH", ColumnKind::Bool, 0},
+    {u"F_WHdate", ColumnKind::Long, 0},
+    {u"F_WHbeginDate", ColumnKind::Date, 0},
+    {u"F_WHendDate", ColumnKind::Date, 0},
+};
+
+constexpr ColumnDef c_t_HFrec[] = {
+    {u"F_ID", ColumnKind::Key, 0},
+    {u"F_mainID", ColumnKind::Long, 0},
+    {u"F_cltcode", ColumnKind::Text, 50},
+    {u"F_cltName", ColumnKind::Text, 255},
+    {u"F_date", ColumnKind::Date, 0},
+    {u"F_empname", ColumnKind::Text, 50},
+    {u"F_mem1", ColumnKind::Memo, 0},
+    {u"F_mem2", ColumnKind::Memo, 0},
+    {u"F_editDate", ColumnKind::Date, 0},
+};
+
+constexpr ColumnDef c_t_TSrec[] = {
+    {u"F_ID", ColumnKind::Key, 0},
+    {u"F_mainID", ColumnKind::Long, 0},
+    {u"F_cltcode", ColumnKind::Text, 50},
+    {u"F_cltName", ColumnKind::Text, 255},
+    {u"F_tsdate", ColumnKind::Date, 0},
+    {u"F_tstime", ColumnKind::Date, 0},
+    {u"F_jibie", ColumnKind::Text, 50},
+    {u"F_maker", ColumnKind::Text, 50},
+    {u"F_reason", ColumnKind::Memo, 0},
+    {u"F_memo1", ColumnKind::Memo, 0},
+    {u"F_memo2", ColumnKind::Memo, 0},
+};
+
+constexpr ColumnDef c_t_code[] = {
+    {u"F_ID", ColumnKind::Key, 0},
+    {u"F_type", ColumnKind::Text, 50},
+    {u"F_name", ColumnKind::Text, 255},
+    {u"F_code", ColumnKind::Text, 50},
+};
+
+constexpr ColumnDef c_OperList[] = {
+    {u"F_ID", ColumnKind::Key, 0},
+    {u"F_Name", ColumnKind::Text, 50},
+    {u"F_PassWord", ColumnKind::Text, 255},
+    {u"F_Mem", ColumnKind::Memo, 0},
+    {u"F_Flag", ColumnKind::Bool, 0},
+    {u"F_xtFlag", ColumnKind::Bool, 0},
+};
+
+constexpr ColumnDef c_Limits[] = {
+    {u"F_ID", ColumnKind::Key, 0},
+    {u"F_code", ColumnKind::Text, 10},
+    {u"F_name", ColumnKind::Text, 50},
+    {u"F_flag", ColumnKind::Bool, 0},
+};
+
+constexpr ColumnDef c_OperLimit[] = {
+    {u"F_ID", ColumnKind::Key, 0},
+    {u"F_OperName", ColumnKind::Text, 50},
+    {u"F_lmtName", ColumnKind::Text, 50},
+};
+
+constexpr ColumnDef c_LogRec[] = {
+    {u"F_ID", ColumnKind::Key, 0},
+    {u"F_EmpName", ColumnKind::Text, 50},
+    {u"F_OperType", ColumnKind::Text, 255},
+    {u"F_OperDate", ColumnKind::Text, 10},
+    {u"F_OperTime", ColumnKind::Text, 8},
+};
+
+constexpr ColumnDef c_cfg_Grid[] = {
+    {u"F_ID", ColumnKind::Key, 0},
+    {u"F_name", ColumnKind::Text, 50},
+    {u"F_FieldName", ColumnKind::Text, 50},
+    {u"F_Caption", ColumnKind::Text, 255},
+    {u"F_Width", ColumnKind::Long, 0},
+    {u"F_Visible", ColumnKind::Bool, 0},
+    {u"F_ReadOnly", ColumnKind::Bool, 0},
+    {u"F_Order", ColumnKind::Long, 0},
+    {u"F_Alignment", ColumnKind::Long, 0},
+    {u"F_DisplayFormat", ColumnKind::Text, 50},
+    {u"F_FooterValue", ColumnKind::Text, 255},
+    {u"F_FooterType", ColumnKind::Long, 0},
+};
+
+constexpr ColumnDef c_cfg_import[] = {
+    {u"F_ID", ColumnKind::Key, 0},
+    {u"F_tablename", ColumnKind::Text, 50},
+    {u"F_iFlag", ColumnKind::Long, 0},
+    {u"S_Field", ColumnKind::Text, 50},
+    {u"F_FieldName", ColumnKind::Text, 255},
+    {u"F_Field", ColumnKind::Text, 255},
+};
+
+constexpr ColumnDef c_SysInfo[] = {
+    {u"F_ID", ColumnKind::Key, 0},
+    {u"F_Code", ColumnKind::Text, 50},
+    {u"F_Name", ColumnKind::Text, 255},
+    {u"F_Manager", ColumnKind::Text, 50},
+    {u"F_Phone", ColumnKind::Text, 50},
+    {u"F_HandPhone", ColumnKind::Text, 50},
+    {u"F_Homepage", ColumnKind::Text, 255},
+    {u"F_Email", ColumnKind::Text, 255},
+    {u"F_BakPath", ColumnKind::Text, 255},
+    {u"F_Enroler", ColumnKind::Text, 50},
+    {u"F_Mem", ColumnKind::Text, 255},
+};
+
+constexpr ColumnDef c_KeyValue[] = {
+    {u"F_ID", ColumnKind::Key, 0},
+    {u"F_Value", ColumnKind::Text, 255},
+};
+
+constexpr ColumnDef c_SchemaInfo[] = {
+    {u"F_ID", ColumnKind::Key, 0},
+    {u"F_version", ColumnKind::Long, 0},
+};
+
+constexpr TableDef tables[] = {
+    {u"t_client", c_t_client},
+    {u"t_WXrec", c_t_WXrec},
+    {u"t_HFrec", c_t_HFrec},
+    {u"t_TSrec", c_t_TSrec},
+    {u"t_code", c_t_code},
+    {u"OperList", c_OperList},
+    {u"Limits", c_Limits},
+    {u"OperLimit", c_OperLimit},
+    {u"LogRec", c_LogRec},
+    {u"cfg_Grid", c_cfg_Grid},
+    {u"cfg_import", c_cfg_import},
+    {u"SysInfo", c_SysInfo},
+    {u"KeyValue", c_KeyValue},
+    {u"SchemaInfo", c_SchemaInfo},
+};
+
+constexpr IndexDef indexes[] = {
+    {u"ix_client_code", u"t_client", u"F_code", false},
+    {u"ix_client_name", u"t_client", u"F_name", false},
+    {u"ix_client_switches", u"t_client", u"F_useFlag, F_IFshoukuan, F_code", false},
+    {u"ix_client_emp", u"t_client", u"F_empName, F_code", false},
+    {u"ix_client_type", u"t_client", u"F_type", false},
+    {u"ix_client_xinghao", u"t_client", u"F_xinghao", false},
+    {u"ix_client_setupdept", u"t_client", u"F_setupDept", false},
+    {u"ix_client_maker", u"t_client", u"F_maker", false},
+    {u"ix_client_area", u"t_client", u"F_area", false},
+    {u"ix_client_xsshang", u"t_client", u"F_XSshang", false},
+    {u"ix_client_buydate", u"t_client", u"F_buyDate", false},
+    {u"ix_client_whend", u"t_client", u"F_WHendDate", false},
+    {u"ix_client_phone", u"t_client", u"F_phone", false},
+    {u"ix_client_handphone", u"t_client", u"F_handphone", false},
+    {u"ix_client_kpcode", u"t_client", u"F_kpcode", false},
+    {u"ix_wxrec_cltcode", u"t_WXrec", u"F_cltcode, F_bxdate", false},
+    {u"ix_wxrec_mainid", u"t_WXrec", u"F_mainID", false},
+    {u"ix_wxrec_bxdate", u"t_WXrec", u"F_bxdate", false},
+    {u"ix_wxrec_whend", u"t_WXrec", u"F_WHendDate", false},
+    {u"ix_hfrec_cltcode", u"t_HFrec", u"F_cltcode, F_date", false},
+    {u"ix_hfrec_mainid", u"t_HFrec", u"F_mainID", false},
+    {u"ix_hfrec_date", u"t_HFrec", u"F_date", false},
+    {u"ix_tsrec_cltcode", u"t_TSrec", u"F_cltcode, F_tsdate", false},
+    {u"ix_tsrec_mainid", u"t_TSrec", u"F_mainID", false},
+    {u"ix_tsrec_tsdate", u"t_TSrec", u"F_tsdate", false},
+    {u"ix_code_type", u"t_code", u"F_type, F_name", false},
+    {u"ix_operlist_name", u"OperList", u"F_Name", true},
+    {u"ix_operlimit_oper", u"OperLimit", u"F_OperName, F_lmtName", false},
+    {u"ix_limits_code", u"Limits", u"F_code", false},
+    {u"ix_limits_name", u"Limits", u"F_name", false},
+    {u"ix_cfggrid_name", u"cfg_Grid", u"F_name, F_FieldName", false},
+    {u"ix_cfgimport_table", u"cfg_import", u"F_tablename", false},
+};
+
+} // namespace
+
+std::span<const TableDef> schemaTables()
+{
+    return tables;
+}
+
+std::span<const IndexDef> schemaIndexes()
+{
+    return indexes;
+}
+
+const TableDef* findTable(QStringView name)
+{
+    for (const TableDef& t : tables) {
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &t;
+    }
+    return nullptr;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QStringView>
+#include <span>
+
+// One definition of every table for both engines; the dialect spells the column types.
+
+enum class ColumnKind {
+    Key,    // auto number row key
+    Text,   // text(n); compared without regard to letter case
+    Memo,   // long text; compared without regard to letter case
+    Double, // money, quantities
+    Long,   // 32-bit integer
+    Bool,   // yes/no
+    Date,   // date and time
+};
+
+struct ColumnDef {
+    QStringView name;
+    ColumnKind kind;
+    int width = 0; // text(n); 0 = unbounded
+};
+
+struct TableDef {
+    QStringView name;
+    std::span<const ColumnDef> columns;
+};
+
+struct IndexDef {
+    QStringView name;
+    QStringView table;
+    QStringView columns; // comma separated
+    bool unique = false;
+};
+
+std::span<const TableDef> schemaTables();
+std::span<const IndexDef> schemaIndexes();
+const TableDef* findTable(QStringView name); // without regard to letter case

@@ -1,0 +1,114 @@
+#include "ui/shared/forms.h"
+
+#include "core/tdmdata.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTableView>
+#include <QTextEdit>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+void DispFormPos(QWidget* window, int mode)
+{
+    if (!window)
+        return;
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    const QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+    if (mode == 2) {
+        const QSize size(qMin(avail.width(), qMax(1024, avail.width() * 9 / 10)),
+            qMin(avail.height(), qMax(700, avail.height() * 9 / 10)));
+        window->resize(size);
+        window->move(avail.center() - QPoint(size.width() / 2, size.height() / 2));
+        return;
+    }
+    QWidget* over = mode == 1 ? QApplication::activeWindow() : nullptr;
+    if (!over) {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top != window && top->isVisible() && top->inherits("QMainWindow")) {
+                over = top;
+                break;
+            }
+        }
+    }
+    const QRect area = over && over != window ? over->frameGeometry() : avail;
+    QSize size = window->size().boundedTo(avail.size());
+    QPoint topLeft = area.center() - QPoint(size.width() / 2, size.height() / 2);
+    topLeft.setX(qBound(avail.left(), topLeft.x(), qMax(avail.left(), avail.right() - size.width())));
+    topLeft.setY(qBound(avail.top(), topLeft.y(), qMax(avail.top(), avail.bottom() - size.height())));
+    window->resize(size);
+    window->move(topLeft);
+}
+
+void ApplyImeToControls(QWidget* container, const QString& imeName)
+{
+    if (!container)
+        return;
+    const QList<QWidget*> children = container->findChildren<QWidget*>();
+    for (QWidget* w : children) {
+        const bool textEntry = qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w)
+            || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTableView*>(w)
+            || (qobject_cast<QComboBox*>(w) && static_cast<QComboBox*>(w)->isEditable());
+        if (!textEntry)
+            continue;
+        if (w->property("imeChinese").toBool()) {
+            w->setAttribute(Qt::WA_InputMethodEnabled, true);
+            w->setProperty("imeName", imeName);
+        } else {
+            w->setAttribute(Qt::WA_InputMethodEnabled, false);
+        }
+    }
+}
+
+void EnableResultButtons(QWidget* window, bool enabled)
+{
+    if (!window)
+        return;
+    static const char* const names[] = {"tbFirst", "tbPrior", "tbNext", "tbLast", "tbPrint", "tbSet", "tbExpert"};
+    for (const char* name : names) {
+        const QString n = QString::fromLatin1(name);
+        if (auto* b = window->findChild<QAbstractButton*>(n))
+            b->setEnabled(enabled);
+        else if (auto* a = window->findChild<QAction*>(n))
+            a->setEnabled(enabled);
+    }
+}
+
+void FillPickList(TdmData& dm, const QString& sql, const QVariantMap& params, QComboBox* box)
+{
+    QStringList items;
+    if (!box || !dm.PickListItems(sql, params, items))
+        return;
+    box->clear();
+    box->addItems(items);
+}
+
+void SelectPickItem(const QString& value, QComboBox* box)
+{
+    if (!box)
+        return;
+    const QString wanted = value.trimmed().toLower();
+    int found = -1;
+    for (int i = 0; i < box->count(); ++i) {
+        if (box->itemText(i).trimmed().toLower() == wanted)
+            found = i;
+    }
+    if (found >= 0) {
+        box->setCurrentIndex(found);
+        return;
+    }
+    if (box->isEditable()) {
+        box->setCurrentIndex(-1);
+        box->setEditText(value);
+    } else {
+        // A value no longer in the dictionary is offered as an item of its own.
+        box->addItem(value);
+        box->setCurrentIndex(box->count() - 1);
+    }
+}

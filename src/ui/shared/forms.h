@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QComboBox>
+#include <QString>
+
+class QWidget;
+class TdmData;
+
+// Places a window before it is shown: 0 centred over the main window (lists and statistics),
+// 1 centred over the active window (editors), 2 the main window itself, near full screen.
+void DispFormPos(QWidget* window, int mode);
+
+// Text boxes meant for Chinese text (their "imeChinese" property set) keep the input method on;
+// every other text-entry control starts with it off.
+void ApplyImeToControls(QWidget* container, const QString& imeName);
+
+// Enables or disables the seven result buttons of a statistics window.
+void EnableResultButtons(QWidget* window, bool enabled);
+
+// Fills a drop-down box from a statement's first column: an empty item, then the values, blanks
+// left out. After a failure (reported by the data module) the box is left unchanged.
+void FillPickList(TdmData& dm, const QString& sql, const QVariantMap& params, QComboBox* box);
+
+// Makes the item that matches the value (trimmed, without regard to letter case; the last match
+// wins) current; without a match the box shows the value itself, so it survives the next save.
+void SelectPickItem(const QString& value, QComboBox* box);

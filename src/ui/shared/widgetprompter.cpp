@@ -1,0 +1,122 @@
+#include "ui/shared/widgetprompter.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QWidget* activeParent()
+{
+    QWidget* w = QApplication::activeModalWidget();
+    return w ? w : QApplication::activeWindow();
+}
+
+} // namespace
+
+int WidgetPrompter::message(const QString& text, MessKind kind)
+{
+    QMessageBox box(activeParent());
+    box.setWindowTitle(u"系统提示"_s);
+    box.setText(text);
+    switch (kind) {
+    case MessKind::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case MessKind::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case MessKind::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case MessKind::Error:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    }
+    if (kind != MessKind::Question) {
+        box.addButton(u"确定"_s, QMessageBox::AcceptRole);
+        box.exec();
+        return 0;
+    }
+    QPushButton* yes = box.addButton(u"是(&Y)"_s, QMessageBox::YesRole);
+    QPushButton* no = box.addButton(u"否(&N)"_s, QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes ? 1 : 2;
+}
+
+bool WidgetPrompter::confirmOkCancel(const QString& caption, const QString& text)
+{
+    QMessageBox box(activeParent());
+    box.setWindowTitle(caption);
+    box.setText(text);
+    box.setIcon(QMessageBox::Question);
+    QPushButton* ok = box.addButton(u"确定"_s, QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(u"取消"_s, QMessageBox::RejectRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == ok;
+}
+
+void WidgetPrompter::errorBox(const QString& caption, const QString& text)
+{
+    QMessageBox box(activeParent());
+    box.setWindowTitle(caption);
+    box.setText(text);
+    box.setIcon(QMessageBox::Critical);
+    box.addButton(u"确定"_s, QMessageBox::AcceptRole);
+    box.exec();
+}
+
+QString WidgetPrompter::openFile(const QString& caption, const QString& folder, const QString& filter)
+{
+    return QFileDialog::getOpenFileName(activeParent(), caption, folder, filter);
+}
+
+QString WidgetPrompter::saveFile(const QString& caption, const QString& path, const QString& filter)
+{
+    return QFileDialog::getSaveFileName(activeParent(), caption, path, filter);
+}
+
+QString WidgetPrompter::chooseFolder(const QString& caption, const QString& folder)
+{
+    return QFileDialog::getExistingDirectory(activeParent(), caption, folder);
+}
+
+bool WidgetPrompter::inputText(const QString& caption, const QString& label, QString& value)
+{
+    QInputDialog dlg(activeParent());
+    dlg.setWindowTitle(caption);
+    dlg.setLabelText(label);
+    dlg.setTextValue(value);
+    dlg.setOkButtonText(u"确定"_s);
+    dlg.setCancelButtonText(u"取消"_s);
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    value = dlg.textValue();
+    return true;
+}
+
+bool WidgetPrompter::openDocument(const QUrl& url)
+{
+    return QDesktopServices::openUrl(url);
+}
+
+bool WidgetPrompter::startProgram(const QString& program, const QStringList& arguments)
+{
+    return QProcess::startDetached(program, arguments);
+}
+
+int WidgetPrompter::execDialog(QDialog& dialog)
+{
+    return dialog.exec();
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/prompts.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// A prompter for tests: answers from a script, in order, and records everything it was shown.
+// An unscripted question is answered "no"/cancel and recorded, so a test sees it.
+class ScriptedPrompter final : public Prompter {
+public:
+    struct Shown {
+        QString what; // "message", "okcancel", "error", "open", "save", "folder", "input", "document", "program", "dialog"
+        QString text; // message text, caption or path
+        int kind = -1;
+    };
+
+    // Answers, consumed in order by whichever question comes next.
+    void answerYes() { m_answers << QStringLiteral("yes"); }
+    void answerNo() { m_answers << QStringLiteral("no"); }
+    void answerText(const QString& text) { m_answers << text; }
+    void answerCancel() { m_answers << QString(); }
+    // For execDialog: the dialog is handed to the function, which may fill it; the result is returned.
+    void answerDialog(std::function<int(QDialog&)> f) { m_dialogAnswers << std::move(f); }
+
+    bool documentsOpen = true;
+    bool programsStart = true;
+
+    const QList<Shown>& shown() const { return m_shown; }
+    QStringList messages() const; // texts of every message shown, in order
+    bool wasShown(const QString& text) const;
+    int unanswered() const { return m_unanswered; }
+    void clear()
+    {
+        m_shown.clear();
+        m_answers.clear();
+        m_dialogAnswers.clear();
+        m_unanswered = 0;
+    }
+
+    int message(const QString& text, MessKind kind) override;
+    bool confirmOkCancel(const QString& caption, const QString& text) override;
+    void errorBox(const QString& caption, const QString& text) override;
+    QString openFile(const QString& caption, const QString& folder, const QString& filter) override;
+    QString saveFile(const QString& caption, const QString& path, const QString& filter) override;
+    QString chooseFolder(const QString& caption, const QString& folder) override;
+    bool inputText(const QString& caption, const QString& label, QString& value) override;
+    bool openDocument(const QUrl& url) override;
+    bool startProgram(const QString& program, const QStringList& arguments) override;
+    int execDialog(QDialog& dialog) override;
+
+private:
+    QString next(bool* had);
+
+    QStringList m_answers;
+    QList<std::function<int(QDialog&)>> m_dialogAnswers;
+    QList<Shown> m_shown;
+    int m_unanswered = 0;
+};
