@@ -12,7 +12,8 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace
+{
 
 QTextStream& out()
 {
@@ -27,7 +28,8 @@ QTextStream& err()
 }
 
 // Messages go to the terminal; questions are answered no, dialogs cancelled.
-class ConsolePrompter final : public Prompter {
+class ConsolePrompter final : public Prompter
+{
 public:
     int message(const QString& text, MessKind kind) override
     {
@@ -39,7 +41,10 @@ public:
         err() << text << Qt::endl;
         return false;
     }
-    void errorBox(const QString& caption, const QString& text) override { err() << caption << u": "_s << text << Qt::endl; }
+    void errorBox(const QString& caption, const QString& text) override
+    {
+        err() << caption << u": "_s << text << Qt::endl;
+    }
     QString openFile(const QString&, const QString&, const QString&) override { return {}; }
     QString saveFile(const QString&, const QString&, const QString&) override { return {}; }
     QString chooseFolder(const QString&, const QString&) override { return {}; }
@@ -71,7 +76,8 @@ int init(TdmData& dm, ConnectionTarget target)
     if (report.created)
         out() << u"已创建新数据库，版本 %1。"_s.arg(report.toVersion) << Qt::endl;
     else if (report.fromVersion != report.toVersion)
-        out() << u"已将数据库从版本 %1 升级到版本 %2。"_s.arg(report.fromVersion).arg(report.toVersion) << Qt::endl;
+        out() << u"已将数据库从版本 %1 升级到版本 %2。"_s.arg(report.fromVersion).arg(report.toVersion)
+              << Qt::endl;
     else
         out() << u"数据库已是最新版本 %1，无需改动。"_s.arg(report.toVersion) << Qt::endl;
     for (const QString& step : report.steps)
@@ -90,7 +96,8 @@ int check(TdmData& dm, ConnectionTarget target)
     }
     const QStringList problems = CheckDatabase(dm.ADOcnn(), dm.dialect());
     if (problems.isEmpty()) {
-        out() << u"数据库 %1 检查通过（版本 %2）。"_s.arg(target.describe()).arg(dm.schemaVersion()) << Qt::endl;
+        out() << u"数据库 %1 检查通过（版本 %2）。"_s.arg(target.describe()).arg(dm.schemaVersion())
+              << Qt::endl;
         return 0;
     }
     err() << u"数据库 %1 有以下问题："_s.arg(target.describe()) << Qt::endl;

@@ -30,8 +30,9 @@ int main(int argc, char* argv[])
     const QString home = HomeFolder();
     if (!QDir().mkpath(home)) {
         splash.reset();
-        prompter.ShowMess(u"无法创建程序的数据文件夹：%1\n请检查文件夹的写入权限，或用环境变量 QUIMBREL_HOME 指定其他文件夹。"_s.arg(
-                              QDir::toNativeSeparators(home)),
+        prompter.ShowMess(
+            u"无法创建程序的数据文件夹：%1\n请检查文件夹的写入权限，或用环境变量 QUIMBREL_HOME 指定其他文件夹。"_s
+                .arg(QDir::toNativeSeparators(home)),
             MessKind::Error);
         return 1;
     }

@@ -7,7 +7,8 @@
 // Section and key names match without regard to letter case. Every write goes to the file at
 // once; lines the program does not understand are kept as they are. Values are stored as UTF-8
 // text without any escaping, so a Chinese value stays readable in the file.
-class AppIni {
+class AppIni
+{
 public:
     explicit AppIni(QString path);
 
@@ -29,10 +30,19 @@ public:
     bool setDs(const QString& v) { return writeString(QStringLiteral("config"), QStringLiteral("ds"), v); }
     int ibak() const { return readInt(QStringLiteral("config"), QStringLiteral("ibak"), 0); }
     bool setIbak(int v) { return writeInt(QStringLiteral("config"), QStringLiteral("ibak"), v); }
-    QString curOperName() const { return readString(QStringLiteral("Config"), QStringLiteral("CurOperName")); }
-    bool setCurOperName(const QString& v) { return writeString(QStringLiteral("Config"), QStringLiteral("CurOperName"), v); }
+    QString curOperName() const
+    {
+        return readString(QStringLiteral("Config"), QStringLiteral("CurOperName"));
+    }
+    bool setCurOperName(const QString& v)
+    {
+        return writeString(QStringLiteral("Config"), QStringLiteral("CurOperName"), v);
+    }
     QString curImeName() const { return readString(QStringLiteral("Config"), QStringLiteral("CurImeName")); }
-    bool setCurImeName(const QString& v) { return writeString(QStringLiteral("Config"), QStringLiteral("CurImeName"), v); }
+    bool setCurImeName(const QString& v)
+    {
+        return writeString(QStringLiteral("Config"), QStringLiteral("CurImeName"), v);
+    }
     bool bZDcode() const { return readBool(QStringLiteral("sys"), QStringLiteral("bZDcode"), false); }
     bool setBZDcode(bool v) { return writeBool(QStringLiteral("sys"), QStringLiteral("bZDcode"), v); }
     bool awokeflag() const { return readBool(QStringLiteral("set"), QStringLiteral("awokeflag"), false); }
@@ -45,24 +55,44 @@ public:
     // Connection keys of [config]: driver "sqlite" (default) or "postgresql"; for PostgreSQL either
     // a libpq service name (pgservice) or host/port/database/user. Passwords stay in libpq's own
     // password file, never here.
-    QString driver() const { return readString(QStringLiteral("config"), QStringLiteral("driver"), QStringLiteral("sqlite")).trimmed().toLower(); }
-    bool setDriver(const QString& v) { return writeString(QStringLiteral("config"), QStringLiteral("driver"), v); }
+    QString driver() const
+    {
+        return readString(QStringLiteral("config"), QStringLiteral("driver"), QStringLiteral("sqlite"))
+            .trimmed()
+            .toLower();
+    }
+    bool setDriver(const QString& v)
+    {
+        return writeString(QStringLiteral("config"), QStringLiteral("driver"), v);
+    }
     QString pgService() const { return readString(QStringLiteral("config"), QStringLiteral("pgservice")); }
-    bool setPgService(const QString& v) { return writeString(QStringLiteral("config"), QStringLiteral("pgservice"), v); }
+    bool setPgService(const QString& v)
+    {
+        return writeString(QStringLiteral("config"), QStringLiteral("pgservice"), v);
+    }
     QString pgHost() const { return readString(QStringLiteral("config"), QStringLiteral("pghost")); }
-    bool setPgHost(const QString& v) { return writeString(QStringLiteral("config"), QStringLiteral("pghost"), v); }
+    bool setPgHost(const QString& v)
+    {
+        return writeString(QStringLiteral("config"), QStringLiteral("pghost"), v);
+    }
     int pgPort() const { return readInt(QStringLiteral("config"), QStringLiteral("pgport"), 5432); }
     bool setPgPort(int v) { return writeInt(QStringLiteral("config"), QStringLiteral("pgport"), v); }
     QString pgDatabase() const { return readString(QStringLiteral("config"), QStringLiteral("pgdatabase")); }
-    bool setPgDatabase(const QString& v) { return writeString(QStringLiteral("config"), QStringLiteral("pgdatabase"), v); }
+    bool setPgDatabase(const QString& v)
+    {
+        return writeString(QStringLiteral("config"), QStringLiteral("pgdatabase"), v);
+    }
     QString pgUser() const { return readString(QStringLiteral("config"), QStringLiteral("pguser")); }
-    bool setPgUser(const QString& v) { return writeString(QStringLiteral("config"), QStringLiteral("pguser"), v); }
+    bool setPgUser(const QString& v)
+    {
+        return writeString(QStringLiteral("config"), QStringLiteral("pguser"), v);
+    }
 
 private:
     struct Line {
-        QString text;    // the line as it stands in the file
+        QString text; // the line as it stands in the file
         QString section; // the section it belongs to (as written)
-        QString key;     // empty for section headers, comments and lines that are not key=value
+        QString key; // empty for section headers, comments and lines that are not key=value
         QString value;
     };
     int findKey(const QString& section, const QString& key) const;

@@ -4,7 +4,8 @@
 
 // "Now" for the whole program. Every date that goes into SQL or onto the screen as today comes
 // from here, so tests can set the day and the time.
-class Clock {
+class Clock
+{
 public:
     QDateTime now() const { return m_fixed.isValid() ? m_fixed : QDateTime::currentDateTime(); }
     QDate today() const { return now().date(); }

@@ -13,7 +13,8 @@ enum class MessKind { Information = 0, Question = 1, Warning = 2, Error = 3 };
 // input boxes, file and folder dialogs, opening documents, starting programs and running modal
 // dialogs. The program installs the widget implementation; tests install a scripted fake that
 // answers in order and records what was shown.
-class Prompter {
+class Prompter
+{
 public:
     virtual ~Prompter() = default;
 

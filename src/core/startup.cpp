@@ -41,13 +41,14 @@ ConnectionTarget TargetFromSettings(const AppIni& ini, const QString& home)
         target.createIfMissing = true;
     } else {
         // A folder given without its closing separator names the same folder.
-        target.sqliteFile = QDir(QDir(home).absoluteFilePath(QDir::fromNativeSeparators(ds))).filePath(u"Service.db"_s);
+        target.sqliteFile
+            = QDir(QDir(home).absoluteFilePath(QDir::fromNativeSeparators(ds))).filePath(u"Service.db"_s);
     }
     return target;
 }
 
-bool ConnectAtStartup(TdmData& dm, AppIni& ini, const QString& home,
-    const std::function<void(const QString&)>& progress)
+bool ConnectAtStartup(
+    TdmData& dm, AppIni& ini, const QString& home, const std::function<void(const QString&)>& progress)
 {
     auto say = [&](const QString& text) {
         if (progress)
@@ -69,7 +70,8 @@ bool ConnectAtStartup(TdmData& dm, AppIni& ini, const QString& home,
             return false;
         }
         dm.prompter().ShowMess(why % u"\n\n请选择数据库文件 Service.db 所在的位置。"_s, MessKind::Error);
-        const QString picked = dm.prompter().openFile(u"连接网络数据库"_s, home, u"数据库文件 (*.db);;所有文件 (*)"_s);
+        const QString picked
+            = dm.prompter().openFile(u"连接网络数据库"_s, home, u"数据库文件 (*.db);;所有文件 (*)"_s);
         if (picked.isEmpty())
             return false;
         // Only the folder is kept: the database there is always Service.db.

@@ -8,9 +8,16 @@
 class AppIni;
 
 // The program's name as the operator sees it, and the version text beside it.
-namespace Product {
-inline QString title() { return QStringLiteral("Quimbrel售后服务管理系统"); }
-inline QString version() { return QStringLiteral("v1.80(企业版) "); }
+namespace Product
+{
+inline QString title()
+{
+    return QStringLiteral("Quimbrel售后服务管理系统");
+}
+inline QString version()
+{
+    return QStringLiteral("v1.80(企业版) ");
+}
 } // namespace Product
 
 // The home folder: $QUIMBREL_HOME when set, else the desktop's per-user data folder of the program.
@@ -28,5 +35,5 @@ ConnectionTarget TargetFromSettings(const AppIni& ini, const QString& home);
 // the connection is tried again, for as long as the operator keeps picking. Gives false when the
 // operator cancels or a server database cannot be reached (after saying why). progress receives
 // the start-up texts, and an empty text when start-up is about to ask the operator something.
-bool ConnectAtStartup(TdmData& dm, AppIni& ini, const QString& home,
-    const std::function<void(const QString&)>& progress = {});
+bool ConnectAtStartup(
+    TdmData& dm, AppIni& ini, const QString& home, const std::function<void(const QString&)>& progress = {});

@@ -124,8 +124,11 @@ bool TdmData::run(QSqlQuery& query, const QString& sql, const SqlParams& params,
         return false;
     }
     query = QSqlQuery(m_db);
-    bool ok = query.prepare(sql);
-    if (ok) {
+    bool ok = true;
+    if (params.isEmpty()) {
+        // Nothing to bind: run directly (a server cannot prepare every kind of statement).
+        ok = query.exec(sql);
+    } else if ((ok = query.prepare(sql))) {
         for (auto it = params.cbegin(); it != params.cend(); ++it)
             query.bindValue(u':' % it.key(), m_dialect->bindable(it.value()));
         ok = query.exec();
@@ -135,7 +138,8 @@ bool TdmData::run(QSqlQuery& query, const QString& sql, const SqlParams& params,
     return ok;
 }
 
-bool TdmData::runMessage(const QString& sql, const SqlParams& params, QSqlQuery& query, const QString& message)
+bool TdmData::runMessage(
+    const QString& sql, const SqlParams& params, QSqlQuery& query, const QString& message)
 {
     if (run(query, sql, params))
         return true;
@@ -159,8 +163,8 @@ bool TdmData::DeleteById(const QString& table, qint64 id)
         m_prompter.ShowMess(DbMessages::deleteFailed(), MessKind::Error);
         return false;
     }
-    return runMessage(u"delete from "_s % table % u" where F_ID = :id"_s, {{u"id"_s, id}}, q,
-        DbMessages::deleteFailed());
+    return runMessage(
+        u"delete from "_s % table % u" where F_ID = :id"_s, {{u"id"_s, id}}, q, DbMessages::deleteFailed());
 }
 
 QString TdmData::QueryText(const QString& sql, const SqlParams& params)
@@ -256,7 +260,8 @@ TdmData::NextCodeResult TdmData::NextCode(const QString& sql, int digits, const 
     }
     for (const QChar c : suffix) {
         if (c < u'0' || c > u'9') {
-            result.error = u"编号“%1”的末尾%2位不全是数字，无法自动生成下一个编号。"_s.arg(largest).arg(digits);
+            result.error
+                = u"编号“%1”的末尾%2位不全是数字，无法自动生成下一个编号。"_s.arg(largest).arg(digits);
             return result;
         }
     }
@@ -277,7 +282,8 @@ TdmData::NextCodeResult TdmData::NextCode(const QString& sql, int digits, const 
 bool TdmData::CompactDatabase()
 {
     QSqlQuery q;
-    return runMessage(m_dialect ? m_dialect->compactStatement() : u"VACUUM"_s, {}, q, DbMessages::operationFailed());
+    return runMessage(
+        m_dialect ? m_dialect->compactStatement() : u"VACUUM"_s, {}, q, DbMessages::operationFailed());
 }
 
 DbTransaction::DbTransaction(TdmData& dm)

@@ -24,7 +24,7 @@ struct ConnectionTarget {
     Engine engine = Engine::Sqlite;
     QString sqliteFile;
     bool createIfMissing = false; // SQLite: may a missing file be created?
-    bool upgradeSchema = true;    // create or upgrade the schema on opening (off for checks)
+    bool upgradeSchema = true; // create or upgrade the schema on opening (off for checks)
     QString pgService;
     QString pgHost;
     int pgPort = 5432;
@@ -36,7 +36,8 @@ struct ConnectionTarget {
 
 // The data module: owns the one connection of the process and the shared data services. Every
 // service reports its own failures through the prompter, so callers only test the result.
-class TdmData : public QObject {
+class TdmData : public QObject
+{
     Q_OBJECT
 public:
     TdmData(AppIni& ini, Prompter& prompter, Clock& clock, QObject* parent = nullptr);
@@ -102,7 +103,8 @@ private:
 
 // Every whole-record write runs inside one of these: commit() at the end, the destructor rolls back
 // whatever was not committed.
-class DbTransaction {
+class DbTransaction
+{
 public:
     explicit DbTransaction(TdmData& dm);
     ~DbTransaction();
@@ -119,11 +121,24 @@ private:
 };
 
 // The fixed failure messages of the data services.
-namespace DbMessages {
-inline QString operationFailed() { return QStringLiteral("操作失败，请检查数据连接... "); }
-inline QString deleteFailed() { return QStringLiteral("删除操作失败，请检查数据连接... "); }
-inline QString openFailed() { return QStringLiteral("打开操作失败，请检查数据连接... "); }
-inline QString saveFailed() { return QStringLiteral("保存失败，请检测数据库连接！"); }
+namespace DbMessages
+{
+inline QString operationFailed()
+{
+    return QStringLiteral("操作失败，请检查数据连接... ");
+}
+inline QString deleteFailed()
+{
+    return QStringLiteral("删除操作失败，请检查数据连接... ");
+}
+inline QString openFailed()
+{
+    return QStringLiteral("打开操作失败，请检查数据连接... ");
+}
+inline QString saveFailed()
+{
+    return QStringLiteral("保存失败，请检测数据库连接！");
+}
 } // namespace DbMessages
 
 // A LIKE pattern that finds the text anywhere, taking every character literally; use with

@@ -7,14 +7,16 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace
+{
 
 QString storedDateText(const QDateTime& value)
 {
     return value.toString(u"yyyy-MM-dd hh:mm:ss"_s);
 }
 
-class SqliteDialect final : public SqlDialect {
+class SqliteDialect final : public SqlDialect
+{
 public:
     QString qtDriver() const override { return u"QSQLITE"_s; }
     QString engineName() const override { return u"SQLite"_s; }
@@ -62,7 +64,8 @@ public:
 
     QString dayDiff(const QString& fromExpr, const QString& toExpr) const override
     {
-        return u"cast(julianday(date("_s % toExpr % u")) - julianday(date("_s % fromExpr % u")) as integer)"_s;
+        return u"cast(julianday(date("_s % toExpr % u")) - julianday(date("_s % fromExpr
+            % u")) as integer)"_s;
     }
 
     QStringList optimizeStatements() const override { return {u"ANALYZE"_s, u"PRAGMA optimize"_s}; }
@@ -82,7 +85,8 @@ public:
     }
 };
 
-class PostgresDialect final : public SqlDialect {
+class PostgresDialect final : public SqlDialect
+{
 public:
     QString qtDriver() const override { return u"QPSQL"_s; }
     QString engineName() const override { return u"PostgreSQL"_s; }
@@ -203,7 +207,8 @@ QVariant SqlDialect::bindable(const QVariant& value) const
 {
     switch (value.typeId()) {
     case QMetaType::QDateTime:
-        return value.toDateTime().isValid() ? dateParam(value.toDateTime()) : QVariant(QMetaType(QMetaType::QString));
+        return value.toDateTime().isValid() ? dateParam(value.toDateTime())
+                                            : QVariant(QMetaType(QMetaType::QString));
     case QMetaType::QDate:
         return value.toDate().isValid() ? dateParam(value.toDate().startOfDay())
                                         : QVariant(QMetaType(QMetaType::QString));

@@ -12,7 +12,8 @@ class QSqlDatabase;
 
 // Everything that differs between the embedded SQLite database and a PostgreSQL server. It is
 // chosen once when the connection opens; nothing else in the program asks which engine it is on.
-class SqlDialect {
+class SqlDialect
+{
 public:
     virtual ~SqlDialect() = default;
 

@@ -13,7 +13,8 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace
+{
 
 int countRows(QSqlDatabase& db, const QString& sql, const QVariantList& values, QStringList& problems)
 {
@@ -41,8 +42,8 @@ QStringList CheckDatabase(QSqlDatabase& db, const SqlDialect& dialect)
     if (version == 0)
         return {u"数据库中没有本系统的数据表或版本信息（可用 quimbrel-admin init 创建）。"_s};
     if (version != CurrentSchemaVersion)
-        problems << u"数据库版本为 %1，本程序需要版本 %2（可用 quimbrel-admin init 升级）。"_s.arg(version).arg(
-            CurrentSchemaVersion);
+        problems << u"数据库版本为 %1，本程序需要版本 %2（可用 quimbrel-admin init 升级）。"_s.arg(version)
+                        .arg(CurrentSchemaVersion);
 
     const QStringList existing = dialect.existingTables(db);
     for (const TableDef& t : schemaTables()) {
@@ -62,17 +63,20 @@ QStringList CheckDatabase(QSqlDatabase& db, const SqlDialect& dialect)
     if (countRows(db, u"select count(*) from OperList where F_Name = ?"_s, {u"admin"_s}, problems) == 0)
         problems << u"缺少操作员 admin"_s;
     for (const ShippedLimit& l : shippedLimits()) {
-        if (countRows(db, u"select count(*) from Limits where F_code = ?"_s, {l.code.toString()}, problems) == 0)
+        if (countRows(db, u"select count(*) from Limits where F_code = ?"_s, {l.code.toString()}, problems)
+            == 0)
             problems << u"缺少权限 %1（%2）"_s.arg(l.code, l.name);
     }
     const int keyValues = countRows(db, u"select count(*) from KeyValue"_s, {}, problems);
     if (keyValues >= 0 && keyValues != static_cast<int>(shippedKeyValues().size()))
         problems << u"自定义项应有 %1 行，现有 %2 行"_s.arg(shippedKeyValues().size()).arg(keyValues);
     for (const GridLayoutDef& g : builtinGridLayouts()) {
-        if (countRows(db, u"select count(*) from cfg_Grid where F_name = ?"_s, {g.key.toString()}, problems) == 0)
+        if (countRows(db, u"select count(*) from cfg_Grid where F_name = ?"_s, {g.key.toString()}, problems)
+            == 0)
             problems << u"缺少网格设置 %1"_s.arg(g.key);
     }
-    if (countRows(db, u"select count(*) from cfg_import where F_tablename = ?"_s, {u"t_client"_s}, problems) == 0)
+    if (countRows(db, u"select count(*) from cfg_import where F_tablename = ?"_s, {u"t_client"_s}, problems)
+        == 0)
         problems << u"缺少导入字段对照"_s;
     if (countRows(db, u"select count(*) from SysInfo"_s, {}, problems) < 1)
         problems << u"缺少公司信息"_s;

@@ -13,9 +13,11 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace
+{
 
-class StepRunner {
+class StepRunner
+{
 public:
     StepRunner(QSqlDatabase& db, const SqlDialect& dialect)
         : m_db(db)
@@ -26,6 +28,13 @@ public:
     bool exec(const QString& sql, const QVariantList& values = {})
     {
         QSqlQuery q(m_db);
+        if (values.isEmpty()) {
+            // Statements without values run directly: the server cannot prepare DDL.
+            if (q.exec(sql))
+                return true;
+            m_error = sql % u"\n"_s % q.lastError().text();
+            return false;
+        }
         if (!q.prepare(sql)) {
             m_error = sql % u"\n"_s % q.lastError().text();
             return false;
@@ -50,7 +59,8 @@ private:
 bool insertShippedContents(StepRunner& run)
 {
     const QString admin = HashPassword(QString());
-    if (!run.exec(u"insert into OperList (F_Name, F_PassWord, F_Mem, F_Flag, F_xtFlag) values (?, ?, ?, ?, ?)"_s,
+    if (!run.exec(
+            u"insert into OperList (F_Name, F_PassWord, F_Mem, F_Flag, F_xtFlag) values (?, ?, ?, ?, ?)"_s,
             {u"admin"_s, admin, QString(), false, false}))
         return false;
 
@@ -66,9 +76,10 @@ bool insertShippedContents(StepRunner& run)
     for (const GridLayoutDef& layout : builtinGridLayouts()) {
         int order = 0;
         for (const GridColumnDef& c : layout.columns) {
-            if (!run.exec(u"insert into cfg_Grid (F_name, F_FieldName, F_Caption, F_Width, F_Visible, F_ReadOnly, "
-                          "F_Order, F_Alignment, F_DisplayFormat, F_FooterValue, F_FooterType) "
-                          "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+            if (!run.exec(
+                    u"insert into cfg_Grid (F_name, F_FieldName, F_Caption, F_Width, F_Visible, F_ReadOnly, "
+                    "F_Order, F_Alignment, F_DisplayFormat, F_FooterValue, F_FooterType) "
+                    "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
                     {layout.key.toString(), c.fieldName.toString(), c.caption.toString(), c.width, c.visible,
                         c.readOnly, order++, static_cast<int>(c.alignment), c.displayFormat.toString(),
                         c.footerValue.toString(), static_cast<int>(c.footerType)}))
@@ -78,11 +89,13 @@ bool insertShippedContents(StepRunner& run)
     for (const ImportMapDef& m : shippedImportMap()) {
         if (!run.exec(u"insert into cfg_import (F_tablename, F_iFlag, S_Field, F_FieldName, F_Field) "
                       "values (?, ?, ?, ?, ?)"_s,
-                {u"t_client"_s, m.flag, m.targetField.toString(), m.caption.toString(), m.excelField.toString()}))
+                {u"t_client"_s, m.flag, m.targetField.toString(), m.caption.toString(),
+                    m.excelField.toString()}))
             return false;
     }
-    return run.exec(u"insert into SysInfo (F_Code, F_Name, F_Manager, F_Phone, F_HandPhone, F_Homepage, F_Email, "
-                    "F_BakPath, F_Enroler, F_Mem) values ('', '', '', '', '', '', '', '', '', '')"_s);
+    return run.exec(
+        u"insert into SysInfo (F_Code, F_Name, F_Manager, F_Phone, F_HandPhone, F_Homepage, F_Email, "
+        "F_BakPath, F_Enroler, F_Mem) values ('', '', '', '', '', '', '', '', '', '')"_s);
 }
 
 bool createCurrentSchema(StepRunner& run, const SqlDialect& dialect, SchemaReport& report)
@@ -99,7 +112,8 @@ bool createCurrentSchema(StepRunner& run, const SqlDialect& dialect, SchemaRepor
         if (!run.exec(dialect.createIndexStatement(i)))
             return false;
     }
-    report.steps << u"已创建 %1 个数据表和 %2 个索引"_s.arg(schemaTables().size()).arg(schemaIndexes().size());
+    report.steps
+        << u"已创建 %1 个数据表和 %2 个索引"_s.arg(schemaTables().size()).arg(schemaIndexes().size());
     if (!insertShippedContents(run))
         return false;
     report.steps << u"已写入初始数据（操作员 admin、权限、自定义项、网格设置、导入对照、公司信息）"_s;

@@ -8,9 +8,9 @@
 // layout look alike).
 
 struct ShippedLimit {
-    QStringView code;  // "101" … "504"
-    QStringView name;  // display name; the key by which OperLimit refers to it
-    bool offered;      // F_flag: offered in the operator administration window
+    QStringView code; // "101" … "504"
+    QStringView name; // display name; the key by which OperLimit refers to it
+    bool offered; // F_flag: offered in the operator administration window
 };
 
 enum class GridAlign { Left = 0, Center = 1, Right = 2 };
@@ -35,9 +35,9 @@ struct GridLayoutDef {
 
 struct ImportMapDef {
     QStringView targetField; // S_Field, a t_client field
-    QStringView caption;     // F_FieldName
-    int flag;                // F_iFlag
-    QStringView excelField;  // F_Field, usually empty
+    QStringView caption; // F_FieldName
+    int flag; // F_iFlag
+    QStringView excelField; // F_Field, usually empty
 };
 
 std::span<const ShippedLimit> shippedLimits();

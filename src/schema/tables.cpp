@@ -2,7 +2,8 @@
 
 #include <QString>
 
-namespace {
+namespace
+{
 
 constexpr ColumnDef c_t_client[] = {
     {u"F_ID", ColumnKind::Key, 0},

@@ -6,13 +6,13 @@
 // One definition of every table for both engines; the dialect spells the column types.
 
 enum class ColumnKind {
-    Key,    // auto number row key
-    Text,   // text(n); compared without regard to letter case
-    Memo,   // long text; compared without regard to letter case
+    Key, // auto number row key
+    Text, // text(n); compared without regard to letter case
+    Memo, // long text; compared without regard to letter case
     Double, // money, quantities
-    Long,   // 32-bit integer
-    Bool,   // yes/no
-    Date,   // date and time
+    Long, // 32-bit integer
+    Bool, // yes/no
+    Date, // date and time
 };
 
 struct ColumnDef {

@@ -9,10 +9,12 @@
 
 // A prompter for tests: answers from a script, in order, and records everything it was shown.
 // An unscripted question is answered "no"/cancel and recorded, so a test sees it.
-class ScriptedPrompter final : public Prompter {
+class ScriptedPrompter final : public Prompter
+{
 public:
     struct Shown {
-        QString what; // "message", "okcancel", "error", "open", "save", "folder", "input", "document", "program", "dialog"
+        QString what; // "message", "okcancel", "error", "open", "save", "folder", "input", "document",
+                      // "program", "dialog"
         QString text; // message text, caption or path
         int kind = -1;
     };

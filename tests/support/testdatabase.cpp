@@ -9,15 +9,15 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace
+{
 
 bool pgRequired()
 {
     return qEnvironmentVariableIntValue("QUIMBREL_TEST_PG_REQUIRED") == 1;
 }
 
-template <typename F>
-bool withAdminConnection(const TestServer& server, QString* error, F&& f)
+template <typename F> bool withAdminConnection(const TestServer& server, QString* error, F&& f)
 {
     const QString name = u"test-admin-"_s % QUuid::createUuid().toString(QUuid::WithoutBraces);
     bool ok = false;
@@ -45,8 +45,9 @@ TestServer TestServer::fromEnvironment()
 {
     TestServer s;
     s.host = qEnvironmentVariable("QUIMBREL_TEST_PGHOST");
-    s.port = qEnvironmentVariableIsSet("QUIMBREL_TEST_PGPORT") ? qEnvironmentVariableIntValue("QUIMBREL_TEST_PGPORT")
-                                                               : 5432;
+    s.port = qEnvironmentVariableIsSet("QUIMBREL_TEST_PGPORT")
+        ? qEnvironmentVariableIntValue("QUIMBREL_TEST_PGPORT")
+        : 5432;
     s.user = qEnvironmentVariable("QUIMBREL_TEST_PGUSER");
     return s;
 }

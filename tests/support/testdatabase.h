@@ -26,7 +26,8 @@ struct TestServer {
 
 // A connection target for a fresh, empty database of the engine; the database goes when the
 // object does.
-class ScratchDatabase {
+class ScratchDatabase
+{
 public:
     explicit ScratchDatabase(TestEngine engine);
     ~ScratchDatabase();
@@ -48,7 +49,8 @@ private:
 
 // Fixture for tests that run against both engines: a temporary home folder with config.ini, a
 // scripted prompter, a settable clock and an open data module on a new database.
-class EngineTest : public ::testing::TestWithParam<TestEngine> {
+class EngineTest : public ::testing::TestWithParam<TestEngine>
+{
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -66,5 +68,6 @@ protected:
 
 std::string EngineName(const ::testing::TestParamInfo<TestEngine>& info);
 
-#define INSTANTIATE_FOR_ENGINES(Suite)                                                                         \
-    INSTANTIATE_TEST_SUITE_P(Engines, Suite, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres), EngineName)
+#define INSTANTIATE_FOR_ENGINES(Suite)                                                                       \
+    INSTANTIATE_TEST_SUITE_P(                                                                                \
+        Engines, Suite, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres), EngineName)

@@ -73,7 +73,8 @@ void TFrmMain::closeWithoutAsking()
 void TFrmMain::closeEvent(QCloseEvent* event)
 {
     if (m_forceClose
-        || m_dm.prompter().ShowMess(u"真的要退出“"_s % Product::title() % u"”软件吗？"_s, MessKind::Question) == 1) {
+        || m_dm.prompter().ShowMess(u"真的要退出“"_s % Product::title() % u"”软件吗？"_s, MessKind::Question)
+            == 1) {
         m_clock->stop();
         event->accept();
         return;

@@ -8,7 +8,8 @@ class TdmData;
 
 // The main window: caption, menus, status bar with the clock, and the closing question. The client
 // list and the commands live in their own classes and are attached here.
-class TFrmMain : public QMainWindow {
+class TFrmMain : public QMainWindow
+{
     Q_OBJECT
 public:
     explicit TFrmMain(TdmData& dm, QWidget* parent = nullptr);

@@ -5,7 +5,8 @@
 class QLabel;
 
 // Borderless start-up window that shows what start-up is doing.
-class TfrmSplash : public QWidget {
+class TfrmSplash : public QWidget
+{
     Q_OBJECT
 public:
     explicit TfrmSplash(QWidget* parent = nullptr);

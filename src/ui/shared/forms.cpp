@@ -70,7 +70,8 @@ void EnableResultButtons(QWidget* window, bool enabled)
 {
     if (!window)
         return;
-    static const char* const names[] = {"tbFirst", "tbPrior", "tbNext", "tbLast", "tbPrint", "tbSet", "tbExpert"};
+    static const char* const names[]
+        = {"tbFirst", "tbPrior", "tbNext", "tbLast", "tbPrint", "tbSet", "tbExpert"};
     for (const char* name : names) {
         const QString n = QString::fromLatin1(name);
         if (auto* b = window->findChild<QAbstractButton*>(n))

@@ -5,7 +5,8 @@
 class QWidget;
 
 // The prompter of the running program: real message boxes and dialogs, in Chinese.
-class WidgetPrompter final : public Prompter {
+class WidgetPrompter final : public Prompter
+{
 public:
     int message(const QString& text, MessKind kind) override;
     bool confirmOkCancel(const QString& caption, const QString& text) override;

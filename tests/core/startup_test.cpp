@@ -1,0 +1,157 @@
+#include "core/appini.h"
+#include "core/clock.h"
+#include "core/startup.h"
+#include "schema/schemacheck.h"
+#include "support/scriptedprompter.h"
+#include "support/testdatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+class StartupConnection : public ::testing::Test
+{
+protected:
+    QString homePath() const { return home.path(); }
+    bool connect()
+    {
+        ini.reload();
+        return ConnectAtStartup(dm, ini, home.path(), [this](const QString& t) { progress << t; });
+    }
+    QString dataFile() const { return home.filePath(u"data/Service.db"_s); }
+    // A folder with a good database in it (made by a first connection on another home).
+    QString makeDatabaseFolder()
+    {
+        static QTemporaryDir other;
+        AppIni otherIni(other.filePath(u"config.ini"_s));
+        TdmData otherDm(otherIni, prompter, clock);
+        EXPECT_TRUE(ConnectAtStartup(otherDm, otherIni, other.path()));
+        return other.filePath(u"data"_s);
+    }
+
+    QTemporaryDir home;
+    AppIni ini {home.filePath(u"config.ini"_s)};
+    ScriptedPrompter prompter;
+    Clock clock;
+    TdmData dm {ini, prompter, clock};
+    QStringList progress;
+};
+
+TEST_F(StartupConnection, FirstStartWithoutSettingsCreatesTheDatabase)
+{
+    ASSERT_FALSE(QFile::exists(ini.path()));
+    ASSERT_TRUE(connect());
+    EXPECT_TRUE(QFile::exists(dataFile()));
+    EXPECT_TRUE(CheckDatabase(dm.ADOcnn(), dm.dialect()).isEmpty());
+    EXPECT_TRUE(prompter.shown().isEmpty());
+    EXPECT_EQ(progress, (QStringList {u"正在连接数据库 ....."_s, u"连接成功，正在登录 ..."_s}));
+}
+
+TEST_F(StartupConnection, MissingDatabaseInAConfiguredFolderAsksForTheFileAndCancelEnds)
+{
+    QDir(homePath()).mkpath(u"elsewhere"_s);
+    ini.setDs(home.filePath(u"elsewhere/"_s));
+    prompter.answerCancel();
+    EXPECT_FALSE(connect());
+    EXPECT_FALSE(dm.isConnected());
+    EXPECT_FALSE(QFile::exists(home.filePath(u"elsewhere/Service.db"_s)));
+    ASSERT_EQ(prompter.shown().size(), 2);
+    EXPECT_EQ(prompter.shown()[0].kind, static_cast<int>(MessKind::Error));
+    EXPECT_TRUE(prompter.shown()[0].text.contains(u"找不到数据库文件"_s));
+    EXPECT_EQ(prompter.shown()[1].what, u"open"_s);
+    EXPECT_EQ(prompter.shown()[1].text, u"连接网络数据库"_s);
+}
+
+TEST_F(StartupConnection, PickedFileGivesItsFolderAndTheConnectionIsTriedAgain)
+{
+    const QString good = makeDatabaseFolder();
+    ini.setDs(home.filePath(u"nowhere"_s));
+    // The picked file's name does not matter: the folder's Service.db is opened.
+    prompter.answerText(good + u"/any-name.db"_s);
+    ASSERT_TRUE(connect());
+    EXPECT_TRUE(dm.isConnected());
+    AppIni fresh(ini.path());
+    EXPECT_EQ(QDir::fromNativeSeparators(fresh.ds()), good + u'/');
+}
+
+TEST_F(StartupConnection, FolderWithoutClosingSeparatorNamesTheSameFolder)
+{
+    ini.setDs(makeDatabaseFolder());
+    ASSERT_TRUE(connect());
+    EXPECT_TRUE(prompter.shown().isEmpty());
+}
+
+TEST_F(StartupConnection, FileThatIsNotADatabaseIsReportedAndNotTouched)
+{
+    QDir(homePath()).mkpath(u"data"_s);
+    QFile f(dataFile());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    const QByteArray junk(4096, 'x');
+    f.write(junk);
+    f.close();
+    prompter.answerCancel();
+    EXPECT_FALSE(connect());
+    EXPECT_TRUE(prompter.messages().first().contains(u"不是有效的数据库"_s))
+        << prompter.messages().first().toStdString();
+    QFile again(dataFile());
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), junk);
+}
+
+TEST_F(StartupConnection, UnwritableHomeIsReportedInsteadOfCrashing)
+{
+    // A home folder below a plain file cannot hold a data folder, even for root.
+    QFile blocker(home.filePath(u"blocker"_s));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    AppIni blockedIni(home.filePath(u"blocker/config.ini"_s));
+    TdmData blockedDm(blockedIni, prompter, clock);
+    prompter.answerCancel();
+    EXPECT_FALSE(ConnectAtStartup(blockedDm, blockedIni, home.filePath(u"blocker"_s)));
+    EXPECT_TRUE(prompter.messages().first().contains(u"无法创建数据文件夹"_s))
+        << prompter.messages().first().toStdString();
+}
+
+TEST_F(StartupConnection, UnreachableServerIsReportedAndEndsTheRun)
+{
+    ini.setDriver(u"postgresql"_s);
+    ini.setPgHost(u"127.0.0.1"_s);
+    ini.setPgPort(1);
+    ini.setPgDatabase(u"quimbrel"_s);
+    EXPECT_FALSE(connect());
+    ASSERT_EQ(prompter.shown().size(), 1);
+    EXPECT_TRUE(prompter.shown()[0].text.contains(u"无法连接数据库"_s))
+        << prompter.shown()[0].text.toStdString();
+    EXPECT_EQ(prompter.shown()[0].kind, static_cast<int>(MessKind::Error));
+}
+
+TEST(StartupSettings, TargetFollowsTheConnectionKeys)
+{
+    QTemporaryDir home;
+    AppIni ini(home.filePath(u"config.ini"_s));
+    ConnectionTarget t = TargetFromSettings(ini, home.path());
+    EXPECT_EQ(t.engine, ConnectionTarget::Engine::Sqlite);
+    EXPECT_EQ(t.sqliteFile, home.filePath(u"data/Service.db"_s));
+    EXPECT_TRUE(t.createIfMissing);
+
+    ini.setDs(u"  "_s);
+    EXPECT_TRUE(TargetFromSettings(ini, home.path()).createIfMissing);
+    ini.setDs(u"shared"_s);
+    t = TargetFromSettings(ini, home.path());
+    EXPECT_EQ(t.sqliteFile, home.filePath(u"shared/Service.db"_s));
+    EXPECT_FALSE(t.createIfMissing);
+
+    ini.setDriver(u"PostgreSQL"_s);
+    ini.setPgService(u"quimbrel"_s);
+    t = TargetFromSettings(ini, home.path());
+    EXPECT_EQ(t.engine, ConnectionTarget::Engine::Postgres);
+    EXPECT_EQ(t.pgService, u"quimbrel"_s);
+}
+
+} // namespace

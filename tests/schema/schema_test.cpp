@@ -1,0 +1,147 @@
+#include "core/passwords.h"
+#include "schema/schemacheck.h"
+#include "schema/schemaupgrade.h"
+#include "schema/shipped.h"
+#include "support/testdatabase.h"
+
+#include <QSqlQuery>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+class NewDatabase : public EngineTest
+{
+protected:
+    // Reopens the same database in a second data module.
+    std::unique_ptr<TdmData> reopen(QString* why, SchemaReport* report = nullptr)
+    {
+        auto other = std::make_unique<TdmData>(*ini, prompter, clock);
+        if (!other->open(scratch->target(), why, report))
+            return nullptr;
+        return other;
+    }
+};
+
+TEST_P(NewDatabase, HoldsTheShippedContents)
+{
+    EXPECT_EQ(dm->schemaVersion(), CurrentSchemaVersion);
+    EXPECT_TRUE(CheckDatabase(dm->ADOcnn(), dm->dialect()).isEmpty());
+
+    EXPECT_EQ(rows(u"select F_Name, F_Flag, F_xtFlag from OperList"_s).size(), 1);
+    const QString adminHash = dm->QueryText(u"select F_PassWord from OperList where F_Name = 'ADMIN'"_s);
+    EXPECT_TRUE(VerifyPassword(QString(), adminHash));
+    EXPECT_FALSE(VerifyPassword(u"admin"_s, adminHash));
+
+    EXPECT_EQ(dm->QueryInt(u"select count(*) from Limits"_s), 36);
+    EXPECT_EQ(rows(u"select F_code from Limits where F_flag = false"_s), (QList<QStringList> {{u"105"_s}}));
+    QStringList codes;
+    for (const QStringList& r : rows(u"select F_code from Limits order by F_code"_s))
+        codes << r.first();
+    QStringList expected;
+    for (auto [group, last] : {std::pair {100, 6}, {200, 10}, {300, 8}, {400, 8}, {500, 4}}) {
+        for (int i = 1; i <= last; ++i)
+            expected << QString::number(group + i);
+    }
+    EXPECT_EQ(codes, expected);
+
+    const QList<QStringList> keyValues = rows(u"select F_Value from KeyValue order by F_ID"_s);
+    ASSERT_EQ(keyValues.size(), 15);
+    EXPECT_EQ(keyValues[0].first(), u"字符项一"_s);
+    EXPECT_EQ(keyValues[10].first(), u"日期项三"_s);
+    EXPECT_EQ(keyValues[11].first(), u"2"_s);
+    EXPECT_EQ(keyValues[13].first(), u"2"_s);
+
+    for (const GridLayoutDef& g : builtinGridLayouts()) {
+        SCOPED_TRACE(g.key.toString().toStdString());
+        // Stored keys are found in any letter case, and the rows keep the built-in column order.
+        const QList<QStringList> stored
+            = rows(u"select F_FieldName from cfg_Grid where F_name = :k order by F_Order"_s,
+                {{u"k"_s, g.key.toString().toUpper()}});
+        ASSERT_EQ(stored.size(), static_cast<qsizetype>(g.columns.size()));
+        EXPECT_EQ(stored.first().first(), g.columns.front().fieldName.toString());
+        EXPECT_EQ(stored.last().first(), g.columns.back().fieldName.toString());
+    }
+    EXPECT_EQ(dm->QueryInt(u"select count(*) from cfg_import where F_tablename = 'T_CLIENT'"_s),
+        static_cast<int>(shippedImportMap().size()));
+    EXPECT_EQ(dm->QueryInt(u"select count(*) from SysInfo"_s), 1);
+}
+
+TEST_P(NewDatabase, OpeningAgainChangesNothing)
+{
+    const int gridRows = dm->QueryInt(u"select count(*) from cfg_Grid"_s);
+    QString why;
+    SchemaReport report;
+    auto again = reopen(&why, &report);
+    ASSERT_TRUE(again) << why.toStdString();
+    EXPECT_FALSE(report.created);
+    EXPECT_EQ(report.fromVersion, CurrentSchemaVersion);
+    EXPECT_EQ(again->QueryInt(u"select count(*) from cfg_Grid"_s), gridRows);
+    EXPECT_EQ(again->QueryInt(u"select count(*) from OperList"_s), 1);
+}
+
+TEST_P(NewDatabase, RefusesADatabaseOfAnotherProgramOrANewerVersion)
+{
+    QString why;
+    ASSERT_TRUE(dm->ExecSql(u"update SchemaInfo set F_version = :v"_s, {{u"v"_s, CurrentSchemaVersion + 1}}));
+    EXPECT_FALSE(reopen(&why));
+    EXPECT_TRUE(why.contains(u"高于本程序"_s)) << why.toStdString();
+
+    ASSERT_TRUE(dm->ExecSql(u"drop table SchemaInfo"_s));
+    EXPECT_FALSE(reopen(&why));
+    EXPECT_TRUE(why.contains(u"不是本系统的数据库"_s)) << why.toStdString();
+    // Nothing was added to the foreign database.
+    EXPECT_EQ(dm->QueryInt(u"select count(*) from OperList"_s), 1);
+    EXPECT_FALSE(CheckDatabase(dm->ADOcnn(), dm->dialect()).isEmpty());
+}
+
+TEST_P(NewDatabase, CheckFindsMissingShippedRows)
+{
+    ASSERT_TRUE(dm->ExecSql(u"delete from Limits where F_code = '304'"_s));
+    ASSERT_TRUE(dm->ExecSql(u"delete from cfg_Grid where F_name = 'awokegl2'"_s));
+    const QStringList problems = CheckDatabase(dm->ADOcnn(), dm->dialect());
+    EXPECT_EQ(problems.size(), 2) << problems.join(u'\n').toStdString();
+    EXPECT_TRUE(problems.join(u'\n').contains(u"304"_s));
+    EXPECT_TRUE(problems.join(u'\n').contains(u"awokegl2"_s));
+}
+
+INSTANTIATE_FOR_ENGINES(NewDatabase);
+
+// Creation is one transaction: when a step fails, the database is left as empty as it was.
+class FailedCreation : public ::testing::TestWithParam<TestEngine>
+{
+};
+
+TEST_P(FailedCreation, LeavesNothingBehind)
+{
+    ScratchDatabase scratch(GetParam());
+    if (!scratch.problem().isEmpty()) {
+        if (GetParam() == TestEngine::Postgres
+            && qEnvironmentVariableIntValue("QUIMBREL_TEST_PG_REQUIRED") != 1)
+            GTEST_SKIP() << scratch.problem().toStdString();
+        FAIL() << scratch.problem().toStdString();
+    }
+    QTemporaryDir home;
+    AppIni ini(home.filePath(u"config.ini"_s));
+    ScriptedPrompter prompter;
+    Clock clock;
+    TdmData dm(ini, prompter, clock);
+    ConnectionTarget raw = scratch.target();
+    raw.upgradeSchema = false;
+    QString why;
+    ASSERT_TRUE(dm.open(raw, &why)) << why.toStdString();
+    // A view takes the name of the last index, so creation fails at its very end.
+    ASSERT_TRUE(dm.ExecSql(u"create view ix_cfgimport_table as select 1 as x"_s));
+    dm.close();
+
+    EXPECT_FALSE(dm.open(scratch.target(), &why));
+    EXPECT_TRUE(why.contains(u"未作任何改动"_s)) << why.toStdString();
+    ASSERT_TRUE(dm.open(raw, &why)) << why.toStdString();
+    EXPECT_TRUE(dm.dialect().existingTables(dm.ADOcnn()).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engines, FailedCreation, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres), EngineName);
+
+} // namespace
