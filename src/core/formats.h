@@ -70,3 +70,8 @@ QString DateRangeTitle(const QDate& from, bool fromSet, const QDate& to, bool to
 // Digits beyond the twelfth whole digit continue the units in groups of four (万, 亿).
 // Infinity and NaN give an empty text.
 QString AmountInWords(double x);
+// The name under which report templates call AmountInWords.
+inline QString MoneyMinToBigName()
+{
+    return QStringLiteral("MoneyMinToBig");
+}

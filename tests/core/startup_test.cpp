@@ -155,3 +155,39 @@ TEST(StartupSettings, TargetFollowsTheConnectionKeys)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(StartupServer, ConnectsThroughALibpqServiceName)
+{
+    ScratchDatabase scratch(TestEngine::Postgres);
+    if (!scratch.problem().isEmpty()) {
+        if (qEnvironmentVariableIntValue("QUIMBREL_TEST_PG_REQUIRED") != 1)
+            GTEST_SKIP() << scratch.problem().toStdString();
+        FAIL() << scratch.problem().toStdString();
+    }
+    QTemporaryDir home;
+    QFile services(home.filePath(u"pg_service.conf"_s));
+    ASSERT_TRUE(services.open(QIODevice::WriteOnly));
+    const ConnectionTarget& t = scratch.target();
+    services.write(u"[quimbreltest]\nhost=%1\nport=%2\nuser=%3\ndbname=%4\n"_s.arg(t.pgHost)
+                       .arg(t.pgPort)
+                       .arg(t.pgUser, t.pgDatabase)
+                       .toUtf8());
+    services.close();
+    qputenv("PGSERVICEFILE", home.filePath(u"pg_service.conf"_s).toLocal8Bit());
+
+    AppIni ini(home.filePath(u"config.ini"_s));
+    ini.setDriver(u"postgresql"_s);
+    ini.setPgService(u"quimbreltest"_s);
+    ScriptedPrompter prompter;
+    Clock clock;
+    TdmData dm(ini, prompter, clock);
+    const bool connected = ConnectAtStartup(dm, ini, home.path());
+    qunsetenv("PGSERVICEFILE");
+    ASSERT_TRUE(connected) << prompter.messages().join(u'\n').toStdString();
+    EXPECT_TRUE(CheckDatabase(dm.ADOcnn(), dm.dialect()).isEmpty());
+}
+
+} // namespace

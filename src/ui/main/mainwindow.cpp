@@ -1,5 +1,6 @@
 #include "ui/main/mainwindow.h"
 
+#include "core/appini.h"
 #include "core/clock.h"
 #include "core/prompts.h"
 #include "core/startup.h"
@@ -55,6 +56,7 @@ void TFrmMain::prepareShow()
 {
     setWindowTitle(Product::title() % u' ' % Product::version());
     m_panels[1]->setText(u' ' % m_dm.login().CurOper);
+    m_dm.display().BackupMode = m_dm.ini().ibak();
     tick();
     m_clock->start();
 }
