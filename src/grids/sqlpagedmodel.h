@@ -1,0 +1,82 @@
+#pragma once
+
+#include "core/tdmdata.h"
+#include "grids/gridcolumn.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <functional>
+#include <optional>
+
+// A read-only list over a database statement that never loads all its rows: the row count and the
+// column sums come from SQL, rows are read a page at a time as the view asks for them, and sorting
+// runs the statement again with an ORDER BY. Loading runs off the user-interface thread on a
+// connection of its own; a page or count that arrives for an older statement is dropped.
+//
+// Columns are the grid's columns (by field name, without regard to letter case); a column whose field
+// the statement does not give stays empty.
+class SqlPagedModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    explicit SqlPagedModel(TdmData& dm, QObject* parent = nullptr);
+    ~SqlPagedModel() override;
+
+    // The statement without ORDER BY; values bound by name. Runs it (count, then the first page).
+    // Gives false and reports "打开操作失败，请检查数据连接... " when it cannot run; the list is then empty.
+    bool setQuery(const QString& statement, const SqlParams& params = {});
+    // The sort text, e.g. "f_name ASC,f_code DESC," (a trailing comma is allowed); empty: no sort.
+    // Field names are checked against the statement's fields; anything else is refused.
+    bool setOrderBy(const QString& sortText);
+    // Runs the current statement again (after a save elsewhere).
+    bool refresh();
+    // Closes the list: no rows, no statement.
+    void clear();
+
+    const QString& statement() const { return m_statement; }
+    const SqlParams& params() const { return m_params; }
+    const QString& orderBy() const { return m_orderBy; }
+    // The full statement with its ORDER BY, for export and printing.
+    QString orderedStatement() const;
+    bool isOpen() const { return m_open; }
+
+    void setColumns(const GridColumns& columns);
+    const GridColumns& columns() const { return m_columns; }
+
+    // The raw value of a field of a row (loads the row's page if needed). Null when unknown.
+    QVariant value(int row, const QString& fieldName) const;
+    // The row's key (F_ID) when the statement gives it; -1 otherwise.
+    qint64 rowId(int row) const;
+    // The first row whose field equals the value (by SQL, over the whole list); -1 when none.
+    int findRow(const QString& fieldName, const QVariant& value) const;
+    // Sum of a column over the whole list, by SQL.
+    double sum(const QString& fieldName) const;
+
+    // Blocks until the count and first page of the current statement are loaded (tests, export).
+    void waitForLoaded() const;
+
+    // Row colours supplied by the window: foreground and background, or nothing for the defaults.
+    using RowColours = std::function<std::optional<std::pair<QColor, QColor>>(int row)>;
+    void setRowColours(RowColours colours) { m_rowColours = std::move(colours); }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+Q_SIGNALS:
+    // The count and the first page of a new statement are in.
+    void loaded();
+    void queryFailed(const QString& error);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+    TdmData& m_dm;
+    QString m_statement;
+    SqlParams m_params;
+    QString m_orderBy;
+    GridColumns m_columns;
+    RowColours m_rowColours;
+    bool m_open = false;
+};
