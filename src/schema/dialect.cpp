@@ -15,9 +15,71 @@ QString storedDateText(const QDateTime& value)
     return value.toString(u"yyyy-MM-dd hh:mm:ss"_s);
 }
 
+// "%" and "_" and the escape character itself taken literally in a LIKE pattern.
+QString escapeLike(const QString& text)
+{
+    QString escaped;
+    for (const QChar c : text) {
+        if (c == u'\\' || c == u'%' || c == u'_')
+            escaped += u'\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
+QString likeCondition(const QString& expr, const QString& name)
+{
+    return expr % u" like :"_s % name % u" escape '\\'"_s;
+}
+
 class SqliteDialect final : public SqlDialect
 {
 public:
+    QStringList searchIndexStatements() const override
+    {
+        // A trigram full-text table over the contains-searched fields, kept up to date by triggers.
+        QStringList fields;
+        for (const SearchColumn& c : clientSearchColumns()) {
+            if (c.contains)
+                fields << c.field.toString();
+        }
+        auto values = [&](const QString& prefix) {
+            QStringList v;
+            for (const QString& f : fields)
+                v << prefix % f;
+            return v.join(u", "_s);
+        };
+        const QString cols = fields.join(u", "_s);
+        return {
+            u"CREATE VIRTUAL TABLE client_fts USING fts5("_s % cols
+                % u", content='t_client', content_rowid='F_ID', tokenize='trigram')"_s,
+            u"CREATE TRIGGER client_fts_ai AFTER INSERT ON t_client BEGIN INSERT INTO client_fts(rowid, "_s % cols
+                % u") VALUES (new.F_ID, "_s % values(u"new."_s) % u"); END"_s,
+            u"CREATE TRIGGER client_fts_ad AFTER DELETE ON t_client BEGIN INSERT INTO client_fts(client_fts, rowid, "_s
+                % cols % u") VALUES ('delete', old.F_ID, "_s % values(u"old."_s) % u"); END"_s,
+            u"CREATE TRIGGER client_fts_au AFTER UPDATE ON t_client BEGIN INSERT INTO client_fts(client_fts, rowid, "_s
+                % cols % u") VALUES ('delete', old.F_ID, "_s % values(u"old."_s) % u"); INSERT INTO client_fts(rowid, "_s
+                % cols % u") VALUES (new.F_ID, "_s % values(u"new."_s) % u"); END"_s,
+        };
+    }
+
+    QString searchCondition(
+        const QString& field, const QString& text, bool prefix, const QString& name, QVariantMap& params) const override
+    {
+        bool indexed = false;
+        for (const SearchColumn& c : clientSearchColumns())
+            indexed |= c.contains && c.field.compare(field, Qt::CaseInsensitive) == 0;
+        // The trigram index answers only texts of three characters or more; shorter ones scan.
+        if (!prefix && indexed && text.size() >= 3) {
+            QString phrase = text;
+            phrase.replace(u'"', u"\"\""_s);
+            params.insert(name, QString(field % u" : \""_s % phrase % u'"'));
+            return u"F_ID in (select rowid from client_fts where client_fts match :"_s % name % u')';
+        }
+        params.insert(name, prefix ? QString(escapeLike(text) % u'%') : QString(u'%' % escapeLike(text) % u'%'));
+        return likeCondition(field, name);
+    }
+
     QString qtDriver() const override { return u"QSQLITE"_s; }
     QString engineName() const override { return u"SQLite"_s; }
     QStringList prepareStatements() const override { return {}; }
@@ -88,6 +150,25 @@ public:
 class PostgresDialect final : public SqlDialect
 {
 public:
+    QStringList searchIndexStatements() const override
+    {
+        // Trigram indexes serve both contains- and prefix-searches, ignoring letter case.
+        QStringList statements;
+        for (const SearchColumn& c : clientSearchColumns()) {
+            statements << u"CREATE INDEX ix_client_trgm_"_s % c.field.toString().toLower()
+                    % u" ON t_client USING gin (lower(cast("_s % c.field.toString() % u" as text)) gin_trgm_ops)"_s;
+        }
+        return statements;
+    }
+
+    QString searchCondition(
+        const QString& field, const QString& text, bool prefix, const QString& name, QVariantMap& params) const override
+    {
+        const QString lowered = escapeLike(text.toLower());
+        params.insert(name, prefix ? QString(lowered % u'%') : QString(u'%' % lowered % u'%'));
+        return likeCondition(u"lower(cast("_s % field % u" as text))"_s, name);
+    }
+
     QString qtDriver() const override { return u"QPSQL"_s; }
     QString engineName() const override { return u"PostgreSQL"_s; }
 

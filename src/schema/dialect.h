@@ -30,6 +30,14 @@ public:
     QString createTableStatement(const TableDef& table) const;
     QString createIndexStatement(const IndexDef& index) const;
 
+    // Indexes (and, on SQLite, the full-text table with its triggers) for the customer list's searches.
+    virtual QStringList searchIndexStatements() const = 0;
+    // A condition on t_client that holds where the field contains the text (taken literally, letter
+    // case ignored), or starts with it when prefix is set; its value is added to params under name.
+    // An empty text matches every row whose field is not null.
+    virtual QString searchCondition(
+        const QString& field, const QString& text, bool prefix, const QString& name, QVariantMap& params) const = 0;
+
     // The names of the program's tables that exist, lower-cased.
     virtual QStringList existingTables(QSqlDatabase& db) const = 0;
 

@@ -112,6 +112,10 @@ bool createCurrentSchema(StepRunner& run, const SqlDialect& dialect, SchemaRepor
         if (!run.exec(dialect.createIndexStatement(i)))
             return false;
     }
+    for (const QString& s : dialect.searchIndexStatements()) {
+        if (!run.exec(s))
+            return false;
+    }
     report.steps
         << u"已创建 %1 个数据表和 %2 个索引"_s.arg(schemaTables().size()).arg(schemaIndexes().size());
     if (!insertShippedContents(run))

@@ -36,3 +36,11 @@ struct IndexDef {
 std::span<const TableDef> schemaTables();
 std::span<const IndexDef> schemaIndexes();
 const TableDef* findTable(QStringView name); // without regard to letter case
+
+// The customer fields the main list searches, and how: contains-searches match anywhere in the text,
+// prefix searches from its start. The engines index them for these searches.
+struct SearchColumn {
+    QStringView field;
+    bool contains;
+};
+std::span<const SearchColumn> clientSearchColumns();

@@ -1,0 +1,144 @@
+#include "core/clientlist.h"
+
+#include "core/prompts.h"
+
+#include <QSqlError>
+#include <QStringBuilder>
+
+using namespace Qt::StringLiterals;
+
+QList<ClientSearchField> ClientSearchFields(bool seeAllClients)
+{
+    QList<ClientSearchField> fields {
+        {u"用户名称"_s, {u"F_name"_s}, false},
+        {u"合同编号"_s, {u"F_code"_s}, true},
+        {u"地    址"_s, {u"F_buyAddress"_s}, false},
+        {u"固定电话"_s, {u"F_phone"_s}, false},
+        {u"手    机"_s, {u"F_handphone"_s}, false},
+        {u"机身编码"_s, {u"F_JScode"_s}, true},
+        {u"赠品名称"_s, {u"F_AddGoodA"_s, u"F_AddGoodB"_s}, true},
+        {u"邮    编"_s, {u"F_postcode"_s}, true},
+        {u"销 售 商"_s, {u"F_XSshang"_s}, false},
+        {u"装修联系人"_s, {u"F_ZXemp"_s}, true},
+        {u"装修联系电话"_s, {u"F_ZXphone"_s}, true},
+        {u"票 据 号"_s, {u"F_kpcode"_s}, false},
+        {u"施工项目"_s, {u"F_kdcode"_s}, true},
+        {u"备    注"_s, {u"F_memo1"_s}, false},
+    };
+    if (seeAllClients)
+        fields << ClientSearchField {u"业 务 员"_s, {u"F_maker"_s}, true};
+    return fields;
+}
+
+QList<ClientCategoryKind> ClientCategoryKinds()
+{
+    // Names in use by customers that are not stopped, or the dictionary's values.
+    auto inUse = [](const QString& field) {
+        SqlStatement s;
+        s.sql = u"select distinct "_s % field % u" as F_name from t_client where F_useFlag = false and "_s
+            % field % u" <> '' order by 1"_s;
+        return s;
+    };
+    auto dictionary = [](const QStringList& keys) {
+        SqlStatement s;
+        QStringList conditions;
+        for (int i = 0; i < keys.size(); ++i) {
+            conditions << u"F_type = :k"_s % QString::number(i);
+            s.params.insert(u"k"_s % QString::number(i), keys[i]);
+        }
+        s.sql = u"select distinct F_name from t_code where F_name <> '' and ("_s % conditions.join(u" or "_s)
+            % u") order by 1"_s;
+        return s;
+    };
+    return {
+        {u"类    型"_s, inUse(u"F_type"_s), {u"F_type"_s}},
+        {u"主机型号"_s, inUse(u"F_xinghao"_s), {u"F_xinghao"_s}},
+        {u"赠品名称"_s, dictionary({u"addgood"_s}), {u"F_AddGoodA"_s, u"F_AddGoodB"_s}},
+        {u"技术支持"_s, inUse(u"F_setupDept"_s), {u"F_setupDept"_s}},
+        {u"施工人员"_s, dictionary({u"YQSGemp"_s, u"ERSGemp"_s}), {u"F_YQSGemp"_s, u"F_ERSGemp"_s}},
+        {u"调试人员"_s, inUse(u"F_SQTSemp"_s), {u"F_SQTSemp"_s}},
+        {u"质检人员"_s, inUse(u"F_ZJemp"_s), {u"F_ZJemp"_s}},
+        {u"项目经理"_s, inUse(u"F_XMjingli"_s), {u"F_XMjingli"_s}},
+    };
+}
+
+SqlStatement BuildClientListStatement(const ClientListFilter& filter, const SqlDialect& dialect)
+{
+    SqlStatement s;
+    QStringList where;
+    if (!filter.seeAllClients) {
+        where << u"F_empName = :oper"_s;
+        s.params.insert(u"oper"_s, filter.curOper);
+    }
+    const QList<ClientSearchField> fields = ClientSearchFields(filter.seeAllClients);
+    if (filter.searchField >= 0 && filter.searchField < fields.size()) {
+        // A chosen field takes part even with an empty text: customers without a value drop out.
+        const ClientSearchField& f = fields[filter.searchField];
+        QStringList any;
+        for (int i = 0; i < f.fields.size(); ++i)
+            any << dialect.searchCondition(f.fields[i], filter.searchText.trimmed(), f.prefix,
+                u"search"_s % QString::number(i), s.params);
+        where << (any.size() == 1 ? any.first() : u'(' % any.join(u" or "_s) % u')');
+    }
+    if (!filter.includeStopped)
+        where << u"F_useFlag = false"_s;
+    if (!filter.includePaid)
+        where << u"F_IFshoukuan = false"_s;
+    if (!filter.allCategories) {
+        const QList<ClientCategoryKind> kinds = ClientCategoryKinds();
+        if (filter.categoryKind >= 0 && filter.categoryKind < kinds.size()) {
+            QStringList any;
+            for (const QString& field : kinds[filter.categoryKind].fields)
+                any << field % u" = :category"_s;
+            where << (any.size() == 1 ? any.first() : u'(' % any.join(u" or "_s) % u')');
+            s.params.insert(u"category"_s, filter.category);
+        }
+    }
+    s.sql = u"select * from t_client"_s;
+    if (!where.isEmpty())
+        s.sql += u" where "_s % where.join(u" and "_s);
+    return s;
+}
+
+bool DeleteClientWithRecords(TdmData& dm, qint64 clientId, QString* error)
+{
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    DbTransaction tx(dm);
+    if (!tx.started())
+        return fail(dm.ADOcnn().lastError().text());
+    QSqlQuery q;
+    QString why;
+    if (!dm.run(q, u"select F_code from t_client where F_ID = :id"_s, {{u"id"_s, clientId}}, &why))
+        return fail(why);
+    if (!q.next())
+        return fail(u"该客户已不存在"_s);
+    const QString code = q.value(0).toString();
+    bool byCode = !code.trimmed().isEmpty();
+    if (byCode) {
+        if (!dm.run(q, u"select count(*) from t_client where F_code = :code and F_ID <> :id"_s,
+                {{u"code"_s, code}, {u"id"_s, clientId}}, &why))
+            return fail(why);
+        byCode = q.next() && q.value(0).toInt() == 0;
+    }
+    // The records of a code that other customers share stay with them.
+    const QString condition = byCode ? u"F_cltcode = :key"_s : u"F_mainID = :key"_s;
+    const QVariant key = byCode ? QVariant(code) : QVariant(clientId);
+    for (const QString& table : {u"t_HFrec"_s, u"t_WXrec"_s, u"t_TSrec"_s}) {
+        if (!dm.run(q, u"delete from "_s % table % u" where "_s % condition, {{u"key"_s, key}}, &why))
+            return fail(why);
+    }
+    if (!dm.run(q, u"delete from t_client where F_ID = :id"_s, {{u"id"_s, clientId}}, &why))
+        return fail(why);
+    if (!tx.commit())
+        return fail(dm.ADOcnn().lastError().text());
+    return true;
+}
+
+bool ClearEmptyClients(TdmData& dm)
+{
+    return dm.ExecSql(u"delete from t_client where F_code = '' and F_name = ''"_s);
+}
