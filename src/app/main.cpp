@@ -4,6 +4,7 @@
 #include "core/tdmdata.h"
 #include "ui/main/mainwindow.h"
 #include "ui/main/splash.h"
+#include "ui/operators/loginwindow.h"
 #include "ui/shared/widgetprompter.h"
 
 #include <QApplication>
@@ -64,7 +65,8 @@ int main(int argc, char* argv[])
         splash.reset();
     }
 
-    // The operator's login is asked for here once it exists; until then the window opens directly.
+    if (!ShowLogin(dm, &mainWindow.commands(), 0))
+        return 0;
     mainWindow.prepareShow();
     mainWindow.show();
     return app.exec();

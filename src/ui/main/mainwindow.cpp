@@ -1,37 +1,63 @@
 #include "ui/main/mainwindow.h"
 
 #include "core/appini.h"
+#include "core/clientlist.h"
 #include "core/clock.h"
 #include "core/prompts.h"
 #include "core/startup.h"
 #include "core/tdmdata.h"
+#include "grids/dbgrideh.h"
+#include "grids/gridservices.h"
+#include "grids/sqlpagedmodel.h"
+#include "ui/main/clientlistview.h"
+#include "ui/main/commands.h"
+#include "ui/operators/loginwindow.h"
 #include "ui/shared/forms.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
+#include <QSplitter>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QStringBuilder>
 #include <QTimer>
+#include <QToolBar>
 
 using namespace Qt::StringLiterals;
 
 TFrmMain::TFrmMain(TdmData& dm, QWidget* parent)
     : QMainWindow(parent)
     , m_dm(dm)
+    , m_commands(new MainCommands(this))
+    , m_clientList(new ClientListView(dm, this))
+    , m_toolbar(new QToolBar(u"工具栏"_s, this))
     , m_clock(new QTimer(this))
 {
     setObjectName(u"FrmMain"_s);
     setWindowTitle(Product::title());
     DispFormPos(this, 2);
 
-    QMenu* system = menuBar()->addMenu(u"系统(&S)"_s);
-    QAction* quit = system->addAction(u"退出系统"_s);
-    quit->setObjectName(u"actExit"_s);
-    connect(quit, &QAction::triggered, this, &QWidget::close);
+    m_commands->buildMenus(menuBar());
+    buildToolbar();
 
-    setCentralWidget(new QWidget(this));
+    // The record panes of the selected customer come below the list.
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->addWidget(m_clientList);
+    auto* panes = new QLabel(u"维修、回访、投诉记录窗格：该功能尚未完成"_s, split);
+    panes->setObjectName(u"pRecordPanes"_s);
+    panes->setAlignment(Qt::AlignCenter);
+    panes->setEnabled(false);
+    split->addWidget(panes);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 1);
+    setCentralWidget(split);
 
     static const int widths[5] = {70, 120, 160, 170, 0};
     for (int i = 0; i < 5; ++i) {
@@ -47,9 +73,217 @@ TFrmMain::TFrmMain(TdmData& dm, QWidget* parent)
     }
     m_panels[0]->setText(u" 当前用户"_s);
     m_panels[4]->setText(Product::title() % u"  "_s);
+    connect(m_clientList, &ClientListView::countChanged, this,
+        [this](int count) { m_panels[2]->setText(u"客户总数："_s % QString::number(count)); });
+
+    // The grid's pop-up menu shares the commands.
+    auto* popup = new QMenu(this);
+    popup->setObjectName(u"pmClient"_s);
+    for (int code : {201, 207, 202, 203}) {
+        popup->addAction(m_commands->action(code));
+    }
+    popup->addSeparator();
+    for (int code : {204, 205, 206})
+        popup->addAction(m_commands->action(code));
+    popup->addSeparator();
+    popup->addAction(m_commands->action(307));
+    popup->addAction(m_commands->action(308));
+    m_clientList->grid()->setPopupMenu(popup);
+    connect(m_clientList->grid(), &DBGridEh::rowDoubleClicked, this, [this] { runCommand(202); });
+
+    bindCommands();
 
     m_clock->setInterval(1000);
     connect(m_clock, &QTimer::timeout, this, &TFrmMain::tick);
+    // The window sees Ctrl+A, Ctrl+E, Ctrl+S and Esc before its controls do.
+    qApp->installEventFilter(this);
+}
+
+TFrmMain::~TFrmMain()
+{
+    qApp->removeEventFilter(this);
+}
+
+void TFrmMain::buildToolbar()
+{
+    m_toolbar->setObjectName(u"ToolBar1"_s);
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_toolbar->setMovable(false);
+    addToolBar(m_toolbar);
+    m_toolbar->addAction(m_commands->byName(u"actReloginTool"_s));
+    m_toolbar->addAction(m_commands->action(402));
+    m_toolbar->addAction(m_commands->byName(u"actRefresh"_s));
+    m_toolbar->addSeparator();
+    for (int code : {208, 209, 210})
+        m_toolbar->addAction(m_commands->action(code));
+    m_toolbar->addSeparator();
+    for (int code : {201, 207, 202, 203})
+        m_toolbar->addAction(m_commands->action(code));
+    m_toolbar->addSeparator();
+    m_toolbar->addAction(m_commands->byName(u"actClose"_s));
+    QAction* toolbarTick = m_commands->byName(u"actToolbar"_s);
+    connect(toolbarTick, &QAction::toggled, m_toolbar, &QWidget::setVisible);
+    connect(m_commands->byName(u"actStatusbar"_s), &QAction::toggled, statusBar(), &QWidget::setVisible);
+}
+
+void TFrmMain::bindCommands()
+{
+    MainCommands& c = *m_commands;
+    auto on = [this](QAction* a, auto handler) { connect(a, &QAction::triggered, this, handler); };
+    // Every numbered command goes through runCommand, so a hidden command never runs.
+    for (const MainCommands::Def& def : MainCommands::permissionTable()) {
+        const int code = def.code;
+        on(c.action(code), [this, code] { runCommand(code); });
+    }
+    on(c.byName(u"actExit"_s), [this] { close(); });
+    on(c.byName(u"actClose"_s), [this] { close(); });
+    on(c.byName(u"actRefresh"_s), [this] { m_clientList->refresh(); });
+    on(c.byName(u"actClearEmpty"_s), [this] {
+        if (m_commands->byName(u"actClearEmpty"_s)->isVisible())
+            clearEmptyClients();
+    });
+    on(c.byName(u"actRelogin"_s), [this] { changeOperator(false); });
+    on(c.byName(u"actReloginTool"_s), [this] { changeOperator(true); });
+    on(c.byName(u"actCalculator"_s), [this] {
+        startDesktopProgram({u"gnome-calculator"_s, u"kcalc"_s, u"galculator"_s, u"qalculate-gtk"_s, u"mate-calc"_s,
+                                u"xcalc"_s},
+            u"计算器"_s);
+    });
+    on(c.byName(u"actNotepad"_s), [this] {
+        startDesktopProgram({u"gnome-text-editor"_s, u"gedit"_s, u"kate"_s, u"kwrite"_s, u"mousepad"_s, u"pluma"_s,
+                                u"xed"_s, u"leafpad"_s},
+            u"文本编辑器"_s);
+    });
+    on(c.byName(u"actHelp"_s), [this] { openDocumentBeside({u"help.CHM"_s, u"help.chm"_s, u"help.html"_s, u"help.pdf"_s}); });
+    on(c.byName(u"actReadme"_s), [this] { openDocumentBeside({u"readme.txt"_s}); });
+    on(c.byName(u"actWhatsNew"_s), [this] { openDocumentBeside({u"whatisnew.txt"_s}); });
+    on(c.byName(u"actAbout"_s), [this] { notFinished(); });
+    // Items without a function of their own stay visible but cannot be chosen.
+    c.byName(u"actNavTree"_s)->setEnabled(false);
+    c.byName(u"actFaq"_s)->setEnabled(false);
+}
+
+bool TFrmMain::runCommand(int code)
+{
+    QAction* action = m_commands->action(code);
+    if (!action || !action->isVisible())
+        return false;
+    switch (code) {
+    case 202:
+    case 207:
+        copyOrEdit(code);
+        break;
+    case 203:
+        deleteClient();
+        break;
+    case 204: {
+        const QString sort = ArrangeRows(m_dm, *m_clientList->grid());
+        m_clientList->grid()->clearSortMarks();
+        m_clientList->model()->setOrderBy(sort.isEmpty() ? u"F_code ASC"_s : sort);
+        break;
+    }
+    case 205:
+        ChooseGridColumns(m_dm, *m_clientList->grid());
+        break;
+    case 206:
+        AskAndSaveGridLayout(m_dm, *m_clientList->grid(), u"clientmain"_s);
+        break;
+    case 301:
+        ExportGridToExcel(m_dm, *m_clientList->grid(), u"客户服务记录列表"_s, true);
+        break;
+    case 105:
+        break; // a permission without a command of its own
+    default:
+        notFinished();
+        break;
+    }
+    return true;
+}
+
+void TFrmMain::notFinished()
+{
+    m_dm.prompter().ShowMess(u"该功能尚未完成"_s, MessKind::Information);
+}
+
+void TFrmMain::copyOrEdit(int code)
+{
+    if (m_clientList->count() == 0) {
+        if (code == 207)
+            m_dm.prompter().ShowMess(u"售后记录是空，不能复制！"_s, MessKind::Information);
+        else
+            m_dm.prompter().ShowMess(u"此表为空，没有售后记录需要修改！"_s, MessKind::Error);
+        return;
+    }
+    notFinished();
+}
+
+void TFrmMain::deleteClient()
+{
+    if (m_clientList->count() == 0 || m_clientList->currentClientId() < 0)
+        return;
+    const QString name = m_clientList->currentValue(u"F_name"_s).toString();
+    if (m_dm.prompter().ShowMess(u"删除当前售后记录，将删除当前记录所有相关内容，\n真的要删除当前用户"_s % name
+                % u" 的售后记录吗？"_s,
+            MessKind::Question)
+        == 2)
+        return;
+    QString why;
+    if (!DeleteClientWithRecords(m_dm, m_clientList->currentClientId(), &why)) {
+        qWarning("customer delete failed: %s", qPrintable(why));
+        m_dm.prompter().ShowMess(u"操作失败，请检查连接..."_s, MessKind::Error);
+        return;
+    }
+    m_dm.WriteLog(u"删除客户资料！"_s);
+    const int row = m_clientList->grid()->currentRow();
+    m_clientList->RefreshClientList();
+    m_clientList->model()->waitForLoaded();
+    if (m_clientList->count() > 0)
+        m_clientList->grid()->setCurrentRow(qMin(row, m_clientList->count() - 1));
+}
+
+void TFrmMain::clearEmptyClients()
+{
+    if (ClearEmptyClients(m_dm))
+        m_dm.prompter().ShowMess(u"清除客户空行成功！"_s, MessKind::Warning);
+}
+
+void TFrmMain::startDesktopProgram(const QStringList& candidates, const QString& what)
+{
+    for (const QString& program : candidates) {
+        const QString path = QStandardPaths::findExecutable(program);
+        if (!path.isEmpty()) {
+            if (!m_dm.prompter().startProgram(path, {}))
+                m_dm.prompter().ShowMess(u"无法启动%1程序：%2"_s.arg(what, path), MessKind::Error);
+            return;
+        }
+    }
+    m_dm.prompter().ShowMess(
+        u"系统中没有找到%1程序，请先安装（例如 %2）。"_s.arg(what, candidates.first()), MessKind::Warning);
+}
+
+void TFrmMain::openDocumentBeside(const QStringList& names)
+{
+    const QStringList folders {QCoreApplication::applicationDirPath(), QFileInfo(m_dm.ini().path()).absolutePath(),
+        QDir::currentPath()};
+    for (const QString& folder : folders) {
+        for (const QString& name : names) {
+            const QFileInfo file(QDir(folder).filePath(name));
+            if (file.isFile()) {
+                if (!m_dm.prompter().openDocument(QUrl::fromLocalFile(file.absoluteFilePath())))
+                    m_dm.prompter().ShowMess(u"无法打开文件：%1"_s.arg(QDir::toNativeSeparators(file.absoluteFilePath())),
+                        MessKind::Error);
+                return;
+            }
+        }
+    }
+    m_dm.prompter().ShowMess(u"没有找到文件 %1。"_s.arg(names.first()), MessKind::Warning);
+}
+
+void TFrmMain::changeOperator(bool reloadList)
+{
+    ShowLogin(m_dm, m_commands, 1);
+    if (reloadList)
+        m_clientList->RefreshClientList();
 }
 
 void TFrmMain::prepareShow()
@@ -59,6 +293,7 @@ void TFrmMain::prepareShow()
     m_dm.display().BackupMode = m_dm.ini().ibak();
     tick();
     m_clock->start();
+    m_clientList->prepareShow();
 }
 
 void TFrmMain::tick()
@@ -75,8 +310,7 @@ void TFrmMain::closeWithoutAsking()
 void TFrmMain::closeEvent(QCloseEvent* event)
 {
     if (m_forceClose
-        || m_dm.prompter().ShowMess(u"真的要退出“"_s % Product::title() % u"”软件吗？"_s, MessKind::Question)
-            == 1) {
+        || m_dm.prompter().ShowMess(u"真的要退出“"_s % Product::title() % u"”软件吗？"_s, MessKind::Question) == 1) {
         m_clock->stop();
         event->accept();
         return;
@@ -84,11 +318,31 @@ void TFrmMain::closeEvent(QCloseEvent* event)
     event->ignore();
 }
 
-void TFrmMain::keyPressEvent(QKeyEvent* event)
+bool TFrmMain::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
+    if ((event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) || !watched->isWidgetType()
+        || static_cast<QWidget*>(watched)->window() != this)
+        return QMainWindow::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    int code = 0;
+    if (key->modifiers() == Qt::ControlModifier) {
+        if (key->key() == Qt::Key_A)
+            code = 201;
+        else if (key->key() == Qt::Key_E)
+            code = 202;
+        else if (key->key() == Qt::Key_S)
+            code = 203;
     }
-    QMainWindow::keyPressEvent(event);
+    const bool escape = key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier;
+    if (!code && !escape)
+        return QMainWindow::eventFilter(watched, event);
+    if (event->type() == QEvent::ShortcutOverride) {
+        event->accept(); // keep the key from the focused control; it arrives here as a key press
+        return true;
+    }
+    if (escape)
+        close();
+    else
+        runCommand(code);
+    return true;
 }

@@ -2,31 +2,52 @@
 
 #include <QMainWindow>
 
+class ClientListView;
+class MainCommands;
 class QLabel;
 class QTimer;
+class QToolBar;
 class TdmData;
 
-// The main window: caption, menus, status bar with the clock, and the closing question. The client
-// list and the commands live in their own classes and are attached here.
-class TFrmMain : public QMainWindow
-{
+// The main window: menus and toolbar bound to the command registry, the customer list, the status
+// bar with its clock, and the closing question. The list, the commands and the record panes are
+// their own classes; this window wires them together.
+class TFrmMain : public QMainWindow {
     Q_OBJECT
 public:
     explicit TFrmMain(TdmData& dm, QWidget* parent = nullptr);
+    ~TFrmMain() override;
 
-    // Called when the operator is known: fills the caption and the status bar.
+    MainCommands& commands() const { return *m_commands; }
+    ClientListView& clientList() const { return *m_clientList; }
+
+    // What the window does when it is first shown after the login.
     void prepareShow();
-    // Closing asks first; this closes without asking (the connection tool hands over).
+    // Closing asks first; this closes without asking.
     void closeWithoutAsking();
+    // Runs a command the way a menu item does: only while it is visible.
+    bool runCommand(int code);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void buildToolbar();
+    void bindCommands();
     void tick();
+    void notFinished();
+    void copyOrEdit(int code);
+    void deleteClient();
+    void clearEmptyClients();
+    void startDesktopProgram(const QStringList& candidates, const QString& what);
+    void openDocumentBeside(const QStringList& names);
+    void changeOperator(bool reloadList);
 
     TdmData& m_dm;
+    MainCommands* m_commands;
+    ClientListView* m_clientList;
+    QToolBar* m_toolbar;
     QLabel* m_panels[5];
     QTimer* m_clock;
     bool m_forceClose = false;
