@@ -1,0 +1,256 @@
+#include "core/appini.h"
+#include "core/clock.h"
+#include "core/formats.h"
+#include "core/prompts.h"
+#include "core/tdmdata.h"
+#include "grids/dbgrideh.h"
+#include "grids/gridservices.h"
+#include "grids/sqlpagedmodel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUrl>
+#include <xlsxwriter.h>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+// The longest text an Excel cell holds.
+constexpr int maxCellText = 32767;
+
+QString dateTimeText(const QDateTime& value)
+{
+    if (!value.isValid())
+        return {};
+    return value.time() == QTime(0, 0) ? value.toString(u"yyyy-MM-dd"_s)
+                                       : value.toString(u"yyyy-MM-dd hh:mm:ss"_s);
+}
+
+// SQLite keeps dates as "yyyy-MM-dd hh:mm:ss" text; such a text reads back as the date it stands for.
+bool isStoredDateText(const QString& text)
+{
+    static const QRegularExpression stored(u"^\\d{4}-\\d{2}-\\d{2}( \\d{2}:\\d{2}:\\d{2})?$"_s);
+    return stored.match(text).hasMatch();
+}
+
+QString fileNamePart(const QString& title)
+{
+    QString name;
+    name.reserve(title.size());
+    for (const QChar c : title) {
+        const bool forbidden = c.unicode() < 0x20 || QStringView(u"/\\:*?\"<>|").contains(c);
+        name += forbidden ? u'_' : c;
+    }
+    name = name.trimmed();
+    return name.isEmpty() ? u"导出"_s : name;
+}
+
+QString cannotWrite(const QString& path)
+{
+    return u"导出失败，无法写入文件：\n"_s % QDir::toNativeSeparators(path);
+}
+
+QByteArray cellUtf8(QString text)
+{
+    if (text.size() > maxCellText)
+        text.truncate(text.at(maxCellText - 1).isHighSurrogate() ? maxCellText - 1 : maxCellText);
+    return text.toUtf8();
+}
+
+} // namespace
+
+bool OpenGridList(TdmData& dm, const SqlPagedModel* model, QSqlQuery& query)
+{
+    query = QSqlQuery(dm.ADOcnn());
+    // Forward only: the rows stream through once, so a list of any length needs little memory.
+    query.setForwardOnly(true);
+    if (!model || model->statement().isEmpty())
+        return true;
+    const QString sql = model->orderedStatement();
+    bool ok = true;
+    if (model->params().isEmpty()) {
+        ok = query.exec(sql);
+    } else if ((ok = query.prepare(sql))) {
+        const SqlParams& params = model->params();
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            query.bindValue(u':' % it.key(), dm.dialect().bindable(it.value()));
+        ok = query.exec();
+    }
+    if (!ok)
+        dm.prompter().ShowMess(DbMessages::openFailed(), MessKind::Error);
+    return ok;
+}
+
+QString GridPlainText(const QVariant& value)
+{
+    if (value.isNull())
+        return {};
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? u"1"_s : u"0"_s;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return FormatNumber(value.toDouble(), {});
+    case QMetaType::QDate:
+        return value.toDate().toString(u"yyyy-MM-dd"_s);
+    case QMetaType::QDateTime:
+        return dateTimeText(value.toDateTime());
+    case QMetaType::QString: {
+        const QString text = value.toString();
+        if (isStoredDateText(text))
+            return dateTimeText(SqlDialect::readDateTime(text));
+        return text;
+    }
+    default:
+        return value.toString();
+    }
+}
+
+QString GridCellText(const GridColumn& column, const QVariant& value)
+{
+    if (value.isNull())
+        return {};
+    if (column.dateRule)
+        return FormatDateCell(value, column.displayFormat);
+    if (!column.displayFormat.isEmpty()) {
+        switch (value.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            return FormatNumber(value.toDouble(), column.displayFormat);
+        default:
+            break;
+        }
+    }
+    return GridPlainText(value);
+}
+
+QString ExcelSheetName(const QString& title)
+{
+    QString name = title;
+    for (QChar& c : name) {
+        if (QStringView(u"[]:*?/\\").contains(c))
+            c = u'_';
+    }
+    if (name.size() > LXW_SHEETNAME_MAX)
+        name.truncate(
+            name.at(LXW_SHEETNAME_MAX - 1).isHighSurrogate() ? LXW_SHEETNAME_MAX - 1 : LXW_SHEETNAME_MAX);
+    while (name.startsWith(u'\''))
+        name.remove(0, 1);
+    while (name.endsWith(u'\''))
+        name.chop(1);
+    return name.trimmed().isEmpty() ? u"Sheet1"_s : name;
+}
+
+QString GridExportPath(TdmData& dm, const QString& title)
+{
+    const QDir home = QFileInfo(dm.ini().path()).absoluteDir();
+    return home.filePath(u"exports/"_s % fileNamePart(title) % u'_'
+        % dm.clock().now().toString(u"yyyyMMdd_hhmmss"_s) % u".xlsx"_s);
+}
+
+bool WriteGridWorkbook(TdmData& dm, DBGridEh& grid, const QString& title, const QString& path)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        dm.prompter().ShowMess(cannotWrite(path), MessKind::Error);
+        return false;
+    }
+    QSqlQuery query;
+    if (!OpenGridList(dm, grid.model(), query))
+        return false;
+
+    // Constant memory: each row goes to the file as soon as the next one starts, so the whole list
+    // never sits in memory.
+    lxw_workbook_options options {};
+    options.constant_memory = LXW_TRUE;
+    const QByteArray fileName = QFile::encodeName(path);
+    lxw_workbook* book = workbook_new_opt(fileName.constData(), &options);
+    if (!book) {
+        dm.prompter().ShowMess(cannotWrite(path), MessKind::Error);
+        return false;
+    }
+    const QByteArray sheetName = ExcelSheetName(title).toUtf8();
+    lxw_worksheet* sheet = workbook_add_worksheet(book, sheetName.constData());
+    if (!sheet)
+        sheet = workbook_add_worksheet(book, nullptr);
+    lxw_format* textFormat = workbook_add_format(book);
+    format_set_num_format(textFormat, "@");
+
+    const GridColumns columns = grid.columns();
+    const QSqlRecord record = query.record();
+    QList<int> fields;
+    for (int c = 0; c < columns.size(); ++c) {
+        const GridColumn& column = columns.at(c);
+        const auto col = static_cast<lxw_col_t>(c);
+        worksheet_set_column_pixels(
+            sheet, col, col, static_cast<uint32_t>(qMax(column.width, 0)), textFormat);
+        fields << (column.fieldName.isEmpty() ? -1 : record.indexOf(column.fieldName));
+    }
+    for (int c = 0; c < columns.size(); ++c) {
+        const GridColumn& column = columns.at(c);
+        const QByteArray caption = cellUtf8(column.caption.isEmpty() ? column.fieldName : column.caption);
+        worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), caption.constData(), textFormat);
+    }
+
+    lxw_row_t row = 1;
+    bool tooLong = false;
+    while (query.next()) {
+        if (row >= LXW_ROW_MAX) {
+            tooLong = true;
+            break;
+        }
+        for (int c = 0; c < fields.size(); ++c) {
+            if (fields.at(c) < 0)
+                continue;
+            const QString text = GridPlainText(query.value(fields.at(c)));
+            if (text.isEmpty())
+                continue;
+            const QByteArray utf8 = cellUtf8(text);
+            worksheet_write_string(sheet, row, static_cast<lxw_col_t>(c), utf8.constData(), textFormat);
+        }
+        ++row;
+    }
+    const bool readFailed = !tooLong && query.lastError().type() != QSqlError::NoError;
+    query.finish();
+
+    const lxw_error closed = workbook_close(book);
+    if (readFailed) {
+        QFile::remove(path);
+        dm.prompter().ShowMess(DbMessages::openFailed(), MessKind::Error);
+        return false;
+    }
+    if (closed != LXW_NO_ERROR) {
+        QFile::remove(path);
+        dm.prompter().ShowMess(cannotWrite(path), MessKind::Error);
+        return false;
+    }
+    if (tooLong) {
+        dm.prompter().ShowMess(
+            u"列表超过电子表格的行数上限，只导出了前 %1 行。"_s.arg(LXW_ROW_MAX - 1), MessKind::Warning);
+    }
+    return true;
+}
+
+bool ExportGridToExcel(TdmData& dm, DBGridEh& grid, const QString& title, bool show)
+{
+    const QString path = GridExportPath(dm, title);
+    if (!WriteGridWorkbook(dm, grid, title, path))
+        return false;
+    if (grid.model() && grid.model()->rowCount() > 0)
+        grid.setCurrentRow(0);
+    if (show && !dm.prompter().openDocument(QUrl::fromLocalFile(path))) {
+        dm.prompter().errorBox(u"错误"_s, u"系统中的MS Excel软件没有安装或安装不正确！"_s);
+        return false;
+    }
+    return true;
+}
