@@ -122,7 +122,7 @@ QStringList XlsxReader::sheetNames() const
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement() && xml.name() == u"sheet")
-            names << xml.attributes().value(u"name").toString();
+            names << xml.attributes().value(QLatin1StringView("name")).toString();
     }
     return names;
 }
@@ -149,7 +149,7 @@ QList<XlsxReader::Row> XlsxReader::rows(int sheet) const
             else if (xml.isEndElement() && xml.name() == u"cellXfs")
                 inCellXfs = false;
             else if (inCellXfs && xml.isStartElement() && xml.name() == u"xf")
-                formats << xml.attributes().value(u"numFmtId").toInt();
+                formats << xml.attributes().value(QLatin1StringView("numFmtId")).toInt();
         }
     }
 
@@ -161,14 +161,14 @@ QList<XlsxReader::Row> XlsxReader::rows(int sheet) const
         if (!xml.isStartElement())
             continue;
         if (xml.name() == u"row") {
-            rowIndex = xml.attributes().value(u"r").toInt() - 1;
+            rowIndex = xml.attributes().value(QLatin1StringView("r")).toInt() - 1;
             while (result.size() <= rowIndex)
                 result << Row();
         } else if (xml.name() == u"c" && rowIndex >= 0) {
             Cell cell;
-            const int col = columnOf(xml.attributes().value(u"r"));
-            cell.type = xml.attributes().value(u"t").toString();
-            const int style = xml.attributes().value(u"s").toInt();
+            const int col = columnOf(xml.attributes().value(QLatin1StringView("r")));
+            cell.type = xml.attributes().value(QLatin1StringView("t")).toString();
+            const int style = xml.attributes().value(QLatin1StringView("s")).toInt();
             cell.numFmtId = style < formats.size() ? formats.at(style) : 0;
             QString value;
             QString inlineText;
