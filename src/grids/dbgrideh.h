@@ -3,6 +3,7 @@
 #include "grids/gridcolumn.h"
 
 #include <QWidget>
+#include <memory>
 
 class QMenu;
 class QTableView;
@@ -11,6 +12,9 @@ class SqlPagedModel;
 // The data grid of every list: a table view over a paged model with a footer row (fixed texts or
 // column sums formatted like the column), sort marks on the titles, whole-row and multi-row
 // selection, incremental search by typing, and a pop-up menu supplied by the window.
+//
+// A column number given to or returned by the grid is a position in columns(), that is the order on
+// screen after the operator has moved titles. The view's objectName is "view", the footer's "footer".
 class DBGridEh : public QWidget
 {
     Q_OBJECT
@@ -27,6 +31,7 @@ public:
     void setColumns(const GridColumns& columns);
     void setColumnVisible(int column, bool visible);
 
+    // Until set, the footer shows when a column has a footer text or sum.
     void setFooterVisible(bool visible);
     bool footerVisible() const;
     // The footer text shown under a column (empty when none).
@@ -40,6 +45,10 @@ public:
     void clearSortMarks();
 
     void setPopupMenu(QMenu* menu);
+
+    // Typing jumps to the first row from the current one whose text in the current column starts with
+    // what was typed; a pause longer than this (1.5 s) starts a new search text.
+    void setIncrementalSearchPause(int milliseconds);
 
     int currentRow() const; // -1 when the list is empty
     void setCurrentRow(int row);

@@ -14,7 +14,11 @@
 // connection of its own; a page or count that arrives for an older statement is dropped.
 //
 // Columns are the grid's columns (by field name, without regard to letter case); a column whose field
-// the statement does not give stays empty.
+// the statement does not give stays empty. Without columns the model shows every field of the statement.
+//
+// The statement runs on a second connection, so it sees committed data only: refresh after the commit.
+// Until the count and the first page of a new statement (or order) are in, the model keeps showing the
+// previous rows; loaded() says when the new ones are shown.
 class SqlPagedModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -24,11 +28,15 @@ public:
 
     // The statement without ORDER BY; values bound by name. Runs it (count, then the first page).
     // Gives false and reports "打开操作失败，请检查数据连接... " when it cannot run; the list is then empty.
+    // A final top-level ORDER BY of the statement is split off and orders the rows while no sort is set;
+    // it must name the statement's own output columns. The sort set by setOrderBy stays in force when the
+    // new statement gives its fields, and is dropped otherwise.
     bool setQuery(const QString& statement, const SqlParams& params = {});
     // The sort text, e.g. "f_name ASC,f_code DESC," (a trailing comma is allowed); empty: no sort.
-    // Field names are checked against the statement's fields; anything else is refused.
+    // Field names are checked against the statement's fields; anything else is refused. Rows with equal
+    // keys follow F_ID when the statement gives it, so pages stay stable.
     bool setOrderBy(const QString& sortText);
-    // Runs the current statement again (after a save elsewhere).
+    // Runs the current statement again (after a save elsewhere), keeping its sort.
     bool refresh();
     // Closes the list: no rows, no statement.
     void clear();
@@ -49,11 +57,27 @@ public:
     qint64 rowId(int row) const;
     // The first row whose field equals the value (by SQL, over the whole list); -1 when none.
     int findRow(const QString& fieldName, const QVariant& value) const;
-    // Sum of a column over the whole list, by SQL.
+    // The first row from fromRow on whose field, as text, starts with the prefix (letter case ignored),
+    // by SQL over the whole list; -1 when none.
+    int findPrefix(const QString& fieldName, const QString& prefix, int fromRow) const;
+    // Sum of a column over the whole list, by SQL (the list as shown). Sums of the fields named by
+    // setSumFields come with every load, off the user-interface thread; any other is computed on call.
     double sum(const QString& fieldName) const;
+    void setSumFields(const QStringList& fieldNames);
+    // Whether the sum of the field is already known for the rows shown (sumsChanged() when it arrives).
+    bool hasSum(const QString& fieldName) const;
+    // The fields of the statement as the engine names them.
+    QStringList fieldNames() const;
 
     // Blocks until the count and first page of the current statement are loaded (tests, export).
     void waitForLoaded() const;
+
+    // Rows per page and the most pages kept in memory.
+    static constexpr int DefaultPageSize = 200;
+    static constexpr int DefaultCacheLimit = 50;
+    void setPageSize(int rows);
+    void setCacheLimit(int pages);
+    int cachedPageCount() const;
 
     // Row colours supplied by the window: foreground and background, or nothing for the defaults.
     using RowColours = std::function<std::optional<std::pair<QColor, QColor>>(int row)>;
@@ -68,6 +92,7 @@ Q_SIGNALS:
     // The count and the first page of a new statement are in.
     void loaded();
     void queryFailed(const QString& error);
+    void sumsChanged();
 
 private:
     struct Private;

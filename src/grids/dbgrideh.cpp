@@ -1,0 +1,573 @@
+#include "grids/dbgrideh.h"
+
+#include "core/formats.h"
+#include "grids/sqlpagedmodel.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QHeaderView>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollBar>
+#include <QStringBuilder>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+Qt::Alignment alignmentOf(GridAlign a)
+{
+    switch (a) {
+    case GridAlign::Center:
+        return Qt::AlignHCenter | Qt::AlignVCenter;
+    case GridAlign::Right:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    case GridAlign::Left:
+        break;
+    }
+    return Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+// Column titles with a sort mark (a small triangle) at the right of every marked column; several
+// columns can carry marks at once.
+class SortHeader final : public QHeaderView
+{
+public:
+    std::function<DBGridEh::SortMark(int logical)> markOf;
+
+    explicit SortHeader(QWidget* parent)
+        : QHeaderView(Qt::Horizontal, parent)
+    {
+    }
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logical) const override
+    {
+        QHeaderView::paintSection(painter, rect, logical);
+        const DBGridEh::SortMark mark = markOf ? markOf(logical) : DBGridEh::SortMark::None;
+        if (mark == DBGridEh::SortMark::None || rect.width() < 16)
+            return;
+        const int size = 4;
+        const QPoint c(rect.right() - 8, rect.center().y());
+        QPolygon triangle;
+        if (mark == DBGridEh::SortMark::Ascending)
+            triangle << QPoint(c.x() - size, c.y() + size / 2) << QPoint(c.x() + size, c.y() + size / 2)
+                     << QPoint(c.x(), c.y() - size / 2 - 1);
+        else
+            triangle << QPoint(c.x() - size, c.y() - size / 2) << QPoint(c.x() + size, c.y() - size / 2)
+                     << QPoint(c.x(), c.y() + size / 2 + 1);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(palette().color(QPalette::ButtonText));
+        painter->drawPolygon(triangle);
+        painter->restore();
+    }
+};
+
+// The footer row: one cell under every shown column, following the columns as they scroll, move and
+// change width.
+class FooterBar final : public QWidget
+{
+public:
+    std::function<QString(int logical)> textOf;
+    std::function<Qt::Alignment(int logical)> alignmentOf;
+
+    FooterBar(QHeaderView* header, QWidget* parent)
+        : QWidget(parent)
+        , m_header(header)
+    {
+        setObjectName(u"footer"_s);
+        setAutoFillBackground(true);
+        setBackgroundRole(QPalette::Button);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QColor line = palette().color(QPalette::Mid);
+        for (int visual = 0; visual < m_header->count(); ++visual) {
+            const int logical = m_header->logicalIndex(visual);
+            if (m_header->isSectionHidden(logical))
+                continue;
+            const QRect cell(
+                m_header->sectionViewportPosition(logical), 0, m_header->sectionSize(logical), height());
+            if (cell.right() < 0 || cell.left() > width())
+                continue;
+            p.setPen(line);
+            p.drawLine(cell.topRight(), cell.bottomRight());
+            const QString text = textOf ? textOf(logical) : QString();
+            if (text.isEmpty())
+                continue;
+            p.setPen(palette().color(QPalette::ButtonText));
+            const QRect inner = cell.adjusted(3, 0, -4, 0);
+            p.drawText(inner, int(alignmentOf ? alignmentOf(logical) : Qt::AlignLeft | Qt::AlignVCenter),
+                fontMetrics().elidedText(text, Qt::ElideRight, inner.width()));
+        }
+        p.setPen(line);
+        p.drawLine(rect().topLeft(), rect().topRight());
+    }
+
+private:
+    QHeaderView* m_header;
+};
+
+// The table with room for the footer between the rows and the horizontal scroll bar.
+class GridView final : public QTableView
+{
+public:
+    explicit GridView(QWidget* parent)
+        : QTableView(parent)
+    {
+    }
+
+    FooterBar* footer = nullptr;
+
+    void setFooterHeight(int height)
+    {
+        setViewportMargins(0, 0, 0, height);
+        footer->setVisible(height > 0);
+        placeFooter();
+    }
+
+protected:
+    void updateGeometries() override
+    {
+        QTableView::updateGeometries();
+        placeFooter();
+    }
+
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QTableView::resizeEvent(event);
+        placeFooter();
+    }
+
+private:
+    void placeFooter()
+    {
+        if (!footer)
+            return;
+        const QRect area = viewport()->geometry();
+        footer->setGeometry(area.left(), area.bottom() + 1, area.width(), viewportMargins().bottom());
+        footer->update();
+    }
+};
+
+// The row colours chosen by the window stand whatever the selection state of the row.
+class RowColourDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.data(Qt::BackgroundRole).isValid())
+            option->state &= ~QStyle::State_Selected;
+    }
+};
+
+} // namespace
+
+struct DBGridEh::Private {
+    DBGridEh* q = nullptr;
+    GridView* view = nullptr;
+    SortHeader* header = nullptr;
+    FooterBar* footer = nullptr;
+    GridColumns columns; // the grid's own columns in model order; empty: the model's
+    QHash<int, SortMark> marks; // by model column
+    bool titleSort = false;
+    bool memoExempt = false;
+    std::optional<bool> footerShown;
+    QPointer<QMenu> popup;
+    QString searchText;
+    QElapsedTimer searchClock;
+    int searchPause = 1500;
+    QList<QMetaObject::Connection> modelConnections;
+
+    const GridColumns& modelColumns() const
+    {
+        if (!columns.isEmpty() || !q->m_model)
+            return columns;
+        return q->m_model->columns();
+    }
+
+    int logicalOf(int column) const
+    {
+        if (!q->m_model || header->count() != modelColumns().size())
+            return column;
+        return header->logicalIndex(column);
+    }
+
+    const GridColumn* columnAt(int logical) const
+    {
+        const GridColumns& cols = modelColumns();
+        return logical >= 0 && logical < cols.size() ? &cols[logical] : nullptr;
+    }
+
+    QString footerTextOf(int logical, bool mayQuery) const
+    {
+        const GridColumn* c = columnAt(logical);
+        if (!c)
+            return {};
+        switch (c->footerType) {
+        case FooterType::Text:
+            return c->footerValue;
+        case FooterType::Sum:
+            if (!q->m_model || !q->m_model->isOpen() || (!mayQuery && !q->m_model->hasSum(c->fieldName)))
+                return {};
+            return FormatNumber(q->m_model->sum(c->fieldName), c->displayFormat);
+        case FooterType::None:
+            break;
+        }
+        return {};
+    }
+
+    bool hasFooters() const
+    {
+        const GridColumns& cols = modelColumns();
+        return std::any_of(
+            cols.cbegin(), cols.cend(), [](const GridColumn& c) { return c.footerType != FooterType::None; });
+    }
+
+    void updateFooter()
+    {
+        const bool shown = footerShown.value_or(hasFooters());
+        view->setFooterHeight(shown ? view->verticalHeader()->defaultSectionSize() + 2 : 0);
+        footer->update();
+    }
+
+    QStringList sumFields() const
+    {
+        QStringList fields;
+        for (const GridColumn& c : modelColumns()) {
+            if (c.footerType == FooterType::Sum)
+                fields << c.fieldName;
+        }
+        return fields;
+    }
+
+    // Puts the columns in model order on screen with their widths and visibility.
+    void applyLayout()
+    {
+        if (!q->m_model)
+            return;
+        for (int logical = 0; logical < header->count(); ++logical) {
+            header->moveSection(header->visualIndex(logical), logical);
+            if (const GridColumn* c = columnAt(logical)) {
+                header->resizeSection(logical, c->width);
+                header->setSectionHidden(logical, !c->visible);
+            }
+        }
+        updateFooter();
+    }
+
+    int searchColumn() const
+    {
+        const QModelIndex current = view->currentIndex();
+        if (current.isValid() && !header->isSectionHidden(current.column()))
+            return current.column();
+        for (int visual = 0; visual < header->count(); ++visual) {
+            const int logical = header->logicalIndex(visual);
+            if (!header->isSectionHidden(logical))
+                return logical;
+        }
+        return -1;
+    }
+
+    // Incremental search: gives true when the text was taken as search input.
+    bool search(const QString& typed)
+    {
+        SqlPagedModel* model = q->m_model;
+        if (!model || model->rowCount() == 0)
+            return false;
+        if (!searchClock.isValid() || searchClock.elapsed() > searchPause)
+            searchText.clear();
+        searchClock.restart();
+        const int column = searchColumn();
+        const GridColumn* c = columnAt(column);
+        if (!c)
+            return true;
+        const QString wanted = searchText + typed;
+        const int row = model->findPrefix(c->fieldName, wanted, std::max(0, q->currentRow()));
+        if (row < 0) {
+            QApplication::beep();
+            return true;
+        }
+        searchText = wanted;
+        const QModelIndex index = model->index(row, column);
+        view->selectionModel()->setCurrentIndex(
+            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        view->scrollTo(index);
+        return true;
+    }
+
+    void titleClicked(int logical)
+    {
+        SqlPagedModel* model = q->m_model;
+        const GridColumn* c = columnAt(logical);
+        if (!titleSort || !model || !model->isOpen() || !c)
+            return;
+        const SortMark mark
+            = marks.value(logical) == SortMark::Ascending ? SortMark::Descending : SortMark::Ascending;
+        marks.insert(logical, mark);
+        header->viewport()->update();
+        if (memoExempt && c->fieldName.toLower().contains(u"mem"_s))
+            return;
+        model->setOrderBy(c->fieldName % (mark == SortMark::Ascending ? u" ASC"_s : u" DESC"_s));
+    }
+
+    void modelReset()
+    {
+        if (q->m_model && q->m_model->rowCount() > 0)
+            q->setCurrentRow(0);
+        else
+            Q_EMIT q->currentRowChanged(-1);
+        updateFooter();
+    }
+};
+
+DBGridEh::DBGridEh(QWidget* parent)
+    : QWidget(parent)
+    , d(std::make_shared<Private>())
+{
+    d->q = this;
+    auto* view = new GridView(this);
+    m_view = view;
+    d->view = view;
+    view->setObjectName(u"view"_s);
+    d->header = new SortHeader(view);
+    view->setHorizontalHeader(d->header);
+    d->header->markOf = [this](int logical) { return d->marks.value(logical, SortMark::None); };
+    d->header->setSectionsClickable(true);
+    d->header->setSectionsMovable(true);
+    d->header->setHighlightSections(false);
+    d->header->setStretchLastSection(false);
+    d->header->setDefaultAlignment(Qt::AlignCenter);
+
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setWordWrap(false);
+    view->setItemDelegate(new RowColourDelegate(view));
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    view->setAttribute(Qt::WA_InputMethodEnabled, true);
+    QHeaderView* rows = view->verticalHeader();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setMinimumSectionSize(8);
+    rows->setDefaultSectionSize(view->fontMetrics().height() + 6);
+    rows->hide();
+
+    d->footer = new FooterBar(d->header, view);
+    d->footer->textOf = [this](int logical) { return d->footerTextOf(logical, false); };
+    d->footer->alignmentOf = [this](int logical) {
+        const GridColumn* c = d->columnAt(logical);
+        return c ? alignmentOf(c->alignment) : Qt::AlignLeft | Qt::AlignVCenter;
+    };
+    view->footer = d->footer;
+    d->updateFooter();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
+    setFocusProxy(view);
+    view->installEventFilter(this);
+
+    auto repaintFooter = [this] { d->footer->update(); };
+    connect(d->header, &QHeaderView::sectionResized, this, [this](int logical, int, int newSize) {
+        if (newSize > 0 && logical < d->columns.size())
+            d->columns[logical].width = newSize;
+        d->footer->update();
+    });
+    connect(d->header, &QHeaderView::sectionMoved, this, repaintFooter);
+    connect(d->header, &QHeaderView::geometriesChanged, this, repaintFooter);
+    connect(d->header, &QHeaderView::sectionCountChanged, this, repaintFooter);
+    connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, repaintFooter);
+    connect(d->header, &QHeaderView::sectionClicked, this, [this](int logical) { d->titleClicked(logical); });
+    connect(view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            Q_EMIT rowDoubleClicked(index.row());
+    });
+    connect(view, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        if (d->popup)
+            d->popup->popup(m_view->viewport()->mapToGlobal(pos));
+    });
+}
+
+void DBGridEh::setModel(SqlPagedModel* model)
+{
+    for (const auto& c : std::as_const(d->modelConnections))
+        disconnect(c);
+    d->modelConnections.clear();
+    m_model = model;
+    m_view->setModel(model);
+    d->marks.clear();
+    if (!model) {
+        d->updateFooter();
+        return;
+    }
+    if (!d->columns.isEmpty())
+        model->setColumns(d->columns);
+    model->setSumFields(d->sumFields());
+    d->applyLayout();
+    d->modelConnections << connect(model, &QAbstractItemModel::modelReset, this, [this] { d->modelReset(); })
+                        << connect(model, &SqlPagedModel::sumsChanged, this, [this] { d->footer->update(); })
+                        << connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                               [this](const QModelIndex& current) {
+                                   Q_EMIT currentRowChanged(current.isValid() ? current.row() : -1);
+                               });
+    d->modelReset();
+}
+
+GridColumns DBGridEh::columns() const
+{
+    const GridColumns& cols = d->modelColumns();
+    QHeaderView* header = d->header;
+    if (!m_model || header->count() != cols.size())
+        return cols;
+    GridColumns result;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        GridColumn c = cols[logical];
+        c.visible = !header->isSectionHidden(logical);
+        if (c.visible)
+            c.width = header->sectionSize(logical);
+        result << c;
+    }
+    return result;
+}
+
+void DBGridEh::setColumns(const GridColumns& columns)
+{
+    d->columns = columns;
+    d->marks.clear();
+    if (m_model) {
+        const int row = currentRow();
+        m_model->setColumns(columns);
+        m_model->setSumFields(d->sumFields());
+        d->applyLayout();
+        if (row >= 0)
+            setCurrentRow(row);
+    }
+    d->updateFooter();
+}
+
+void DBGridEh::setColumnVisible(int column, bool visible)
+{
+    const int logical = d->logicalOf(column);
+    if (logical < 0)
+        return;
+    if (logical < d->columns.size())
+        d->columns[logical].visible = visible;
+    if (m_model && logical < d->header->count()) {
+        d->header->setSectionHidden(logical, !visible);
+        if (visible && d->header->sectionSize(logical) == 0)
+            d->header->resizeSection(logical, d->columnAt(logical) ? d->columnAt(logical)->width : 80);
+    }
+    d->footer->update();
+}
+
+void DBGridEh::setFooterVisible(bool visible)
+{
+    d->footerShown = visible;
+    d->updateFooter();
+}
+
+bool DBGridEh::footerVisible() const
+{
+    return d->footerShown.value_or(d->hasFooters());
+}
+
+QString DBGridEh::footerText(int column) const
+{
+    return d->footerTextOf(d->logicalOf(column), true);
+}
+
+void DBGridEh::setTitleSortEnabled(bool enabled, bool memoExempt)
+{
+    d->titleSort = enabled;
+    d->memoExempt = memoExempt;
+}
+
+DBGridEh::SortMark DBGridEh::sortMark(int column) const
+{
+    return d->marks.value(d->logicalOf(column), SortMark::None);
+}
+
+void DBGridEh::clearSortMarks()
+{
+    d->marks.clear();
+    d->header->viewport()->update();
+}
+
+void DBGridEh::setPopupMenu(QMenu* menu)
+{
+    d->popup = menu;
+}
+
+void DBGridEh::setIncrementalSearchPause(int milliseconds)
+{
+    d->searchPause = milliseconds;
+}
+
+int DBGridEh::currentRow() const
+{
+    if (!m_model || m_model->rowCount() == 0)
+        return -1;
+    const QModelIndex current = m_view->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void DBGridEh::setCurrentRow(int row)
+{
+    if (!m_model || row < 0 || row >= m_model->rowCount() || m_model->columnCount() == 0)
+        return;
+    const int column = std::max(0, d->searchColumn());
+    const QModelIndex index = m_model->index(row, column);
+    m_view->selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_view->scrollTo(index);
+}
+
+QList<int> DBGridEh::selectedRows() const
+{
+    QList<int> rows;
+    if (!m_model || !m_view->selectionModel())
+        return rows;
+    for (const QModelIndex& index : m_view->selectionModel()->selectedRows())
+        rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+bool DBGridEh::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        const bool printable = !text.isEmpty()
+            && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isPrint(); })
+            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (printable && d->search(text))
+            return true;
+    } else if (watched == m_view && event->type() == QEvent::InputMethod) {
+        auto* input = static_cast<QInputMethodEvent*>(event);
+        if (!input->commitString().isEmpty() && d->search(input->commitString())) {
+            input->accept();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
