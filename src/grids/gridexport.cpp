@@ -184,7 +184,7 @@ bool WriteGridWorkbook(TdmData& dm, DBGridEh& grid, const QString& title, const 
     if (!sheet)
         sheet = workbook_add_worksheet(book, nullptr);
     lxw_format* textFormat = workbook_add_format(book);
-    format_set_num_format(textFormat, "@");
+    format_set_num_format_index(textFormat, 49); // Excel's built-in text format "@"
 
     const GridColumns columns = grid.columns();
     const QSqlRecord record = query.record();

@@ -81,11 +81,12 @@ void LoadGridLayout(TdmData& dm, DBGridEh& grid, const QString& key)
 bool SaveGridLayout(TdmData& dm, DBGridEh& grid, const QString& key)
 {
     const GridColumns columns = grid.columns();
+    // The statement outlives the transaction, so a failed one is released after the rollback.
+    QSqlQuery q;
     DbTransaction transaction(dm);
     bool ok = transaction.started();
     for (int i = 0; ok && i < columns.size(); ++i) {
         const GridColumn& c = columns.at(i);
-        QSqlQuery q;
         // A column whose field has no row under the key updates nothing; no row is ever inserted.
         ok = dm.run(q,
             u"update cfg_Grid set F_Caption = :caption, F_Width = :width, F_ReadOnly = :readOnly, "
