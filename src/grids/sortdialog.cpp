@@ -62,6 +62,10 @@ TfrmRowArrangeGl::TfrmRowArrangeGl(const GridColumns& columns, QWidget* parent)
     if (!columns.isEmpty())
         tblSort->setCurrentCell(0, 0);
     lblHint->setWordWrap(true);
+    // Enter confirms; the move buttons act on a click only.
+    btnUp->setAutoDefault(false);
+    btnDown->setAutoDefault(false);
+    btnOK->setDefault(true);
 
     auto* moves = new QVBoxLayout;
     moves->addWidget(btnUp);
