@@ -1,0 +1,240 @@
+#include "grids/dbgrideh.h"
+#include "grids/sqlpagedmodel.h"
+#include "support/testdatabase.h"
+#include "ui/main/clientlistview.h"
+#include "ui/main/commands.h"
+#include "ui/main/mainwindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+class MainClientList : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        struct Row {
+            QString code, name, emp, type;
+            bool stopped, paid;
+        };
+        const QList<Row> customers {
+            {u"00000001"_s, u"上海浦东客户"_s, u"张三"_s, u"商用"_s, false, false},
+            {u"00000002"_s, u"北京客户"_s, u"王五"_s, u"家用"_s, true, false},
+            {u"00000003"_s, u"广州客户"_s, u"张三"_s, u"商用"_s, false, true},
+            {u"00000004"_s, u"深圳客户"_s, u"王五"_s, u"家用"_s, false, false},
+            {u"00000005"_s, u"杭州客户"_s, u"王五"_s, u"商用"_s, true, true},
+        };
+        for (const Row& r : customers) {
+            ASSERT_TRUE(dm->ExecSql(
+                u"insert into t_client (F_code, F_name, F_empName, F_type, F_useFlag, F_IFshoukuan) "
+                "values (:c, :n, :e, :t, :s, :p)"_s,
+                {{u"c"_s, r.code}, {u"n"_s, r.name}, {u"e"_s, r.emp}, {u"t"_s, r.type}, {u"s"_s, r.stopped},
+                    {u"p"_s, r.paid}}));
+        }
+        dm->login().CurOper = u"admin"_s;
+        window = std::make_unique<TFrmMain>(*dm);
+        window->prepareShow();
+        window->show();
+        list = &window->clientList();
+        list->model()->waitForLoaded();
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        EngineTest::TearDown();
+    }
+
+    template <typename T> T* find(const QString& name) { return window->findChild<T*>(name); }
+
+    QStringList listedNames()
+    {
+        list->model()->waitForLoaded();
+        QStringList names;
+        for (int i = 0; i < list->model()->rowCount(); ++i)
+            names << list->model()->value(i, u"F_name"_s).toString();
+        return names;
+    }
+
+    std::unique_ptr<TFrmMain> window;
+    ClientListView* list = nullptr;
+};
+
+TEST_P(MainClientList, StartsWithActiveUnpaidCustomersAndTheirCount)
+{
+    EXPECT_EQ(listedNames(), (QStringList {u"上海浦东客户"_s, u"深圳客户"_s}));
+    EXPECT_EQ(find<QLabel>(u"StatusPanel2"_s)->text(), u"客户总数：2"_s);
+    auto* categories = find<QTableWidget>(u"vleList"_s);
+    ASSERT_EQ(categories->rowCount(), 3); // 全部, 商用, 家用 (of customers in use)
+    EXPECT_EQ(categories->item(0, 1)->text(), u"全部"_s);
+}
+
+TEST_P(MainClientList, SearchSwitchesAndCategoriesRerunTheList)
+{
+    QTest::keyClick(find<QCheckBox>(u"CheckBox1"_s), Qt::Key_Space);
+    EXPECT_EQ(listedNames(), (QStringList {u"上海浦东客户"_s, u"北京客户"_s, u"深圳客户"_s}));
+    QTest::keyClick(find<QCheckBox>(u"CheckBox2"_s), Qt::Key_Space);
+    EXPECT_EQ(listedNames().size(), 5);
+
+    find<QComboBox>(u"ComboBox1"_s)->setCurrentIndex(1); // 用户名称
+    // Chinese arrives from the input method, not as key presses.
+    QInputMethodEvent typed;
+    typed.setCommitString(u"州客"_s);
+    QApplication::sendEvent(find<QLineEdit>(u"Edit1"_s), &typed);
+    QTRY_COMPARE_WITH_TIMEOUT(listedNames(), (QStringList {u"广州客户"_s, u"杭州客户"_s}), 5000);
+
+    find<QLineEdit>(u"Edit1"_s)->clear();
+    auto* categories = find<QTableWidget>(u"vleList"_s);
+    QList<QTableWidgetItem*> found = categories->findItems(u"家用"_s, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    categories->setCurrentItem(found.first());
+    QTRY_COMPARE_WITH_TIMEOUT(listedNames(), (QStringList {u"北京客户"_s, u"深圳客户"_s}), 5000);
+    categories->setCurrentCell(0, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(listedNames().size(), 5, 5000);
+}
+
+TEST_P(MainClientList, RestrictedOperatorSeesOwnCustomersWithoutTheSalesmanSearch)
+{
+    dm->login().CurOper = u"张三"_s;
+    dm->login().SeeAllClients = false;
+    window->prepareShow();
+    EXPECT_EQ(listedNames(), QStringList {u"上海浦东客户"_s});
+    EXPECT_EQ(find<QComboBox>(u"ComboBox1"_s)->count(), 15); // "no field" and 14 fields
+    EXPECT_EQ(find<QComboBox>(u"ComboBox1"_s)->findText(u"业 务 员"_s), -1);
+}
+
+TEST_P(MainClientList, RowColoursShowPaidAndStoppedCustomers)
+{
+    find<QCheckBox>(u"CheckBox1"_s)->setChecked(true);
+    find<QCheckBox>(u"CheckBox2"_s)->setChecked(true);
+    listedNames();
+    SqlPagedModel* m = list->model();
+    auto colours = [&](const QString& name) {
+        const int row = m->findRow(u"F_name"_s, name);
+        const QModelIndex i = m->index(row, 0);
+        return std::pair {m->data(i, Qt::ForegroundRole).value<QBrush>().color(),
+            m->data(i, Qt::BackgroundRole).value<QBrush>().color()};
+    };
+    const QColor buttonFace = list->palette().color(QPalette::Button);
+    EXPECT_EQ(colours(u"广州客户"_s), (std::pair {QColor(Qt::blue), QColor(Qt::cyan)}));
+    EXPECT_EQ(colours(u"北京客户"_s), (std::pair {QColor(Qt::red), buttonFace}));
+    EXPECT_EQ(colours(u"杭州客户"_s), (std::pair {QColor(Qt::red), buttonFace}));
+}
+
+TEST_P(MainClientList, DeleteAsksAndRemovesTheCustomerWithItsRecords)
+{
+    const int id = dm->QueryInt(u"select F_ID from t_client where F_code = '00000001'"_s);
+    ASSERT_TRUE(
+        dm->ExecSql(u"insert into t_WXrec (F_mainID, F_cltcode) values (:m, '00000001')"_s, {{u"m"_s, id}}));
+    list->grid()->setCurrentRow(0);
+
+    prompter.answerNo();
+    QTest::keySequence(list->grid()->view(), QKeySequence(u"Ctrl+S"_s));
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_EQ(prompter.messages().first(),
+        u"删除当前售后记录，将删除当前记录所有相关内容，\n真的要删除当前用户上海浦东客户 的售后记录吗？"_s);
+    EXPECT_EQ(dm->QueryInt(u"select count(*) from t_client"_s), 5);
+
+    prompter.answerYes();
+    QTest::keySequence(list->grid()->view(), QKeySequence(u"Ctrl+S"_s));
+    EXPECT_EQ(dm->QueryInt(u"select count(*) from t_client"_s), 4);
+    EXPECT_EQ(dm->QueryInt(u"select count(*) from t_WXrec"_s), 0);
+    EXPECT_EQ(listedNames(), QStringList {u"深圳客户"_s});
+    EXPECT_EQ(find<QLabel>(u"StatusPanel2"_s)->text(), u"客户总数：1"_s);
+}
+
+TEST_P(MainClientList, HiddenCommandsCannotBeReachedAnotherWay)
+{
+    window->commands().applyPermissions({201});
+    list->grid()->setCurrentRow(0);
+    QTest::keySequence(list->grid()->view(), QKeySequence(u"Ctrl+E"_s));
+    QTest::keySequence(list->grid()->view(), QKeySequence(u"Ctrl+S"_s));
+    EXPECT_FALSE(window->runCommand(203));
+    EXPECT_TRUE(prompter.shown().isEmpty());
+    EXPECT_EQ(dm->QueryInt(u"select count(*) from t_client"_s), 5);
+    EXPECT_FALSE(find<QMenu>(u"menuFile"_s)->menuAction()->isVisible());
+    EXPECT_TRUE(find<QMenu>(u"menuEdit"_s)->menuAction()->isVisible());
+}
+
+TEST_P(MainClientList, EmptyListCommandsSayWhy)
+{
+    ASSERT_TRUE(dm->ExecSql(u"delete from t_client"_s));
+    list->refresh();
+    listedNames();
+    EXPECT_TRUE(window->runCommand(207));
+    EXPECT_TRUE(window->runCommand(202));
+    EXPECT_TRUE(window->runCommand(203)); // nothing to delete: no question
+    EXPECT_EQ(prompter.messages(),
+        (QStringList {u"售后记录是空，不能复制！"_s, u"此表为空，没有售后记录需要修改！"_s}));
+    EXPECT_EQ(prompter.shown()[0].kind, static_cast<int>(MessKind::Information));
+    EXPECT_EQ(prompter.shown()[1].kind, static_cast<int>(MessKind::Error));
+}
+
+TEST_P(MainClientList, ClearingEmptyRowsReports)
+{
+    ASSERT_TRUE(dm->ExecSql(u"insert into t_client (F_code, F_name) values ('', '')"_s));
+    window->commands().byName(u"actClearEmpty"_s)->trigger();
+    EXPECT_EQ(prompter.messages(), QStringList {u"清除客户空行成功！"_s});
+    EXPECT_EQ(prompter.shown().first().kind, static_cast<int>(MessKind::Warning));
+    EXPECT_EQ(dm->QueryInt(u"select count(*) from t_client where F_code = ''"_s), 0);
+}
+
+TEST_P(MainClientList, AdvancedSearchReplacesTheWholeStatementUntilReleased)
+{
+    auto* button = find<QToolButton>(u"SpeedButton2"_s);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_FALSE(button->isChecked());
+    EXPECT_EQ(prompter.messages(), QStringList {u"该功能尚未完成"_s});
+
+    list->setQueryDialog([] {
+        return std::optional<SqlStatement>(
+            SqlStatement {u"select * from t_client where F_useFlag = true"_s, {}});
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(button->isChecked());
+    EXPECT_EQ(button->palette().color(QPalette::ButtonText), QColor(Qt::red));
+    EXPECT_EQ(listedNames(), (QStringList {u"北京客户"_s, u"杭州客户"_s}));
+    EXPECT_EQ(find<QLabel>(u"StatusPanel2"_s)->text(), u"客户总数：2"_s);
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_FALSE(button->isChecked());
+    EXPECT_EQ(listedNames(), (QStringList {u"上海浦东客户"_s, u"深圳客户"_s}));
+
+    list->setQueryDialog([] { return std::optional<SqlStatement>(); });
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_FALSE(button->isChecked());
+}
+
+TEST_P(MainClientList, AFailingListIsReportedAndTheWindowStaysUsable)
+{
+    ASSERT_TRUE(dm->ExecSql(u"alter table t_client rename to t_client_gone"_s));
+    list->RefreshClientList();
+    listedNames();
+    EXPECT_TRUE(prompter.wasShown(u"打开操作失败，请检查数据连接... "_s));
+    EXPECT_EQ(list->count(), 0);
+    ASSERT_TRUE(dm->ExecSql(u"alter table t_client_gone rename to t_client"_s));
+    list->RefreshClientList();
+    EXPECT_EQ(listedNames().size(), 2);
+}
+
+INSTANTIATE_FOR_ENGINES(MainClientList);
+
+} // namespace
