@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// Writes a customer archive for benchmarks: a new SQLite database with the program's schema, the given
+// number of customers with realistic Chinese texts in every column, and per customer the given number of
+// repair, follow-up and complaint records. The same arguments always give the same archive.
+struct ArchiveSpec {
+    QString file;
+    int customers = 100000;
+    int recordsPerCustomer = 1;
+};
+
+// Gives false with the reason when the archive could not be written (an existing file is replaced).
+bool WriteArchive(const ArchiveSpec& spec, QString* error);
