@@ -1,7 +1,11 @@
 #include "support/testdatabase.h"
+#include "ui/main/commands.h"
 #include "ui/main/mainwindow.h"
 
+#include <QAction>
+#include <QFile>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -47,5 +51,51 @@ TEST_P(MainWindow, ClosingAsksFirstAndOnlyYesCloses)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, MainWindow, ::testing::Values(TestEngine::Sqlite), EngineName);
+
+} // namespace
+
+namespace
+{
+
+class MainWindowTools : public EngineTest
+{
+};
+
+TEST_P(MainWindowTools, ToolsStartTheDesktopProgramsOrSayWhatIsMissing)
+{
+    QTemporaryDir bin;
+    const QString calculator = bin.filePath(u"galculator"_s);
+    QFile script(calculator);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit());
+
+    TFrmMain w(*dm);
+    w.commands().byName(u"actCalculator"_s)->trigger();
+    w.commands().byName(u"actNotepad"_s)->trigger();
+    w.commands().byName(u"actReadme"_s)->trigger();
+    qputenv("PATH", oldPath);
+
+    ASSERT_EQ(prompter.shown().size(), 3);
+    EXPECT_EQ(prompter.shown()[0].what, u"program"_s);
+    EXPECT_EQ(prompter.shown()[0].text, calculator);
+    EXPECT_TRUE(prompter.shown()[1].text.startsWith(u"系统中没有找到文本编辑器程序"_s));
+    EXPECT_EQ(prompter.shown()[2].text, u"没有找到文件 readme.txt。"_s);
+}
+
+TEST_P(MainWindowTools, CommandsOfUnfinishedWindowsSaySo)
+{
+    TFrmMain w(*dm);
+    for (int code : {101, 208, 302, 401, 501, 504}) {
+        prompter.clear();
+        EXPECT_TRUE(w.runCommand(code));
+        EXPECT_EQ(prompter.messages(), QStringList {u"该功能尚未完成"_s}) << code;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, MainWindowTools, ::testing::Values(TestEngine::Sqlite), EngineName);
 
 } // namespace
