@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class QComboBox;
+class TdmData;
+
+// The pick dialog of one dictionary list: find a value by name or mnemonic code, add new values,
+// and choose one for a pick-list box.
+class TDLGcodeNewXZ : public QDialog {
+    Q_OBJECT
+public:
+    TDLGcodeNewXZ(TdmData& dm, const QString& listKey, QWidget* parent = nullptr);
+    ~TDLGcodeNewXZ() override;
+
+    // Runs the dialog on the box: starts on the box's text; on OK the chosen name becomes the box's
+    // value and is returned; on cancel the box keeps its text and the result is empty. When values
+    // were added the box's list is refilled either way.
+    QString PickCode(QComboBox* box);
+    bool addedValues() const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+// Creates the dialog for a list key with the caption, runs PickCode on the box and destroys it.
+QString PickCodeFor(TdmData& dm, const QString& listKey, const QString& caption, QComboBox* box);
+
+// The statement that fills a pick-list box from the dictionary list of a key.
+QString PickListStatement();
