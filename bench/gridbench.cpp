@@ -156,11 +156,16 @@ void firstPage(benchmark::State& state, int customers, QString order)
         benchmark::DoNotOptimize(readPage(dm, *model, 0));
 }
 
-// A page nine tenths down the list (offset 900,000 of a million).
+// A page nine tenths down the whole list, stopped and paid customers included (offset 900,000 of a
+// million).
 void farPage(benchmark::State& state, int customers)
 {
     TdmData& dm = *archive(customers).dm;
-    auto model = openList(dm);
+    auto model = std::make_unique<SqlPagedModel>(dm);
+    const SqlStatement all = clientList(dm, true, true);
+    model->setOrderBy(u"F_code ASC"_s);
+    model->setQuery(all.sql, all.params);
+    model->waitForLoaded();
     const int offset = model->rowCount() / 10 * 9;
     for (auto _ : state)
         benchmark::DoNotOptimize(readPage(dm, *model, offset));
@@ -180,15 +185,16 @@ void findRow(benchmark::State& state, int customers)
     state.counters["row"] = target;
 }
 
-// Typing in the grid: the next customer from the current row whose name starts with the text.
-void incrementalSearch(benchmark::State& state, int customers)
+// Typing in the grid: the next customer from the current row (half way down) whose name starts with
+// the text; a text that no name starts with searches the rest of the list.
+void incrementalSearch(benchmark::State& state, int customers, QString text)
 {
     TdmData& dm = *archive(customers).dm;
     auto model = openList(dm);
     const int from = model->rowCount() / 2;
     int found = -1;
     for (auto _ : state)
-        benchmark::DoNotOptimize(found = model->findPrefix(u"F_name"_s, u"欧阳"_s, from));
+        benchmark::DoNotOptimize(found = model->findPrefix(u"F_name"_s, text, from));
     state.counters["found"] = found;
 }
 
@@ -221,7 +227,10 @@ void registerFor(int customers)
         [customers](benchmark::State& s) { firstPage(s, customers, u"F_totalprice DESC"_s); });
     add("PageNineTenthsDown", [customers](benchmark::State& s) { farPage(s, customers); });
     add("FindRow", [customers](benchmark::State& s) { findRow(s, customers); });
-    add("IncrementalSearch", [customers](benchmark::State& s) { incrementalSearch(s, customers); });
+    add("IncrementalSearch",
+        [customers](benchmark::State& s) { incrementalSearch(s, customers, u"欧阳"_s); });
+    add("IncrementalSearchNoMatch",
+        [customers](benchmark::State& s) { incrementalSearch(s, customers, u"无此人"_s); });
     add("FooterSum", [customers](benchmark::State& s) { footerSum(s, customers); });
 }
 

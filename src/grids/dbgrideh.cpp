@@ -249,9 +249,12 @@ struct DBGridEh::Private {
         footer->update();
     }
 
+    // Sums are worked out only while the footer shows them.
     QStringList sumFields() const
     {
         QStringList fields;
+        if (!footerShown.value_or(hasFooters()))
+            return fields;
         for (const GridColumn& c : modelColumns()) {
             if (c.footerType == FooterType::Sum)
                 fields << c.fieldName;
@@ -406,6 +409,12 @@ DBGridEh::DBGridEh(QWidget* parent)
     });
 }
 
+DBGridEh::~DBGridEh()
+{
+    // The view goes first: while it is torn down its header still signals to handlers that use d.
+    delete m_view;
+}
+
 void DBGridEh::setModel(SqlPagedModel* model)
 {
     for (const auto& c : std::as_const(d->modelConnections))
@@ -422,7 +431,8 @@ void DBGridEh::setModel(SqlPagedModel* model)
         model->setColumns(d->columns);
     model->setSumFields(d->sumFields());
     d->applyLayout();
-    d->modelConnections << connect(model, &QAbstractItemModel::modelReset, this, [this] { d->modelReset(); })
+    d->modelConnections << connect(model, &QObject::destroyed, this, [this] { m_model = nullptr; })
+                        << connect(model, &QAbstractItemModel::modelReset, this, [this] { d->modelReset(); })
                         << connect(model, &SqlPagedModel::sumsChanged, this, [this] { d->footer->update(); })
                         << connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
                                [this](const QModelIndex& current) {
@@ -482,6 +492,8 @@ void DBGridEh::setColumnVisible(int column, bool visible)
 void DBGridEh::setFooterVisible(bool visible)
 {
     d->footerShown = visible;
+    if (m_model)
+        m_model->setSumFields(d->sumFields());
     d->updateFooter();
 }
 

@@ -20,6 +20,7 @@ class DBGridEh : public QWidget
     Q_OBJECT
 public:
     explicit DBGridEh(QWidget* parent = nullptr);
+    ~DBGridEh() override;
 
     void setModel(SqlPagedModel* model);
     SqlPagedModel* model() const { return m_model; }

@@ -173,6 +173,30 @@ struct Shape {
         return clause;
     }
 
+    // The keys of the order closed by F_ID, so that every row has a place of its own; nothing when the
+    // statement lacks a single F_ID or orders by something other than its fields.
+    std::optional<QList<SortKey>> uniqueKeys() const
+    {
+        if (std::count_if(fields.cbegin(), fields.cend(),
+                [](const QString& f) { return f.compare(u"F_ID"_s, Qt::CaseInsensitive) == 0; })
+            != 1)
+            return std::nullopt;
+        std::optional<QList<SortKey>> keys = sort;
+        if (sort.isEmpty() && !ownOrder.isEmpty())
+            keys = parseSortText(ownOrder, &fields);
+        if (!keys)
+            return std::nullopt;
+        for (qsizetype i = 0; i < keys->size(); ++i) {
+            if ((*keys)[i].field.compare(u"F_ID"_s, Qt::CaseInsensitive) == 0) {
+                keys->resize(i + 1);
+                return keys;
+            }
+        }
+        keys->append(
+            SortKey {fields[fieldIndex(fields, u"F_ID"_s)], !keys->isEmpty() && keys->last().descending});
+        return keys;
+    }
+
     QString pageStatement() const
     {
         const QString order = orderClause();
@@ -187,14 +211,91 @@ struct Shape {
             parts << u"sum("_s % f % u')';
         return u"select "_s % parts.join(u", "_s) % u" from ("_s % body % u") q"_s;
     }
-    // Numbers the rows in list order and keeps those matching the condition on qb_v; gives the first.
-    QString rowNumberStatement(const QString& field, const QString& condition) const
+    // Numbers the rows in list order and gives the number of the first one after :qb_from that meets
+    // the condition.
+    QString rowNumberStatement(const QString& condition) const
     {
         const QString order = orderClause();
-        return u"select qb_rn from (select "_s % field % u" as qb_v, row_number() over ("_s
-            % (order.isEmpty() ? QString() : u"order by "_s % order) % u") as qb_rn from ("_s % body
-            % u") q) w where "_s % condition % u" order by qb_rn limit 1"_s;
+        return u"select qb_rn from (select ("_s % condition % u") as qb_hit, row_number() over ("_s
+            % (order.isEmpty() ? QString() : QString(u"order by "_s % order)) % u") as qb_rn from ("_s % body
+            % u") q) w where qb_hit and qb_rn > :qb_from order by qb_rn limit 1"_s;
     }
+};
+
+// Conditions that split the list around one row by the values of its order keys: the rows before it,
+// and the rows from it on, each as disjoint parts that an index on the keys can answer. Where NULL
+// sorts differs between the engines, so it is given.
+class KeyRanges
+{
+public:
+    KeyRanges(const QList<SortKey>& keys, const QVariantList& values, bool nullsFirstAscending)
+        : m_keys(keys)
+        , m_values(values)
+        , m_nullsFirstAscending(nullsFirstAscending)
+    {
+        for (int i = 0; i < m_keys.size(); ++i) {
+            if (!m_values[i].isNull())
+                m_params.insert(u"qb_k"_s % QString::number(i), m_values[i]);
+        }
+    }
+
+    const SqlParams& params() const { return m_params; }
+
+    QStringList before() const
+    {
+        QStringList parts;
+        for (int i = 0; i < m_keys.size(); ++i) {
+            const QString& k = m_keys[i].field;
+            if (m_values[i].isNull()) {
+                if (!nullsFirst(i))
+                    parts << withPrefix(i, k % u" is not null"_s);
+                continue;
+            }
+            if (nullsFirst(i))
+                parts << withPrefix(i, k % u" is null"_s);
+            parts << withPrefix(i, k % (m_keys[i].descending ? u" > "_s : u" < "_s) % mark(i));
+        }
+        return parts;
+    }
+
+    // In list order: the row itself, then the rows after it.
+    QStringList fromHereOn() const
+    {
+        QStringList parts {withPrefix(int(m_keys.size()), QString())};
+        for (int i = int(m_keys.size()) - 1; i >= 0; --i) {
+            const QString& k = m_keys[i].field;
+            if (m_values[i].isNull()) {
+                if (nullsFirst(i))
+                    parts << withPrefix(i, k % u" is not null"_s);
+                continue;
+            }
+            parts << withPrefix(i, k % (m_keys[i].descending ? u" < "_s : u" > "_s) % mark(i));
+            if (!nullsFirst(i))
+                parts << withPrefix(i, k % u" is null"_s);
+        }
+        return parts;
+    }
+
+private:
+    bool nullsFirst(int i) const { return m_keys[i].descending != m_nullsFirstAscending; }
+    QString mark(int i) const { return u":qb_k"_s % QString::number(i); }
+
+    // The keys before i equal to the row's, and the condition on key i.
+    QString withPrefix(int i, const QString& condition) const
+    {
+        QStringList terms;
+        for (int j = 0; j < i; ++j)
+            terms << (m_values[j].isNull() ? QString(m_keys[j].field % u" is null"_s)
+                                           : QString(m_keys[j].field % u" = "_s % mark(j)));
+        if (!condition.isEmpty())
+            terms << condition;
+        return terms.join(u" and "_s);
+    }
+
+    QList<SortKey> m_keys;
+    QVariantList m_values;
+    bool m_nullsFirstAscending;
+    SqlParams m_params;
 };
 
 bool runOn(QSqlDatabase& db, const SqlDialect& dialect, QSqlQuery& q, const QString& sql,
@@ -281,13 +382,14 @@ struct Result {
 class Loader
 {
 public:
-    explicit Loader(std::function<void()> notify)
-        : m_notify(std::move(notify))
+    Loader(const std::atomic<quint64>& newestGeneration, std::function<void()> notify)
+        : newest(newestGeneration)
+        , m_notify(std::move(notify))
     {
     }
     ~Loader() { stop(); }
 
-    std::atomic<quint64> newest {0};
+    const std::atomic<quint64>& newest;
 
     void start(const QString& sourceConnection)
     {
@@ -539,7 +641,13 @@ struct SqlPagedModel::Private {
     };
 
     SqlPagedModel* q;
-    Loader loader;
+    std::atomic<quint64> newest {0}; // the generation of the statement and order asked for last
+    Loader loader; // count and pages
+    Loader sumLoader; // footer sums, which take long on a long list, beside the pages
+    struct {
+        quint64 generation = 0;
+        QHash<QString, double> sums;
+    } earlySums; // sums that came before their rows
     Shown shown;
     Shape plan; // the statement and sort asked for last
     bool needCount = true;
@@ -553,16 +661,20 @@ struct SqlPagedModel::Private {
 
     explicit Private(SqlPagedModel* model)
         : q(model)
-        , loader([model, this] {
-            QMetaObject::invokeMethod(
-                model, [this] { applyResults(); }, Qt::QueuedConnection);
-        })
+        , loader(newest, [model, this] { notify(model); })
+        , sumLoader(newest, [model, this] { notify(model); })
     {
+    }
+
+    void notify(SqlPagedModel* model)
+    {
+        QMetaObject::invokeMethod(
+            model, [this] { applyResults(); }, Qt::QueuedConnection);
     }
 
     TdmData& dm() const { return q->m_dm; }
 
-    quint64 newGeneration() { return ++loader.newest; }
+    quint64 newGeneration() { return ++newest; }
 
     // Learns the statement's fields without reading any row.
     bool probe(Shape& shape, QString* error)
@@ -600,7 +712,7 @@ struct SqlPagedModel::Private {
         loading = false;
         q->beginResetModel();
         shown = Shown();
-        shown.generation = loader.newest;
+        shown.generation = newest;
         if (autoColumns)
             q->m_columns.clear();
         q->m_open = false;
@@ -627,7 +739,7 @@ struct SqlPagedModel::Private {
         startQueued = false;
         Job job;
         job.kind = Job::Kind::Open;
-        job.generation = loader.newest;
+        job.generation = newest;
         job.shape = plan;
         job.pageSize = pageSize;
         const bool sameList
@@ -654,7 +766,8 @@ struct SqlPagedModel::Private {
         job.generation = generation;
         job.shape = shape;
         job.sumFields = fields;
-        loader.post(job);
+        sumLoader.start(dm().ADOcnn().connectionName());
+        sumLoader.post(job);
     }
 
     void mapColumns()
@@ -675,8 +788,11 @@ struct SqlPagedModel::Private {
 
     void applyResults()
     {
-        for (Result& r : loader.takeResults()) {
-            if (r.generation != loader.newest)
+        std::deque<Result> results = loader.takeResults();
+        for (Result& r : sumLoader.takeResults())
+            results.push_back(std::move(r));
+        for (Result& r : results) {
+            if (r.generation != newest)
                 continue;
             switch (r.kind) {
             case Job::Kind::Open:
@@ -686,11 +802,13 @@ struct SqlPagedModel::Private {
                 applyPage(r);
                 break;
             case Job::Kind::Sums:
-                if (r.ok && shown.generation == r.generation) {
+                if (!r.ok) {
+                    qWarning("Column sums failed: %s", qPrintable(r.error));
+                } else if (shown.generation == r.generation) {
                     shown.sums.insert(r.sums);
                     Q_EMIT q->sumsChanged();
-                } else if (!r.ok) {
-                    qWarning("Column sums failed: %s", qPrintable(r.error));
+                } else {
+                    earlySums = {r.generation, r.sums};
                 }
                 break;
             }
@@ -715,9 +833,13 @@ struct SqlPagedModel::Private {
         shown.count = r.count;
         if (!r.rows.isEmpty())
             shown.pages.insert(0, Page {std::move(r.rows), ++useClock});
+        if (earlySums.generation == r.generation)
+            shown.sums = std::exchange(earlySums.sums, {});
         mapColumns();
         q->endResetModel();
         Q_EMIT q->loaded();
+        if (!shown.sums.isEmpty())
+            Q_EMIT q->sumsChanged();
     }
 
     void applyPage(Result& r)
@@ -759,7 +881,7 @@ struct SqlPagedModel::Private {
             it->used = ++useClock;
             return &*it;
         }
-        if (request && !loading && shown.generation == loader.newest && !shown.pending.contains(page)
+        if (request && !loading && shown.generation == newest && !shown.pending.contains(page)
             && !shown.failed.contains(page)) {
             shown.pending.insert(page);
             Job job;
@@ -835,25 +957,95 @@ struct SqlPagedModel::Private {
 
     int fieldOf(const QString& name) const { return fieldIndex(shown.shape.fields, name); }
 
-    // A row found by a numbered statement over the list as shown.
-    int findByRowNumber(const QString& field, const QString& condition, const SqlParams& extra)
+    // Where the engine sorts NULL in an ascending order (SQLite first, PostgreSQL last).
+    bool nullsFirstAscending()
     {
-        const int at = fieldOf(field);
-        if (at < 0 || shown.count == 0)
+        static QHash<QString, bool> known;
+        QSqlDatabase& db = dm().ADOcnn();
+        const auto it = known.constFind(db.driverName());
+        if (it != known.cend())
+            return *it;
+        QSqlQuery probe(db);
+        const bool first
+            = probe.exec(u"select x from (select 1 as x union all select null as x) t order by x limit 1"_s)
+            && probe.next() && probe.value(0).isNull();
+        known.insert(db.driverName(), first);
+        return first;
+    }
+
+    bool query(QSqlQuery& result, const QString& sql, const SqlParams& params)
+    {
+        QString error;
+        if (runOn(dm().ADOcnn(), dm().dialect(), result, sql, params, &error))
+            return true;
+        qWarning("Finding a row failed: %s\n%s", qPrintable(sql), qPrintable(error));
+        return false;
+    }
+
+    // The position of a row in the list as shown: the rows before it counted by its order keys.
+    int positionOf(const QList<SortKey>& keys, const QVariantList& values)
+    {
+        const KeyRanges ranges(keys, values, nullsFirstAscending());
+        QStringList counts;
+        for (const QString& part : ranges.before())
+            counts << u"(select count(*) from ("_s % shown.shape.body % u") q where "_s % part % u')';
+        if (counts.isEmpty())
+            return 0;
+        SqlParams params = shown.shape.params;
+        params.insert(ranges.params());
+        QSqlQuery result;
+        if (!query(result, u"select "_s % counts.join(u" + "_s), params) || !result.next())
+            return -1;
+        const int row = result.value(0).toInt();
+        return row < shown.count ? row : -1;
+    }
+
+    // The first row from fromRow on that meets the condition. With an order that gives every row its
+    // place, the rows are searched part by part from the starting row on and the one found is placed by
+    // counting; otherwise every row is numbered.
+    int find(const QString& condition, const SqlParams& extra, int fromRow)
+    {
+        if (shown.count == 0)
             return -1;
         SqlParams params = shown.shape.params;
         params.insert(extra);
-        const QString sql = shown.shape.rowNumberStatement(shown.shape.fields[at], condition);
-        QSqlQuery query;
-        QString error;
-        if (!runOn(dm().ADOcnn(), dm().dialect(), query, sql, params, &error)) {
-            qWarning("Finding a row failed: %s\n%s", qPrintable(sql), qPrintable(error));
-            return -1;
+        const auto keys = shown.shape.uniqueKeys();
+        if (!keys) {
+            const QString sql = shown.shape.rowNumberStatement(condition);
+            params.insert(u"qb_from"_s, std::max(0, fromRow));
+            QSqlQuery result;
+            if (!query(result, sql, params) || !result.next() || result.value(0).isNull())
+                return -1;
+            const int row = result.value(0).toInt() - 1;
+            return row < shown.count ? row : -1;
         }
-        if (!query.next() || query.value(0).isNull())
-            return -1;
-        const int row = query.value(0).toInt() - 1;
-        return row < shown.count ? row : -1;
+        QStringList keyFields;
+        for (const SortKey& k : *keys)
+            keyFields << k.field;
+        QStringList parts {QString()};
+        if (fromRow > 0 && fromRow < shown.count) {
+            QVariantList here;
+            for (const QString& f : std::as_const(keyFields))
+                here << q->value(fromRow, f);
+            const KeyRanges ranges(*keys, here, nullsFirstAscending());
+            parts = ranges.fromHereOn();
+            params.insert(ranges.params());
+        }
+        for (const QString& part : std::as_const(parts)) {
+            const QString sql = u"select "_s % keyFields.join(u", "_s) % u" from ("_s % shown.shape.body
+                % u") q where ("_s % condition % u')' % (part.isEmpty() ? QString() : u" and "_s % part)
+                % u" order by "_s % shown.shape.orderClause() % u" limit 1"_s;
+            QSqlQuery result;
+            if (!query(result, sql, params))
+                return -1;
+            if (result.next()) {
+                QVariantList found;
+                for (int i = 0; i < keyFields.size(); ++i)
+                    found << result.value(i);
+                return positionOf(*keys, found);
+            }
+        }
+        return -1;
     }
 };
 
@@ -867,6 +1059,7 @@ SqlPagedModel::SqlPagedModel(TdmData& dm, QObject* parent)
 SqlPagedModel::~SqlPagedModel()
 {
     d->loader.stop();
+    d->sumLoader.stop();
 }
 
 bool SqlPagedModel::setQuery(const QString& statement, const SqlParams& params)
@@ -950,7 +1143,7 @@ void SqlPagedModel::clear()
     d->plan = Shape();
     beginResetModel();
     d->shown = Private::Shown();
-    d->shown.generation = d->loader.newest;
+    d->shown.generation = d->newest;
     d->mapColumns();
     endResetModel();
 }
@@ -989,16 +1182,19 @@ qint64 SqlPagedModel::rowId(int row) const
 
 int SqlPagedModel::findRow(const QString& fieldName, const QVariant& value) const
 {
-    if (value.isNull())
+    const int at = d->fieldOf(fieldName);
+    if (value.isNull() || at < 0)
         return -1;
-    return d->findByRowNumber(fieldName, u"qb_v = :qb_value"_s, {{u"qb_value"_s, value}});
+    return d->find(d->shown.shape.fields[at] % u" = :qb_value"_s, {{u"qb_value"_s, value}}, 0);
 }
 
 int SqlPagedModel::findPrefix(const QString& fieldName, const QString& prefix, int fromRow) const
 {
-    return d->findByRowNumber(fieldName,
-        u"qb_rn > :qb_from and lower(cast(qb_v as text)) like :qb_prefix escape '\\'"_s,
-        {{u"qb_from"_s, std::max(0, fromRow)}, {u"qb_prefix"_s, likePrefix(prefix.toLower())}});
+    const int at = d->fieldOf(fieldName);
+    if (at < 0)
+        return -1;
+    return d->find(u"lower(cast("_s % d->shown.shape.fields[at] % u" as text)) like :qb_prefix escape '\\'"_s,
+        {{u"qb_prefix"_s, likePrefix(prefix.toLower())}}, fromRow);
 }
 
 double SqlPagedModel::sum(const QString& fieldName) const
@@ -1025,7 +1221,7 @@ void SqlPagedModel::setSumFields(const QStringList& fieldNames)
     bool missing = false;
     for (const QString& f : fieldNames)
         missing = missing || (d->fieldOf(f) >= 0 && !hasSum(f));
-    if (missing && m_open && !d->loading && d->shown.generation == d->loader.newest)
+    if (missing && m_open && !d->loading && d->shown.generation == d->newest)
         d->postSums(d->shown.generation, d->shown.shape);
 }
 
@@ -1042,7 +1238,7 @@ QStringList SqlPagedModel::fieldNames() const
 void SqlPagedModel::waitForLoaded() const
 {
     d->startLoad();
-    if (d->loading && d->loader.waitForOpen(d->loader.newest))
+    if (d->loading && d->loader.waitForOpen(d->newest))
         d->applyResults();
 }
 

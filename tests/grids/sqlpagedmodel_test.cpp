@@ -196,8 +196,15 @@ TEST_P(PagedModel, SumsAndFoundRowsCoverTheWholeListInItsOrder)
     ASSERT_TRUE(model.setQuery(u"select * from t_client where F_amount > :n"_s, {{u"n"_s, 50}}));
     ASSERT_TRUE(model.setOrderBy(u"F_code DESC"_s));
     model.setSumFields({u"F_totalprice"_s});
+    QSignalSpy sums(&model, &SqlPagedModel::sumsChanged);
     model.waitForLoaded();
     ASSERT_EQ(model.rowCount(), 200);
+    // The footer's sums come with the load, off this thread.
+    if (!model.hasSum(u"F_totalprice"_s)) {
+        ASSERT_TRUE(sums.wait(10000));
+    }
+    EXPECT_TRUE(model.hasSum(u"F_TOTALPRICE"_s));
+    EXPECT_FALSE(model.hasSum(u"F_amount"_s));
     // 51 + … + 250 = 30100; the prices are a tenth of that.
     EXPECT_DOUBLE_EQ(model.sum(u"F_amount"_s), 30100.0);
     EXPECT_NEAR(model.sum(u"f_totalprice"_s), 3010.0, 1e-6);
@@ -218,6 +225,59 @@ TEST_P(PagedModel, SumsAndFoundRowsCoverTheWholeListInItsOrder)
     ASSERT_TRUE(model.setOrderBy(u"F_code ASC"_s));
     model.waitForLoaded();
     EXPECT_EQ(model.findRow(u"F_code"_s, code(51)), 0);
+    EXPECT_TRUE(prompter.messages().isEmpty());
+}
+
+// Rows are found by their order keys; empty keys (NULL), equal keys and letter case must place them
+// exactly where the pages put them, on both engines and in both directions.
+TEST_P(PagedModel, FoundRowsAreWhereThePagesPutThemWhateverTheSort)
+{
+    const QList<std::pair<QVariant, QVariant>> clients {{u"abc"_s, u"甲"_s}, {QVariant(), u"乙"_s},
+        {u"ABD"_s, QVariant()}, {u"abc"_s, u"甲"_s}, {u"b"_s, u"丙"_s}, {QVariant(), QVariant()},
+        {u"Abc"_s, u"乙"_s}, {u"ab"_s, u"甲"_s}, {u"c"_s, QVariant()}, {u"B"_s, u"丙"_s},
+        {QVariant(), u"甲"_s}};
+    for (int i = 0; i < clients.size(); ++i) {
+        ASSERT_TRUE(dm->ExecSql(u"insert into t_client (F_code, F_name, F_XSshang) values (:c, :n, :x)"_s,
+            {{u"c"_s, code(i + 1)}, {u"n"_s, clients[i].first}, {u"x"_s, clients[i].second}}));
+    }
+    struct Case {
+        QString statement;
+        QString sort;
+    };
+    const QList<Case> cases {
+        {u"select * from t_client"_s, u"F_name ASC"_s},
+        {u"select * from t_client"_s, u"F_name DESC"_s},
+        {u"select * from t_client"_s, u"F_XSshang DESC,F_name ASC"_s},
+        {u"select * from t_client"_s, u"F_XSshang ASC,F_name DESC,F_code ASC"_s},
+        {u"select * from t_client"_s, QString()},
+        // Without F_ID every row is numbered instead.
+        {u"select F_code, F_name from t_client"_s, u"F_code DESC"_s},
+    };
+    SqlPagedModel model(*dm);
+    model.setPageSize(4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString(c.statement + u" / "_s + c.sort).toStdString());
+        ASSERT_TRUE(model.setOrderBy(c.sort));
+        ASSERT_TRUE(model.setQuery(c.statement));
+        model.waitForLoaded();
+        ASSERT_EQ(model.rowCount(), clients.size());
+        QStringList names;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            EXPECT_EQ(model.findRow(u"F_code"_s, model.value(row, u"F_code"_s)), row);
+            names << model.value(row, u"F_name"_s).toString();
+        }
+        for (const QString& prefix : {u"ab"_s, u"AbC"_s, u"b"_s, u"c"_s, u"x"_s}) {
+            for (int from = 0; from < names.size(); ++from) {
+                int expected = -1;
+                for (int row = from; row < names.size() && expected < 0; ++row) {
+                    if (names[row].startsWith(prefix, Qt::CaseInsensitive))
+                        expected = row;
+                }
+                EXPECT_EQ(model.findPrefix(u"F_name"_s, prefix, from), expected)
+                    << prefix.toStdString() << " from " << from;
+            }
+        }
+    }
     EXPECT_TRUE(prompter.messages().isEmpty());
 }
 
