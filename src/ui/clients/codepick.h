@@ -2,13 +2,16 @@
 
 #include <QDialog>
 #include <QString>
+#include <memory>
 
 class QComboBox;
+class QShowEvent;
 class TdmData;
 
 // The pick dialog of one dictionary list: find a value by name or mnemonic code, add new values,
 // and choose one for a pick-list box.
-class TDLGcodeNewXZ : public QDialog {
+class TDLGcodeNewXZ : public QDialog
+{
     Q_OBJECT
 public:
     TDLGcodeNewXZ(TdmData& dm, const QString& listKey, QWidget* parent = nullptr);
@@ -19,6 +22,14 @@ public:
     // were added the box's list is refilled either way.
     QString PickCode(QComboBox* box);
     bool addedValues() const;
+    const QString& listKey() const;
+
+    // The name of the current row; empty when the list is empty.
+    QString currentName() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     struct Private;
@@ -28,5 +39,5 @@ private:
 // Creates the dialog for a list key with the caption, runs PickCode on the box and destroys it.
 QString PickCodeFor(TdmData& dm, const QString& listKey, const QString& caption, QComboBox* box);
 
-// The statement that fills a pick-list box from the dictionary list of a key.
+// The statement that fills a pick-list box from the dictionary list of a key (bound as "key").
 QString PickListStatement();
