@@ -1,0 +1,318 @@
+#include "ui/clients/clientpicker.h"
+
+#include "core/prompts.h"
+#include "core/tdmdata.h"
+#include "grids/dbgrideh.h"
+#include "grids/gridservices.h"
+#include "grids/sqlpagedmodel.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStringBuilder>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+const QString layoutKey = u"dlgcltrecxz"_s;
+
+struct Category {
+    QString caption;
+    QString field;
+};
+
+const QList<Category>& categories()
+{
+    static const QList<Category> kinds {
+        {u"类    别"_s, u"F_type"_s},
+        {u"型    号"_s, u"F_xingHao"_s},
+        {u"购买地点"_s, u"F_area"_s},
+        {u"安 装 部"_s, u"F_setupDept"_s},
+        {u"开单批号"_s, u"F_KDcode"_s},
+    };
+    return kinds;
+}
+
+} // namespace
+
+TDLGcltrecXZ::TDLGcltrecXZ(TdmData& dm, QWidget* parent)
+    : QDialog(parent)
+    , edtName(new QLineEdit(this))
+    , edtJScode(new QLineEdit(this))
+    , edtKPcode(new QLineEdit(this))
+    , sbFind(new QPushButton(u"查询(F8)"_s, this))
+    , SpeedButton1(new QToolButton(this))
+    , pList(new QWidget(this))
+    , vleList(new QTableWidget(0, 2, pList))
+    , cbbListType(new QComboBox(pList))
+    , btnRefreshList(new QPushButton(u"刷新列表"_s, pList))
+    , DBGridEh1(new DBGridEh(this))
+    , QryClient(new SqlPagedModel(dm, this))
+    , PopupMenu1(new QMenu(this))
+    , miFieldList(PopupMenu1->addAction(u"显示字段列表"_s))
+    , miSaveLayout(PopupMenu1->addAction(u"保存当前设置"_s))
+    , BitBtn1(new QPushButton(u"确定"_s, this))
+    , BitBtn2(new QPushButton(u"关闭"_s, this))
+    , m_dm(dm)
+    , m_searchDelay(new QTimer(this))
+{
+    setObjectName(u"TDLGcltrecXZ"_s);
+    setWindowTitle(u"工程服务记录选择"_s);
+    edtName->setObjectName(u"edtName"_s);
+    edtJScode->setObjectName(u"edtJScode"_s);
+    edtKPcode->setObjectName(u"edtKPcode"_s);
+    sbFind->setObjectName(u"sbFind"_s);
+    SpeedButton1->setObjectName(u"SpeedButton1"_s);
+    pList->setObjectName(u"pList"_s);
+    vleList->setObjectName(u"vleList"_s);
+    cbbListType->setObjectName(u"cbbListType"_s);
+    btnRefreshList->setObjectName(u"btnRefreshList"_s);
+    DBGridEh1->setObjectName(u"DBGridEh1"_s);
+    QryClient->setObjectName(u"QryClient"_s);
+    PopupMenu1->setObjectName(u"PopupMenu1"_s);
+    miFieldList->setObjectName(u"miFieldList"_s);
+    miSaveLayout->setObjectName(u"miSaveLayout"_s);
+    BitBtn1->setObjectName(u"BitBtn1"_s);
+    BitBtn2->setObjectName(u"BitBtn2"_s);
+    edtName->setProperty("imeChinese", true);
+
+    // Top row.
+    SpeedButton1->setAutoRaise(true);
+    SpeedButton1->setCheckable(true);
+    SpeedButton1->setChecked(true);
+    SpeedButton1->setText(u"◀"_s);
+    SpeedButton1->setToolTip(u"显示或隐藏分类列表"_s);
+    sbFind->setShortcut(QKeySequence(Qt::Key_F8));
+    sbFind->setAutoDefault(false);
+    auto* top = new QHBoxLayout;
+    top->addWidget(SpeedButton1);
+    auto addBox = [&](const QString& caption, QLineEdit* box) {
+        auto* label = new QLabel(caption, this);
+        label->setBuddy(box);
+        top->addWidget(label);
+        top->addWidget(box, 1);
+    };
+    addBox(u"用户名称："_s, edtName);
+    addBox(u"机身编码："_s, edtJScode);
+    addBox(u"票 据 号："_s, edtKPcode);
+    top->addWidget(sbFind);
+
+    // Category panel.
+    vleList->horizontalHeader()->setStretchLastSection(true);
+    vleList->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
+    vleList->setColumnWidth(0, 36);
+    vleList->verticalHeader()->hide();
+    vleList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    vleList->setSelectionMode(QAbstractItemView::SingleSelection);
+    vleList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    cbbListType->addItems(categoryCaptions());
+    btnRefreshList->setAutoDefault(false);
+    auto* listLayout = new QVBoxLayout(pList);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->addWidget(vleList, 1);
+    listLayout->addWidget(cbbListType);
+    listLayout->addWidget(btnRefreshList);
+    pList->setMinimumWidth(140);
+
+    // The customer grid.
+    DBGridEh1->setModel(QryClient);
+    DBGridEh1->setColumns(BuiltinColumns(layoutKey));
+    DBGridEh1->setTitleSortEnabled(true, false);
+    DBGridEh1->setPopupMenu(PopupMenu1);
+    DBGridEh1->view()->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGridEh1->view()->installEventFilter(this);
+
+    auto* body = new QSplitter(Qt::Horizontal, this);
+    body->addWidget(pList);
+    body->addWidget(DBGridEh1);
+    body->setStretchFactor(1, 1);
+    body->setSizes({160, 760});
+
+    BitBtn1->setAutoDefault(false);
+    BitBtn2->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(BitBtn2);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(body, 1);
+    layout->addLayout(buttons);
+    setFixedSize(940, 580);
+
+    // The list narrows as the operator types; a short pause lets a burst of keys run one search.
+    m_searchDelay->setSingleShot(true);
+    m_searchDelay->setInterval(150);
+    connect(m_searchDelay, &QTimer::timeout, this, &TDLGcltrecXZ::Search);
+    for (QLineEdit* box : {edtName, edtJScode, edtKPcode})
+        connect(box, &QLineEdit::textChanged, this, [this] { m_searchDelay->start(); });
+    connect(sbFind, &QPushButton::clicked, this, &TDLGcltrecXZ::Search);
+    connect(vleList, &QTableWidget::itemSelectionChanged, this, &TDLGcltrecXZ::categoryClicked);
+    connect(cbbListType, &QComboBox::currentIndexChanged, this, [this](int kind) { LoadListKind(kind); });
+    connect(btnRefreshList, &QPushButton::clicked, this, [this] { LoadListKind(m_kind); });
+    connect(SpeedButton1, &QToolButton::toggled, pList, &QWidget::setVisible);
+    connect(SpeedButton1, &QToolButton::toggled, this,
+        [this](bool shown) { SpeedButton1->setText(shown ? u"◀"_s : u"▶"_s); });
+    connect(miFieldList, &QAction::triggered, this, [this] { ChooseGridColumns(m_dm, *DBGridEh1); });
+    connect(miSaveLayout, &QAction::triggered, this,
+        [this] { AskAndSaveGridLayout(m_dm, *DBGridEh1, layoutKey); });
+    connect(DBGridEh1, &DBGridEh::rowDoubleClicked, this, &QDialog::accept);
+    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QStringList TDLGcltrecXZ::categoryCaptions()
+{
+    QStringList captions;
+    for (const Category& c : categories())
+        captions << c.caption;
+    return captions;
+}
+
+void TDLGcltrecXZ::prepare(qint64 currentId)
+{
+    LoadGridLayout(m_dm, *DBGridEh1, layoutKey);
+    {
+        const QSignalBlocker block(cbbListType);
+        cbbListType->setCurrentIndex(0);
+    }
+    LoadListKind(0);
+    QryClient->waitForLoaded();
+    const int row = currentId > 0 ? QryClient->findRow(u"F_ID"_s, currentId) : -1;
+    if (row >= 0)
+        DBGridEh1->setCurrentRow(row);
+}
+
+qint64 TDLGcltrecXZ::PickClient(qint64 currentId, int kind, const Target& target)
+{
+    m_editorKind = kind;
+    prepare(currentId);
+    if (m_dm.prompter().execDialog(*this) != QDialog::Accepted)
+        return currentId;
+    const Choice chosen = currentChoice();
+    if (chosen.id != 0 && target)
+        target(chosen.id, chosen.code, chosen.name);
+    return chosen.id;
+}
+
+TDLGcltrecXZ::Choice TDLGcltrecXZ::currentChoice()
+{
+    if (m_searchDelay->isActive())
+        Search();
+    QryClient->waitForLoaded();
+    Choice choice;
+    const int row = DBGridEh1->currentRow();
+    if (row < 0)
+        return choice;
+    choice.id = QryClient->value(row, u"F_ID"_s).toLongLong();
+    choice.code = QryClient->value(row, u"F_code"_s).toString();
+    choice.name = QryClient->value(row, u"F_name"_s).toString();
+    return choice;
+}
+
+void TDLGcltrecXZ::Search()
+{
+    m_searchDelay->stop();
+    QVariantMap params;
+    QStringList where;
+    struct Box {
+        QLineEdit* box;
+        QString field;
+    };
+    const Box boxes[] = {{edtName, u"F_name"_s}, {edtJScode, u"F_JScode"_s}, {edtKPcode, u"F_KPcode"_s}};
+    int n = 0;
+    for (const Box& b : boxes) {
+        const QString text = b.box->text().trimmed();
+        if (!text.isEmpty())
+            where << m_dm.dialect().searchCondition(
+                b.field, text, false, u"s"_s % QString::number(n++), params);
+    }
+    const int row = vleList->currentRow();
+    if (row > 0 && vleList->item(row, 1)) {
+        where << categories()[m_kind].field % u" = :category"_s;
+        params.insert(u"category"_s, vleList->item(row, 1)->text());
+    }
+    QString sql = u"select * from t_client"_s;
+    if (!where.isEmpty())
+        sql += u" where "_s % where.join(u" and "_s);
+    QryClient->setQuery(sql % u" order by F_code"_s, params);
+}
+
+void TDLGcltrecXZ::LoadListKind(int kind)
+{
+    if (kind < 0 || kind >= categories().size())
+        return;
+    m_kind = kind;
+    const Category& c = categories()[kind];
+    m_loadingCategories = true;
+    vleList->clearContents();
+    vleList->setRowCount(1);
+    vleList->setItem(0, 0, new QTableWidgetItem(u"0"_s));
+    vleList->setItem(0, 1, new QTableWidgetItem(u"全部"_s));
+    vleList->setCurrentCell(0, 1);
+    Search();
+    vleList->setHorizontalHeaderLabels({QString(), c.caption});
+    // Only customers in use offer their values; the search itself lists stopped customers too.
+    QStringList names;
+    if (m_dm.PickListItems(u"select distinct "_s % c.field
+                % u" as F_name from t_client where F_useFlag = false and "_s % c.field
+                % u" <> '' order by 1"_s,
+            {}, names)) {
+        names.removeFirst(); // the empty first item of a pick list
+        vleList->setRowCount(static_cast<int>(names.size()) + 1);
+        for (int i = 0; i < names.size(); ++i) {
+            vleList->setItem(i + 1, 0, new QTableWidgetItem(QString::number(i + 1)));
+            vleList->setItem(i + 1, 1, new QTableWidgetItem(names[i]));
+        }
+    }
+    m_loadingCategories = false;
+}
+
+void TDLGcltrecXZ::categoryClicked()
+{
+    if (!m_loadingCategories)
+        Search();
+}
+
+bool TDLGcltrecXZ::eventFilter(QObject* watched, QEvent* event)
+{
+    // Enter on a customer row confirms it, as a double click does.
+    if (watched == DBGridEh1->view() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && DBGridEh1->currentRow() >= 0) {
+            accept();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TDLGcltrecXZ::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen())
+        move(s->availableGeometry().center() - rect().center());
+}
+
+qint64 PickClientFor(
+    TdmData& dm, qint64 currentId, int kind, const TDLGcltrecXZ::Target& target, QWidget* parent)
+{
+    TDLGcltrecXZ dlg(dm, parent);
+    return dlg.PickClient(currentId, kind, target);
+}
