@@ -66,6 +66,8 @@ protected:
             triangle << QPoint(c.x() - size, c.y() - size / 2) << QPoint(c.x() + size, c.y() - size / 2)
                      << QPoint(c.x(), c.y() + size / 2 + 1);
         painter->save();
+        // The base painting leaves a clip of its own behind.
+        painter->setClipRect(rect, Qt::ReplaceClip);
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(Qt::NoPen);
         painter->setBrush(palette().color(QPalette::ButtonText));
@@ -74,17 +76,17 @@ protected:
     }
 };
 
-// The footer row: one cell under every shown column, following the columns as they scroll, move and
-// change width.
+// The footer row under the table: one cell under every shown column, following the columns as they
+// scroll, move and change width.
 class FooterBar final : public QWidget
 {
 public:
     std::function<QString(int logical)> textOf;
     std::function<Qt::Alignment(int logical)> alignmentOf;
 
-    FooterBar(QHeaderView* header, QWidget* parent)
+    FooterBar(QTableView* view, QWidget* parent)
         : QWidget(parent)
-        , m_header(header)
+        , m_view(view)
     {
         setObjectName(u"footer"_s);
         setAutoFillBackground(true);
@@ -96,13 +98,19 @@ protected:
     {
         QPainter p(this);
         const QColor line = palette().color(QPalette::Mid);
-        for (int visual = 0; visual < m_header->count(); ++visual) {
-            const int logical = m_header->logicalIndex(visual);
-            if (m_header->isSectionHidden(logical))
+        p.setPen(line);
+        p.drawLine(rect().topLeft(), rect().topRight());
+        // The footer stands under the view at the same left edge; cells line up with the viewport.
+        const QRect area = m_view->viewport()->geometry();
+        p.setClipRect(QRect(area.left(), 0, area.width(), height()));
+        const QHeaderView* header = m_view->horizontalHeader();
+        for (int visual = 0; visual < header->count(); ++visual) {
+            const int logical = header->logicalIndex(visual);
+            if (header->isSectionHidden(logical))
                 continue;
-            const QRect cell(
-                m_header->sectionViewportPosition(logical), 0, m_header->sectionSize(logical), height());
-            if (cell.right() < 0 || cell.left() > width())
+            const QRect cell(area.left() + header->sectionViewportPosition(logical), 0,
+                header->sectionSize(logical), height());
+            if (cell.right() < area.left() || cell.left() > area.right())
                 continue;
             p.setPen(line);
             p.drawLine(cell.topRight(), cell.bottomRight());
@@ -114,54 +122,10 @@ protected:
             p.drawText(inner, int(alignmentOf ? alignmentOf(logical) : Qt::AlignLeft | Qt::AlignVCenter),
                 fontMetrics().elidedText(text, Qt::ElideRight, inner.width()));
         }
-        p.setPen(line);
-        p.drawLine(rect().topLeft(), rect().topRight());
     }
 
 private:
-    QHeaderView* m_header;
-};
-
-// The table with room for the footer between the rows and the horizontal scroll bar.
-class GridView final : public QTableView
-{
-public:
-    explicit GridView(QWidget* parent)
-        : QTableView(parent)
-    {
-    }
-
-    FooterBar* footer = nullptr;
-
-    void setFooterHeight(int height)
-    {
-        setViewportMargins(0, 0, 0, height);
-        footer->setVisible(height > 0);
-        placeFooter();
-    }
-
-protected:
-    void updateGeometries() override
-    {
-        QTableView::updateGeometries();
-        placeFooter();
-    }
-
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QTableView::resizeEvent(event);
-        placeFooter();
-    }
-
-private:
-    void placeFooter()
-    {
-        if (!footer)
-            return;
-        const QRect area = viewport()->geometry();
-        footer->setGeometry(area.left(), area.bottom() + 1, area.width(), viewportMargins().bottom());
-        footer->update();
-    }
+    QTableView* m_view;
 };
 
 // The row colours chosen by the window stand whatever the selection state of the row.
@@ -183,7 +147,7 @@ protected:
 
 struct DBGridEh::Private {
     DBGridEh* q = nullptr;
-    GridView* view = nullptr;
+    QTableView* view = nullptr;
     SortHeader* header = nullptr;
     FooterBar* footer = nullptr;
     GridColumns columns; // the grid's own columns in model order; empty: the model's
@@ -245,7 +209,8 @@ struct DBGridEh::Private {
     void updateFooter()
     {
         const bool shown = footerShown.value_or(hasFooters());
-        view->setFooterHeight(shown ? view->verticalHeader()->defaultSectionSize() + 2 : 0);
+        footer->setFixedHeight(view->verticalHeader()->defaultSectionSize() + 2);
+        footer->setVisible(shown);
         footer->update();
     }
 
@@ -347,7 +312,7 @@ DBGridEh::DBGridEh(QWidget* parent)
     , d(std::make_shared<Private>())
 {
     d->q = this;
-    auto* view = new GridView(this);
+    auto* view = new QTableView(this);
     m_view = view;
     d->view = view;
     view->setObjectName(u"view"_s);
@@ -373,18 +338,19 @@ DBGridEh::DBGridEh(QWidget* parent)
     rows->setDefaultSectionSize(view->fontMetrics().height() + 6);
     rows->hide();
 
-    d->footer = new FooterBar(d->header, view);
+    d->footer = new FooterBar(view, this);
     d->footer->textOf = [this](int logical) { return d->footerTextOf(logical, false); };
     d->footer->alignmentOf = [this](int logical) {
         const GridColumn* c = d->columnAt(logical);
         return c ? alignmentOf(c->alignment) : Qt::AlignLeft | Qt::AlignVCenter;
     };
-    view->footer = d->footer;
     d->updateFooter();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     layout->addWidget(view);
+    layout->addWidget(d->footer);
     setFocusProxy(view);
     view->installEventFilter(this);
 
@@ -411,7 +377,9 @@ DBGridEh::DBGridEh(QWidget* parent)
 
 DBGridEh::~DBGridEh()
 {
-    // The view goes first: while it is torn down its header still signals to handlers that use d.
+    // The view and the footer go first: while the view is torn down its header still signals to
+    // handlers that use d, and the footer paints from the view.
+    delete d->footer;
     delete m_view;
 }
 

@@ -16,7 +16,8 @@
 // Columns are the grid's columns (by field name, without regard to letter case); a column whose field
 // the statement does not give stays empty. Without columns the model shows every field of the statement.
 //
-// The statement runs on a second connection, so it sees committed data only: refresh after the commit.
+// The statement runs on connections of the model's own (one for rows, one for footer sums), so it sees
+// committed data only: refresh after the commit.
 // Until the count and the first page of a new statement (or order) are in, the model keeps showing the
 // previous rows; loaded() says when the new ones are shown.
 class SqlPagedModel : public QAbstractTableModel
