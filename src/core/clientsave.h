@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <array>
+
+class TdmData;
+
+// One customer (t_client row) as the client editor reads and writes it. Texts are kept as typed;
+// SaveClient trims the fields that are stored trimmed. A date that is null or before 1901-08-14
+// means "no date" and is written as 1900-08-14.
+struct ClientRecord {
+    qint64 id = 0; // F_ID of a loaded customer; 0 for a new one
+    QString code;
+    QString name;
+    QString buyAddress;
+    QString phone;
+    QString handPhone;
+    QString type;
+    QString JScode;
+    QString xinghao;
+    double amount = 0;
+    double price = 0;
+    double totalPrice = 0;
+    QString addGoodA;
+    double addAmountA = 0;
+    QString addGoodB;
+    double addAmountB = 0;
+    QString postcode;
+    QString XSshang;
+    double shoukuan = 0;
+    double ERfukuan = 0;
+    double HTweikuan = 0;
+    QDate buyDate;
+    QString setupDept;
+    QDate setupDate;
+    QDate setupDate1;
+    QString ZXemp;
+    QString ZXphone;
+    QString KPcode;
+    QString Maker;
+    QString KDcode;
+    QString YQSGemp;
+    QString ERSGemp;
+    QString SQTSemp;
+    QString ZJemp;
+    QString XMjingLi;
+    QDate YQdate;
+    QDate EQdate;
+    QDate TSdate;
+    QString memo1; // as typed
+    std::array<QString, 5> ZF; // as typed
+    std::array<double, 3> SZ {0, 0, 0};
+    std::array<QDate, 3> RQ;
+    bool WH = false;
+    int WHdate = 0;
+    QDate WHbeginDate;
+    QDate WHendDate;
+    bool IFshoukuan = false;
+    bool useFlag = false;
+    QDate awokeDate;
+    QString empName; // as stored; a save writes the current operator
+    QString area; // as stored; kept by an update, empty for a new customer
+    int areaID = 0;
+};
+
+// Reads a customer by F_ID. Gives false (after the data module reported a failure, or when there is
+// no such customer).
+bool LoadClient(TdmData& dm, qint64 id, ClientRecord& record);
+
+// The next customer code: the greatest code's last eight characters counted up by one.
+inline constexpr int ClientCodeDigits = 8;
+struct NextClientCode {
+    bool ok = false;
+    QString code;
+    QString error;
+};
+NextClientCode NextClientCodeFor(TdmData& dm);
+
+// A maintenance period typed as a number, in whole days (halves to the even day).
+int WholeDays(double period);
+// The first maintenance date moved on by whole periods until it lies after today; invalid when the
+// period is not positive (the next date is then left as it is).
+QDate NextMaintenanceDate(const QDate& first, int periodDays, const QDate& today);
+
+enum class ClientSaveOutcome {
+    Saved,
+    DuplicateCode, // refused: focus the code box
+    ReceiptDeclined, // the operator declined a duplicate receipt number: focus the receipt box
+    PhoneDeclined,
+    MobileDeclined,
+    NoNextCode, // a replacement code could not be formed; reported, nothing written
+    Failed, // the transaction failed and was rolled back; reported
+};
+
+struct ClientSaveResult {
+    ClientSaveOutcome outcome = ClientSaveOutcome::Failed;
+    // The code checked and, when saved, written (trimmed); the next code when a duplicate was replaced.
+    QString code;
+    bool codeReplaced = false;
+};
+
+// Checks and saves a customer: editId is the F_ID of the customer being changed, 0 for a new one
+// (a copy included). In order: the duplicate code check (refused, or replaced by the next code while
+// automatic numbering is on), the questions about a receipt number, telephone or mobile number that
+// another customer has, then one transaction with the insert or update and, when an existing
+// customer's code changed, the move of its repair, follow-up and complaint records to the new code.
+// Every message and question goes through the data module's prompter; a saved change is logged.
+ClientSaveResult SaveClient(TdmData& dm, const ClientRecord& record, qint64 editId);
