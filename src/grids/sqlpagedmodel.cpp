@@ -584,7 +584,8 @@ bool looksLikeStoredDate(const QVariant& v)
     return true;
 }
 
-bool isDateFormat(const QString& format)
+// A display format that writes a date or a time of day.
+bool writesDateOrTime(const QString& format)
 {
     return format.contains(u"yy"_s, Qt::CaseInsensitive) || format.contains(u"dd"_s, Qt::CaseInsensitive)
         || format.contains(u"hh"_s, Qt::CaseInsensitive);
@@ -947,7 +948,7 @@ struct SqlPagedModel::Private {
         const GridColumn& c = q->m_columns[column];
         if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate)
             return dateText(c, v);
-        if ((c.dateRule || c.displayFormat.isEmpty() || isDateFormat(c.displayFormat))
+        if ((c.dateRule || c.displayFormat.isEmpty() || writesDateOrTime(c.displayFormat))
             && looksLikeStoredDate(v))
             return dateText(c, v);
         if (isNumber(v))

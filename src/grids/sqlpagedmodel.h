@@ -15,6 +15,8 @@
 //
 // Columns are the grid's columns (by field name, without regard to letter case); a column whose field
 // the statement does not give stays empty. Without columns the model shows every field of the statement.
+// Cells show numbers and dates with the column's display format (dates of a column with the date rule
+// blank before 1901-08-14) and yes/no fields as a check mark without text.
 //
 // The statement runs on connections of the model's own (one for rows, one for footer sums), so it sees
 // committed data only: refresh after the commit.
