@@ -11,6 +11,9 @@
 #include "grids/sqlpagedmodel.h"
 #include "ui/main/clientlistview.h"
 #include "ui/main/commands.h"
+#include "ui/clients/clienteditor.h"
+#include "ui/clients/clientquery.h"
+#include "ui/clients/codedictionary.h"
 #include "ui/operators/loginwindow.h"
 #include "ui/shared/forms.h"
 
@@ -92,6 +95,7 @@ TFrmMain::TFrmMain(TdmData& dm, QWidget* parent)
     connect(m_clientList->grid(), &DBGridEh::rowDoubleClicked, this, [this] { runCommand(202); });
 
     bindCommands();
+    m_clientList->setQueryDialog([this] { return RunClientQueryDialog(m_dm, this); });
 
     m_clock->setInterval(1000);
     connect(m_clock, &QTimer::timeout, this, &TFrmMain::tick);
@@ -169,9 +173,15 @@ bool TFrmMain::runCommand(int code)
     if (!action || !action->isVisible())
         return false;
     switch (code) {
+    case 201:
+        OpenClientEditor(m_dm, *m_clientList, 0);
+        break;
     case 202:
     case 207:
         copyOrEdit(code);
+        break;
+    case 104:
+        RunCodeDictionary(m_dm);
         break;
     case 203:
         deleteClient();
@@ -214,7 +224,7 @@ void TFrmMain::copyOrEdit(int code)
             m_dm.prompter().ShowMess(u"此表为空，没有售后记录需要修改！"_s, MessKind::Error);
         return;
     }
-    notFinished();
+    OpenClientEditor(m_dm, *m_clientList, code == 202 ? 1 : 2);
 }
 
 void TFrmMain::deleteClient()

@@ -7,9 +7,9 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QInputMethodEvent>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -200,9 +200,12 @@ TEST_P(MainClientList, ClearingEmptyRowsReports)
 TEST_P(MainClientList, AdvancedSearchReplacesTheWholeStatementUntilReleased)
 {
     auto* button = find<QToolButton>(u"SpeedButton2"_s);
+    // The query dialog cancelled: the button comes up again and the list stays.
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_FALSE(button->isChecked());
-    EXPECT_EQ(prompter.messages(), QStringList {u"该功能尚未完成"_s});
+    ASSERT_EQ(prompter.shown().size(), 1);
+    EXPECT_EQ(prompter.shown().first().what, u"dialog"_s);
+    EXPECT_EQ(listedNames(), (QStringList {u"上海浦东客户"_s, u"深圳客户"_s}));
 
     list->setQueryDialog([] {
         return std::optional<SqlStatement>(
@@ -236,5 +239,38 @@ TEST_P(MainClientList, AFailingListIsReportedAndTheWindowStaysUsable)
 }
 
 INSTANTIATE_FOR_ENGINES(MainClientList);
+
+} // namespace
+
+namespace
+{
+
+class MainClientEditing : public MainClientList
+{
+};
+
+TEST_P(MainClientEditing, AddChangeCopyAndDoubleClickOpenTheCustomerEditor)
+{
+    list->grid()->setCurrentRow(0);
+    for (int code : {201, 202, 207}) {
+        prompter.clear();
+        EXPECT_TRUE(window->runCommand(code));
+        ASSERT_EQ(prompter.shown().size(), 1) << code;
+        EXPECT_EQ(prompter.shown().first().what, u"dialog"_s) << code;
+    }
+    prompter.clear();
+    const QRect cell = list->grid()->view()->visualRect(list->model()->index(0, 0));
+    QTest::mouseDClick(list->grid()->view()->viewport(), Qt::LeftButton, {}, cell.center());
+    ASSERT_EQ(prompter.shown().size(), 1);
+    EXPECT_EQ(prompter.shown().first().what, u"dialog"_s);
+
+    // Without the change command, a double click does nothing.
+    window->commands().applyPermissions({201});
+    prompter.clear();
+    QTest::mouseDClick(list->grid()->view()->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_TRUE(prompter.shown().isEmpty());
+}
+
+INSTANTIATE_FOR_ENGINES(MainClientEditing);
 
 } // namespace
