@@ -1,0 +1,414 @@
+#include "ui/records/recordeditor.h"
+
+#include "core/clock.h"
+#include "core/prompts.h"
+#include "grids/dbgrideh.h"
+#include "grids/sqlpagedmodel.h"
+#include "schema/dialect.h"
+#include "ui/clients/clientpicker.h"
+#include "ui/clients/codepick.h"
+#include "ui/main/clientlistview.h"
+#include "ui/shared/forms.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QStringBuilder>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+// The code box while the customer comes from the main list: the colour value 15898019.
+const QColor lockedCodeColour(163, 149, 242);
+const QColor nameBoxColour(0, 255, 255);
+
+void paintBase(QLineEdit* edit, const QColor& colour)
+{
+    QPalette pal = edit->palette();
+    pal.setColor(QPalette::Base, colour);
+    edit->setPalette(pal);
+}
+
+} // namespace
+
+RecordEditor::RecordEditor(TdmData& dm, DBGridEh& source, RecordEditorTraits traits, QWidget* parent)
+    : QDialog(parent)
+    , m_dm(dm)
+    , m_source(source)
+    , m_traits(std::move(traits))
+{
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    edtCLTcode = new QLineEdit;
+    edtCLTcode->setObjectName(u"edtCLTcode"_s);
+    sbCLTcode = pickButton(u"sbCLTcode"_s, u"选择客户"_s);
+    edtCLTname = new QLineEdit;
+    edtCLTname->setObjectName(u"edtCLTname"_s);
+    edtCLTname->setReadOnly(true);
+    edtCLTname->setFocusPolicy(Qt::ClickFocus);
+    paintBase(edtCLTname, nameBoxColour);
+
+    CheckBox1 = new QCheckBox(u"连续新增"_s);
+    CheckBox1->setObjectName(u"CheckBox1"_s);
+    DBNavigator1 = new QWidget;
+    DBNavigator1->setObjectName(u"DBNavigator1"_s);
+    auto* navRow = new QHBoxLayout(DBNavigator1);
+    navRow->setContentsMargins(0, 0, 0, 0);
+    navRow->setSpacing(0);
+    const struct {
+        const char16_t* name;
+        QStyle::StandardPixmap icon;
+        const char16_t* hint;
+    } navButtons[] = {
+        {u"nbFirst", QStyle::SP_MediaSkipBackward, u"第一条"},
+        {u"nbPrior", QStyle::SP_MediaSeekBackward, u"上一条"},
+        {u"nbNext", QStyle::SP_MediaSeekForward, u"下一条"},
+        {u"nbLast", QStyle::SP_MediaSkipForward, u"最后一条"},
+    };
+    for (int i = 0; i < 4; ++i) {
+        auto* b = new QToolButton;
+        b->setObjectName(QString::fromUtf16(navButtons[i].name));
+        b->setIcon(style()->standardIcon(navButtons[i].icon));
+        b->setToolTip(QString::fromUtf16(navButtons[i].hint));
+        b->setFocusPolicy(Qt::NoFocus);
+        connect(b, &QToolButton::clicked, this, [this, i] { navigate(i); });
+        navRow->addWidget(b);
+    }
+    extraButtons = new QWidget;
+    auto* extraRow = new QHBoxLayout(extraButtons);
+    extraRow->setContentsMargins(0, 0, 0, 0);
+    Button1 = new QPushButton(u"确定"_s);
+    Button1->setObjectName(u"Button1"_s);
+    Button2 = new QPushButton(u"取消"_s);
+    Button2->setObjectName(u"Button2"_s);
+
+    connect(sbCLTcode, &QToolButton::clicked, this, &RecordEditor::pickClient);
+    connect(Button1, &QPushButton::clicked, this, &RecordEditor::save);
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+RecordEditor::~RecordEditor() = default;
+
+void RecordEditor::finishForm(QGridLayout* fields, QWidget* below)
+{
+    auto* customer = new QGridLayout;
+    addCell(customer, 0, 0, m_traits.codeLabel, edtCLTcode, sbCLTcode);
+    addCell(customer, 0, 1, m_traits.nameLabel, edtCLTname);
+
+    auto* bottom = new QHBoxLayout;
+    // The continuous-add box and the navigator share one place: only one of them shows.
+    bottom->addWidget(CheckBox1);
+    bottom->addWidget(DBNavigator1);
+    bottom->addStretch();
+    bottom->addWidget(extraButtons);
+    bottom->addWidget(Button1);
+    bottom->addWidget(Button2);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(customer);
+    layout->addLayout(fields);
+    if (below)
+        layout->addWidget(below);
+    layout->addLayout(bottom);
+
+    for (QWidget* w : findChildren<QWidget*>())
+        w->installEventFilter(this);
+    for (QPushButton* b : findChildren<QPushButton*>()) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+    SetEditMode(0);
+}
+
+QComboBox* RecordEditor::pickBox(const QString& name, bool chinese)
+{
+    auto* box = new QComboBox;
+    box->setObjectName(name);
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setProperty("imeChinese", chinese);
+    box->setMinimumContentsLength(10);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    return box;
+}
+
+QToolButton* RecordEditor::pickButton(const QString& name, const QString& hint)
+{
+    auto* button = new QToolButton;
+    button->setObjectName(name);
+    button->setText(u"..."_s);
+    button->setToolTip(hint);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+void RecordEditor::addCell(
+    QGridLayout* grid, int row, int group, const QString& label, QWidget* field, QToolButton* button)
+{
+    auto* caption = new QLabel(label);
+    caption->setBuddy(field);
+    caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid->addWidget(caption, row, group * 3);
+    grid->addWidget(field, row, group * 3 + 1);
+    if (button)
+        grid->addWidget(button, row, group * 3 + 2);
+    grid->setColumnStretch(group * 3 + 1, 1);
+    grid->setColumnMinimumWidth(group * 3 + 2, 22);
+}
+
+void RecordEditor::AttachToMainWindow(ClientListView& mainList)
+{
+    m_mainList = &mainList;
+    CheckBox1->hide();
+    DBNavigator1->hide();
+    LoadFields(false);
+}
+
+void RecordEditor::prepare(int mode)
+{
+    SetEditMode(mode);
+    fillPickLists();
+    applyDisplay();
+    ApplyImeToControls(this, m_dm.display().ImeName);
+    LoadFields(mode == 1);
+}
+
+void RecordEditor::OpenEditor(int mode)
+{
+    prepare(mode);
+    m_dm.prompter().execDialog(*this);
+}
+
+void RecordEditor::SetEditMode(int mode)
+{
+    m_editMode = mode == 1;
+    CheckBox1->setVisible(!m_editMode);
+    DBNavigator1->setVisible(m_editMode);
+    setWindowTitle(m_traits.title % (m_editMode ? u" - 修改"_s : u" - 新增"_s));
+    modeChanged();
+}
+
+void RecordEditor::LoadFields(bool existing)
+{
+    m_loading = true;
+    if (existing) {
+        m_customerId = field(u"F_mainID"_s).toLongLong();
+        edtCLTcode->setText(field(u"F_CLTcode"_s).toString());
+        edtCLTname->setText(field(u"F_CLTname"_s).toString());
+        loadRecord();
+    } else {
+        if (m_mainList) {
+            m_customerId = qMax<qint64>(0, m_mainList->currentClientId());
+            edtCLTcode->setText(m_mainList->currentValue(u"F_code"_s).toString());
+            edtCLTname->setText(m_mainList->currentValue(u"F_name"_s).toString());
+            sbCLTcode->hide();
+            edtCLTcode->setReadOnly(true);
+            edtCLTcode->setFocusPolicy(Qt::ClickFocus);
+            paintBase(edtCLTcode, lockedCodeColour);
+        } else {
+            m_customerId = 0;
+            edtCLTcode->clear();
+            edtCLTname->clear();
+        }
+        clearRecord();
+    }
+    m_loading = false;
+}
+
+QVariant RecordEditor::field(const QString& name) const
+{
+    const int row = m_source.currentRow();
+    if (row < 0 || !m_source.model())
+        return {};
+    return m_source.model()->value(row, name);
+}
+
+QDate RecordEditor::dateField(const QString& name) const
+{
+    return dateTimeField(name).date();
+}
+
+QDateTime RecordEditor::dateTimeField(const QString& name) const
+{
+    return SqlDialect::readDateTime(field(name));
+}
+
+void RecordEditor::fillPickList(QComboBox* box, const QString& key)
+{
+    FillPickList(m_dm, PickListStatement(), {{u"key"_s, key}}, box);
+}
+
+void RecordEditor::bindDictionary(
+    QToolButton* button, QComboBox* box, const QString& key, const QString& caption)
+{
+    connect(button, &QToolButton::clicked, this,
+        [this, box, key, caption] { PickCodeFor(m_dm, key, caption, box); });
+}
+
+void RecordEditor::setCustomer(qint64 id, const QString& code, const QString& name)
+{
+    m_customerId = id;
+    edtCLTcode->setText(code);
+    edtCLTname->setText(name);
+}
+
+void RecordEditor::pickClient()
+{
+    PickClientFor(
+        m_dm, m_customerId, m_traits.pickerKind,
+        [this](qint64 id, const QString& code, const QString& name) { setCustomer(id, code, name); }, this);
+}
+
+void RecordEditor::save()
+{
+    const qint64 key = m_editMode && m_source.model() ? m_source.model()->rowId(m_source.currentRow()) : 0;
+    if (edtCLTname->text().trimmed().isEmpty()) {
+        m_dm.prompter().ShowMess(m_traits.noCustomer, MessKind::Information);
+        edtCLTname->setFocus();
+        return;
+    }
+
+    SqlParams params = recordParams();
+    params.insert(u"mainID"_s, m_customerId);
+    if (m_editMode)
+        params.insert(u"ID"_s, key);
+    bool ok = false;
+    qint64 savedId = key;
+    QString error;
+    {
+        DbTransaction transaction(m_dm);
+        QSqlQuery query;
+        // A change whose record is gone (or was never read) is a failure, not a silent no-op.
+        ok = transaction.started() && (!m_editMode || key > 0)
+            && m_dm.run(query, m_editMode ? updateStatement() : insertStatement(), params, &error);
+        if (ok && !m_editMode) {
+            // The new row's key, read before the commit so that it is ours.
+            QSqlQuery last;
+            ok = m_dm.run(last, u"select max(F_ID) from "_s % m_traits.table, {}, &error) && last.next();
+            if (ok)
+                savedId = last.value(0).toLongLong();
+        }
+        ok = ok && transaction.commit();
+    }
+    if (!ok) {
+        if (!error.isEmpty())
+            qWarning("Record save failed: %s", qPrintable(error));
+        m_dm.prompter().ShowMess(DbMessages::saveFailed(), MessKind::Error);
+        return;
+    }
+
+    const bool adding = !m_editMode;
+    repositionSource(savedId, adding);
+    if (adding && CheckBox1->isChecked()) {
+        LoadFields(false);
+        edtCLTcode->setFocus();
+    } else {
+        accept();
+    }
+    m_dm.WriteLog(adding ? m_traits.logAdded : m_traits.logChanged);
+    SetEditMode(0);
+}
+
+void RecordEditor::repositionSource(qint64 id, bool adding)
+{
+    SqlPagedModel* model = m_source.model();
+    if (!model)
+        return;
+    model->refresh();
+    model->waitForLoaded();
+    int row = model->findRow(u"F_ID"_s, id);
+    if (row < 0 && adding)
+        row = model->rowCount() - 1;
+    if (row >= 0)
+        m_source.setCurrentRow(row);
+}
+
+void RecordEditor::navigate(int step)
+{
+    SqlPagedModel* model = m_source.model();
+    const int count = model ? model->rowCount() : 0;
+    if (!m_editMode || count <= 0)
+        return;
+    const int row = m_source.currentRow();
+    int target = row;
+    switch (step) {
+    case 0:
+        target = 0;
+        break;
+    case 1:
+        target = qMax(0, row - 1);
+        break;
+    case 2:
+        target = qMin(count - 1, row + 1);
+        break;
+    default:
+        target = count - 1;
+        break;
+    }
+    m_source.setCurrentRow(target);
+    LoadFields(true);
+}
+
+bool RecordEditor::handleKey(QObject* watched, QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_S && mods == Qt::ControlModifier) {
+        if (Button1->isEnabled())
+            Button1->click();
+        return true;
+    }
+    if (event->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
+        if (Button2->isEnabled())
+            Button2->click();
+        return true;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w)
+            return false;
+        // Enter starts a new line in a memo.
+        for (QWidget* p = w; p && p != this; p = p->parentWidget()) {
+            if (qobject_cast<QPlainTextEdit*>(p))
+                return false;
+        }
+        focusNextChild();
+        return true;
+    }
+    return false;
+}
+
+bool RecordEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        // Pop-ups (drop-down lists, calendars) keep their own keys.
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && w->window() == this && handleKey(watched, static_cast<QKeyEvent*>(event)))
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void RecordEditor::keyPressEvent(QKeyEvent* event)
+{
+    if (!handleKey(this, event))
+        QDialog::keyPressEvent(event);
+}
+
+void RecordEditor::showEvent(QShowEvent* event)
+{
+    ApplyImeToControls(this, m_dm.display().ImeName);
+    applyDisplay();
+    QDialog::showEvent(event);
+}

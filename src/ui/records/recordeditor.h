@@ -1,0 +1,123 @@
+#pragma once
+
+#include "core/tdmdata.h"
+
+#include <QDialog>
+#include <QString>
+
+class ClientListView;
+class DBGridEh;
+class QCheckBox;
+class QComboBox;
+class QGridLayout;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+// What tells the three record editors apart, besides their fields.
+struct RecordEditorTraits {
+    QString title; // "维修记录": the caption is the title + " - 新增" / " - 修改"
+    QString codeLabel;
+    QString nameLabel;
+    QString table; // the table the editor writes, for the key of a new row
+    int pickerKind = 1; // kind of the customer picker: 1 repair, 2 follow-up, 3 complaint
+    QString noCustomer; // the message when no customer is chosen
+    QString logChanged;
+    QString logAdded;
+};
+
+// The common part of the record editors: the customer boxes and picker, the modes, the load from
+// the source grid's current row, the save in one transaction followed by the refresh and
+// repositioning of the source grid, continuous add, the record navigator and the keys.
+// A subclass builds its own fields into body() and says how they load and save.
+class RecordEditor : public QDialog
+{
+    Q_OBJECT
+public:
+    ~RecordEditor() override;
+
+    // Serves the main window's pane: a new record takes the main list's current customer, which
+    // cannot be changed here.
+    void AttachToMainWindow(ClientListView& mainList);
+    // Prepares the window for a mode (0 add, 1 change) without running it: mode, pick lists, fields.
+    void prepare(int mode);
+    // Prepares the window and runs it modally.
+    void OpenEditor(int mode);
+    void SetEditMode(int mode);
+    // false: an empty record (with the main list's customer when attached); true: the source
+    // grid's current row.
+    void LoadFields(bool existing);
+
+    bool EditMode() const { return m_editMode; }
+    bool FromMain() const { return m_mainList != nullptr; }
+    qint64 CustomerId() const { return m_customerId; }
+
+protected:
+    RecordEditor(TdmData& dm, DBGridEh& source, RecordEditorTraits traits, QWidget* parent);
+
+    // Lays the window out around the subclass's field grid; call once at the end of the
+    // subclass's constructor.
+    void finishForm(QGridLayout* fields, QWidget* below = nullptr);
+
+    virtual void fillPickLists() = 0;
+    // Applies formats that depend on the settings, before the fields load.
+    virtual void applyDisplay() { }
+    virtual void clearRecord() = 0;
+    // Loads the fields from the source grid's current row (read with field()).
+    virtual void loadRecord() = 0;
+    virtual QString insertStatement() const = 0;
+    virtual QString updateStatement() const = 0;
+    // The values of the statements' parameters, except mainID and ID.
+    virtual SqlParams recordParams() const = 0;
+    virtual void modeChanged() { }
+
+    // A field of the source grid's current row.
+    QVariant field(const QString& name) const;
+    QDate dateField(const QString& name) const;
+    QDateTime dateTimeField(const QString& name) const;
+
+    void fillPickList(QComboBox* box, const QString& key);
+    // Connects a dictionary button to its pick list.
+    void bindDictionary(QToolButton* button, QComboBox* box, const QString& key, const QString& caption);
+
+    bool loading() const { return m_loading; }
+    TdmData& dm() const { return m_dm; }
+    DBGridEh& source() const { return m_source; }
+
+    static QComboBox* pickBox(const QString& name, bool chinese);
+    static QToolButton* pickButton(const QString& name, const QString& hint);
+    // Adds a label and its field (and button) to a grid cell group.
+    static void addCell(QGridLayout* grid, int row, int group, const QString& label, QWidget* field,
+        QToolButton* button = nullptr);
+
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+    // Components, by the names the system gives them (also their object names).
+    QLineEdit* edtCLTcode;
+    QToolButton* sbCLTcode;
+    QLineEdit* edtCLTname;
+    QCheckBox* CheckBox1;
+    QWidget* DBNavigator1;
+    QPushButton* Button1;
+    QPushButton* Button2;
+    // Buttons a subclass adds to the bottom row before "确定".
+    QWidget* extraButtons;
+
+private:
+    void save();
+    void navigate(int step);
+    void pickClient();
+    void setCustomer(qint64 id, const QString& code, const QString& name);
+    bool handleKey(QObject* watched, QKeyEvent* event);
+    void repositionSource(qint64 id, bool adding);
+
+    TdmData& m_dm;
+    DBGridEh& m_source;
+    RecordEditorTraits m_traits;
+    ClientListView* m_mainList = nullptr;
+    bool m_editMode = false;
+    qint64 m_customerId = 0;
+    bool m_loading = false;
+};
