@@ -260,6 +260,7 @@ TEST_P(MainClientEditing, AddChangeCopyAndDoubleClickOpenTheCustomerEditor)
     }
     prompter.clear();
     const QRect cell = list->grid()->view()->visualRect(list->model()->index(0, 0));
+    QTest::mousePress(list->grid()->view()->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(list->grid()->view()->viewport(), Qt::LeftButton, {}, cell.center());
     ASSERT_EQ(prompter.shown().size(), 1);
     EXPECT_EQ(prompter.shown().first().what, u"dialog"_s);
@@ -267,6 +268,7 @@ TEST_P(MainClientEditing, AddChangeCopyAndDoubleClickOpenTheCustomerEditor)
     // Without the change command, a double click does nothing.
     window->commands().applyPermissions({201});
     prompter.clear();
+    QTest::mousePress(list->grid()->view()->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(list->grid()->view()->viewport(), Qt::LeftButton, {}, cell.center());
     EXPECT_TRUE(prompter.shown().isEmpty());
 }
