@@ -24,19 +24,6 @@ using namespace Qt::StringLiterals;
 namespace
 {
 
-Qt::Alignment alignmentOf(GridAlign a)
-{
-    switch (a) {
-    case GridAlign::Center:
-        return Qt::AlignHCenter | Qt::AlignVCenter;
-    case GridAlign::Right:
-        return Qt::AlignRight | Qt::AlignVCenter;
-    case GridAlign::Left:
-        break;
-    }
-    return Qt::AlignLeft | Qt::AlignVCenter;
-}
-
 // Column titles with a sort mark (a small triangle) at the right of every marked column; several
 // columns can carry marks at once.
 class SortHeader final : public QHeaderView
@@ -342,7 +329,7 @@ DBGridEh::DBGridEh(QWidget* parent)
     d->footer->textOf = [this](int logical) { return d->footerTextOf(logical, false); };
     d->footer->alignmentOf = [this](int logical) {
         const GridColumn* c = d->columnAt(logical);
-        return c ? alignmentOf(c->alignment) : Qt::AlignLeft | Qt::AlignVCenter;
+        return c ? ToQtAlignment(c->alignment) : Qt::AlignLeft | Qt::AlignVCenter;
     };
     d->updateFooter();
 

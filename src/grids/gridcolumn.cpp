@@ -36,3 +36,16 @@ GridColumns BuiltinColumns(QStringView key)
         columns << GridColumn::fromDef(def);
     return columns;
 }
+
+Qt::Alignment ToQtAlignment(GridAlign alignment)
+{
+    switch (alignment) {
+    case GridAlign::Center:
+        return Qt::AlignHCenter | Qt::AlignVCenter;
+    case GridAlign::Right:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    case GridAlign::Left:
+        break;
+    }
+    return Qt::AlignLeft | Qt::AlignVCenter;
+}

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <Qt>
 
 // One column of a data grid, as a stored layout (cfg_Grid) describes it.
 struct GridColumn {
@@ -27,3 +28,6 @@ using GridColumns = QList<GridColumn>;
 
 // The built-in columns of a grid key (empty for an unknown key).
 GridColumns BuiltinColumns(QStringView key);
+
+// The cell and footer alignment of a stored alignment.
+Qt::Alignment ToQtAlignment(GridAlign alignment);

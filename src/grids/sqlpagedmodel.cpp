@@ -606,19 +606,6 @@ bool isNumber(const QVariant& v)
     }
 }
 
-Qt::Alignment alignmentOf(GridAlign a)
-{
-    switch (a) {
-    case GridAlign::Center:
-        return Qt::AlignHCenter | Qt::AlignVCenter;
-    case GridAlign::Right:
-        return Qt::AlignRight | Qt::AlignVCenter;
-    case GridAlign::Left:
-        break;
-    }
-    return Qt::AlignLeft | Qt::AlignVCenter;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -1293,7 +1280,7 @@ QVariant SqlPagedModel::data(const QModelIndex& index, int role) const
         return v->toBool() ? Qt::Checked : Qt::Unchecked;
     }
     case Qt::TextAlignmentRole:
-        return QVariant::fromValue(alignmentOf(m_columns[column].alignment));
+        return QVariant::fromValue(ToQtAlignment(m_columns[column].alignment));
     case Qt::ForegroundRole:
     case Qt::BackgroundRole: {
         // Colours are worked out from the row's values only once they are in.

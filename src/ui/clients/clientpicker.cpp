@@ -5,6 +5,7 @@
 #include "grids/dbgrideh.h"
 #include "grids/gridservices.h"
 #include "grids/sqlpagedmodel.h"
+#include "ui/shared/forms.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -261,26 +262,11 @@ void TDLGcltrecXZ::LoadListKind(int kind)
     m_kind = kind;
     const Category& c = categories()[kind];
     m_loadingCategories = true;
-    vleList->clearContents();
-    vleList->setRowCount(1);
-    vleList->setItem(0, 0, new QTableWidgetItem(u"0"_s));
-    vleList->setItem(0, 1, new QTableWidgetItem(u"全部"_s));
-    vleList->setCurrentCell(0, 1);
-    Search();
-    vleList->setHorizontalHeaderLabels({QString(), c.caption});
     // Only customers in use offer their values; the search itself lists stopped customers too.
-    QStringList names;
-    if (m_dm.PickListItems(u"select distinct "_s % c.field
-                % u" as F_name from t_client where F_useFlag = false and "_s % c.field
-                % u" <> '' order by 1"_s,
-            {}, names)) {
-        names.removeFirst(); // the empty first item of a pick list
-        vleList->setRowCount(static_cast<int>(names.size()) + 1);
-        for (int i = 0; i < names.size(); ++i) {
-            vleList->setItem(i + 1, 0, new QTableWidgetItem(QString::number(i + 1)));
-            vleList->setItem(i + 1, 1, new QTableWidgetItem(names[i]));
-        }
-    }
+    LoadCategoryRows(m_dm, vleList, c.caption,
+        u"select distinct "_s % c.field % u" as F_name from t_client where F_useFlag = false and "_s % c.field
+            % u" <> '' order by 1"_s,
+        {}, [this] { Search(); });
     m_loadingCategories = false;
 }
 

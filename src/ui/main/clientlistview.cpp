@@ -6,6 +6,7 @@
 #include "grids/dbgrideh.h"
 #include "grids/gridservices.h"
 #include "grids/sqlpagedmodel.h"
+#include "ui/shared/forms.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,16 +26,18 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace
+{
 
-const QStringList dateFields {u"f_buydate"_s, u"f_setupdate"_s, u"f_setupdate1"_s, u"f_awokedate"_s, u"f_yqdate"_s,
-    u"f_eqdate"_s, u"f_tsdate"_s, u"f_whbegindate"_s, u"f_whenddate"_s, u"f_rq1"_s, u"f_rq2"_s, u"f_rq3"_s};
+const QStringList dateFields {u"f_buydate"_s, u"f_setupdate"_s, u"f_setupdate1"_s, u"f_awokedate"_s,
+    u"f_yqdate"_s, u"f_eqdate"_s, u"f_tsdate"_s, u"f_whbegindate"_s, u"f_whenddate"_s, u"f_rq1"_s, u"f_rq2"_s,
+    u"f_rq3"_s};
 
 // The custom field a column shows (0–10), or -1.
 int customFieldIndex(const QString& lowerField)
 {
-    static const QStringList custom {u"zf1"_s, u"zf2"_s, u"zf3"_s, u"zf4"_s, u"zf5"_s, u"sz1"_s, u"sz2"_s, u"sz3"_s,
-        u"rq1"_s, u"rq2"_s, u"rq3"_s};
+    static const QStringList custom {u"zf1"_s, u"zf2"_s, u"zf3"_s, u"zf4"_s, u"zf5"_s, u"sz1"_s, u"sz2"_s,
+        u"sz3"_s, u"rq1"_s, u"rq2"_s, u"rq3"_s};
     for (int i = 0; i < custom.size(); ++i) {
         if (lowerField.contains(custom[i]))
             return i;
@@ -159,7 +162,8 @@ ClientListView::ClientListView(TdmData& dm, QWidget* parent)
     connect(CheckBox2, &QCheckBox::toggled, this, &ClientListView::RefreshClientList);
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, &ClientListView::RefreshClientList);
     connect(cbbListType, &QComboBox::currentIndexChanged, this, [this](int kind) { LoadCategoryList(kind); });
-    connect(btnRefreshList, &QPushButton::clicked, this, [this] { LoadCategoryList(cbbListType->currentIndex()); });
+    connect(btnRefreshList, &QPushButton::clicked, this,
+        [this] { LoadCategoryList(cbbListType->currentIndex()); });
     connect(vleList, &QTableWidget::itemSelectionChanged, this, &ClientListView::categoryClicked);
     connect(SpeedButton1, &QToolButton::toggled, pList, &QWidget::setVisible);
     connect(SpeedButton1, &QToolButton::toggled, this,
@@ -262,22 +266,8 @@ void ClientListView::LoadCategoryList(int kind)
     if (kind < 0 || kind >= kinds.size())
         return;
     m_loadingCategories = true;
-    vleList->clearContents();
-    vleList->setRowCount(1);
-    vleList->setItem(0, 0, new QTableWidgetItem(u"0"_s));
-    vleList->setItem(0, 1, new QTableWidgetItem(u"全部"_s));
-    vleList->setCurrentCell(0, 1);
-    RefreshClientList();
-    vleList->setHorizontalHeaderLabels({QString(), kinds[kind].caption});
-    QStringList names;
-    if (m_dm.PickListItems(kinds[kind].listStatement.sql, kinds[kind].listStatement.params, names)) {
-        names.removeFirst(); // the empty first item of a pick list
-        vleList->setRowCount(static_cast<int>(names.size()) + 1);
-        for (int i = 0; i < names.size(); ++i) {
-            vleList->setItem(i + 1, 0, new QTableWidgetItem(QString::number(i + 1)));
-            vleList->setItem(i + 1, 1, new QTableWidgetItem(names[i]));
-        }
-    }
+    LoadCategoryRows(m_dm, vleList, kinds[kind].caption, kinds[kind].listStatement.sql,
+        kinds[kind].listStatement.params, [this] { RefreshClientList(); });
     m_loadingCategories = false;
 }
 

@@ -9,11 +9,12 @@
 #include "grids/dbgrideh.h"
 #include "grids/gridservices.h"
 #include "grids/sqlpagedmodel.h"
-#include "ui/main/clientlistview.h"
-#include "ui/main/commands.h"
 #include "ui/clients/clienteditor.h"
 #include "ui/clients/clientquery.h"
 #include "ui/clients/codedictionary.h"
+#include "ui/main/clientlistview.h"
+#include "ui/main/commands.h"
+#include "ui/main/recordpanes.h"
 #include "ui/operators/loginwindow.h"
 #include "ui/shared/forms.h"
 
@@ -53,13 +54,10 @@ TFrmMain::TFrmMain(TdmData& dm, QWidget* parent)
     // The record panes of the selected customer come below the list.
     auto* split = new QSplitter(Qt::Vertical, this);
     split->addWidget(m_clientList);
-    auto* panes = new QLabel(u"维修、回访、投诉记录窗格：该功能尚未完成"_s, split);
-    panes->setObjectName(u"pRecordPanes"_s);
-    panes->setAlignment(Qt::AlignCenter);
-    panes->setEnabled(false);
-    split->addWidget(panes);
+    m_recordPanes = new RecordPanes(dm, *m_commands, *m_clientList, split);
+    split->addWidget(m_recordPanes);
     split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 1);
+    split->setStretchFactor(1, 2);
     setCentralWidget(split);
 
     static const int widths[5] = {70, 120, 160, 170, 0};
@@ -149,16 +147,18 @@ void TFrmMain::bindCommands()
     on(c.byName(u"actRelogin"_s), [this] { changeOperator(false); });
     on(c.byName(u"actReloginTool"_s), [this] { changeOperator(true); });
     on(c.byName(u"actCalculator"_s), [this] {
-        startDesktopProgram({u"gnome-calculator"_s, u"kcalc"_s, u"galculator"_s, u"qalculate-gtk"_s, u"mate-calc"_s,
-                                u"xcalc"_s},
+        startDesktopProgram({u"gnome-calculator"_s, u"kcalc"_s, u"galculator"_s, u"qalculate-gtk"_s,
+                                u"mate-calc"_s, u"xcalc"_s},
             u"计算器"_s);
     });
     on(c.byName(u"actNotepad"_s), [this] {
-        startDesktopProgram({u"gnome-text-editor"_s, u"gedit"_s, u"kate"_s, u"kwrite"_s, u"mousepad"_s, u"pluma"_s,
-                                u"xed"_s, u"leafpad"_s},
+        startDesktopProgram({u"gnome-text-editor"_s, u"gedit"_s, u"kate"_s, u"kwrite"_s, u"mousepad"_s,
+                                u"pluma"_s, u"xed"_s, u"leafpad"_s},
             u"文本编辑器"_s);
     });
-    on(c.byName(u"actHelp"_s), [this] { openDocumentBeside({u"help.CHM"_s, u"help.chm"_s, u"help.html"_s, u"help.pdf"_s}); });
+    on(c.byName(u"actHelp"_s), [this] {
+        openDocumentBeside({u"help.CHM"_s, u"help.chm"_s, u"help.html"_s, u"help.pdf"_s});
+    });
     on(c.byName(u"actReadme"_s), [this] { openDocumentBeside({u"readme.txt"_s}); });
     on(c.byName(u"actWhatsNew"_s), [this] { openDocumentBeside({u"whatisnew.txt"_s}); });
     on(c.byName(u"actAbout"_s), [this] { notFinished(); });
@@ -232,8 +232,8 @@ void TFrmMain::deleteClient()
     if (m_clientList->count() == 0 || m_clientList->currentClientId() < 0)
         return;
     const QString name = m_clientList->currentValue(u"F_name"_s).toString();
-    if (m_dm.prompter().ShowMess(u"删除当前售后记录，将删除当前记录所有相关内容，\n真的要删除当前用户"_s % name
-                % u" 的售后记录吗？"_s,
+    if (m_dm.prompter().ShowMess(u"删除当前售后记录，将删除当前记录所有相关内容，\n真的要删除当前用户"_s
+                % name % u" 的售后记录吗？"_s,
             MessKind::Question)
         == 2)
         return;
@@ -273,14 +273,15 @@ void TFrmMain::startDesktopProgram(const QStringList& candidates, const QString&
 
 void TFrmMain::openDocumentBeside(const QStringList& names)
 {
-    const QStringList folders {QCoreApplication::applicationDirPath(), QFileInfo(m_dm.ini().path()).absolutePath(),
-        QDir::currentPath()};
+    const QStringList folders {QCoreApplication::applicationDirPath(),
+        QFileInfo(m_dm.ini().path()).absolutePath(), QDir::currentPath()};
     for (const QString& folder : folders) {
         for (const QString& name : names) {
             const QFileInfo file(QDir(folder).filePath(name));
             if (file.isFile()) {
                 if (!m_dm.prompter().openDocument(QUrl::fromLocalFile(file.absoluteFilePath())))
-                    m_dm.prompter().ShowMess(u"无法打开文件：%1"_s.arg(QDir::toNativeSeparators(file.absoluteFilePath())),
+                    m_dm.prompter().ShowMess(
+                        u"无法打开文件：%1"_s.arg(QDir::toNativeSeparators(file.absoluteFilePath())),
                         MessKind::Error);
                 return;
             }
@@ -304,6 +305,7 @@ void TFrmMain::prepareShow()
     tick();
     m_clock->start();
     m_clientList->prepareShow();
+    m_recordPanes->prepareShow();
 }
 
 void TFrmMain::tick()
@@ -320,7 +322,8 @@ void TFrmMain::closeWithoutAsking()
 void TFrmMain::closeEvent(QCloseEvent* event)
 {
     if (m_forceClose
-        || m_dm.prompter().ShowMess(u"真的要退出“"_s % Product::title() % u"”软件吗？"_s, MessKind::Question) == 1) {
+        || m_dm.prompter().ShowMess(u"真的要退出“"_s % Product::title() % u"”软件吗？"_s, MessKind::Question)
+            == 1) {
         m_clock->stop();
         event->accept();
         return;
@@ -330,8 +333,8 @@ void TFrmMain::closeEvent(QCloseEvent* event)
 
 bool TFrmMain::eventFilter(QObject* watched, QEvent* event)
 {
-    if ((event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) || !watched->isWidgetType()
-        || static_cast<QWidget*>(watched)->window() != this)
+    if ((event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+        || !watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != this)
         return QMainWindow::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
     int code = 0;

@@ -7,12 +7,14 @@ class MainCommands;
 class QLabel;
 class QTimer;
 class QToolBar;
+class RecordPanes;
 class TdmData;
 
 // The main window: menus and toolbar bound to the command registry, the customer list, the status
 // bar with its clock, and the closing question. The list, the commands and the record panes are
 // their own classes; this window wires them together.
-class TFrmMain : public QMainWindow {
+class TFrmMain : public QMainWindow
+{
     Q_OBJECT
 public:
     explicit TFrmMain(TdmData& dm, QWidget* parent = nullptr);
@@ -47,6 +49,7 @@ private:
     TdmData& m_dm;
     MainCommands* m_commands;
     ClientListView* m_clientList;
+    RecordPanes* m_recordPanes = nullptr;
     QToolBar* m_toolbar;
     QLabel* m_panels[5];
     QTimer* m_clock;

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTextEdit>
 #include <QToolButton>
 
@@ -111,5 +112,27 @@ void SelectPickItem(const QString& value, QComboBox* box)
         // A value no longer in the dictionary is offered as an item of its own.
         box->addItem(value);
         box->setCurrentIndex(box->count() - 1);
+    }
+}
+
+void LoadCategoryRows(TdmData& dm, QTableWidget* list, const QString& caption, const QString& sql,
+    const QVariantMap& params, const std::function<void()>& refresh)
+{
+    list->clearContents();
+    list->setRowCount(1);
+    list->setItem(0, 0, new QTableWidgetItem(u"0"_s));
+    list->setItem(0, 1, new QTableWidgetItem(u"全部"_s));
+    list->setCurrentCell(0, 1);
+    if (refresh)
+        refresh();
+    list->setHorizontalHeaderLabels({QString(), caption});
+    QStringList names;
+    if (!dm.PickListItems(sql, params, names))
+        return;
+    names.removeFirst(); // the empty first item of a pick list
+    list->setRowCount(static_cast<int>(names.size()) + 1);
+    for (int i = 0; i < names.size(); ++i) {
+        list->setItem(i + 1, 0, new QTableWidgetItem(QString::number(i + 1)));
+        list->setItem(i + 1, 1, new QTableWidgetItem(names[i]));
     }
 }

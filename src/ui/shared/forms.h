@@ -2,7 +2,9 @@
 
 #include <QComboBox>
 #include <QString>
+#include <functional>
 
+class QTableWidget;
 class QWidget;
 class TdmData;
 
@@ -24,3 +26,9 @@ void FillPickList(TdmData& dm, const QString& sql, const QVariantMap& params, QC
 // Makes the item that matches the value (trimmed, without regard to letter case; the last match
 // wins) current; without a match the box shows the value itself, so it survives the next save.
 void SelectPickItem(const QString& value, QComboBox* box);
+
+// Fills a category side list: the row "全部" (number 0, selected), then one numbered row per name of
+// the statement's first column. refresh runs after "全部" is selected and before the names are
+// read, as the lists do; a failing statement leaves only "全部" (the failure is reported).
+void LoadCategoryRows(TdmData& dm, QTableWidget* list, const QString& caption, const QString& sql,
+    const QVariantMap& params, const std::function<void()>& refresh);
