@@ -8,6 +8,7 @@
 #include "grids/sqlpagedmodel.h"
 #include "ui/clients/codepick.h"
 #include "ui/main/clientlistview.h"
+#include "ui/shared/editorkeys.h"
 #include "ui/shared/forms.h"
 
 #include <QAction>
@@ -909,30 +910,9 @@ void TfrmCltEdit::recomputeNextMaintenance()
 
 bool TfrmCltEdit::handleKey(QObject* watched, QKeyEvent* event)
 {
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    if (event->key() == Qt::Key_S && mods == Qt::ControlModifier) {
-        if (Button1->isEnabled())
-            Button1->click();
-        return true;
-    }
-    if (event->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
-        if (Button2->isEnabled())
-            Button2->click();
-        return true;
-    }
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
-        auto* w = qobject_cast<QWidget*>(watched);
-        if (!w || w == memo1 || memo1->isAncestorOf(w))
-            return false;
-        if (auto* b = qobject_cast<QAbstractButton*>(w); b && !qobject_cast<QCheckBox*>(w)) {
-            if (b->isEnabled())
-                b->click();
-            return true;
-        }
-        focusNextChild();
-        return true;
-    }
-    return false;
+    const EditorKeys keys {Button1, Button2, true,
+        [this](QWidget* w) { return w == memo1 || memo1->isAncestorOf(w); }, [this] { focusNextChild(); }};
+    return keys.handle(watched, event);
 }
 
 bool TfrmCltEdit::eventFilter(QObject* watched, QEvent* event)

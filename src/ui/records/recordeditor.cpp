@@ -8,6 +8,7 @@
 #include "ui/clients/clientpicker.h"
 #include "ui/clients/codepick.h"
 #include "ui/main/clientlistview.h"
+#include "ui/shared/editorkeys.h"
 #include "ui/shared/forms.h"
 
 #include <QCheckBox>
@@ -363,30 +364,17 @@ void RecordEditor::navigate(int step)
 
 bool RecordEditor::handleKey(QObject* watched, QKeyEvent* event)
 {
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    if (event->key() == Qt::Key_S && mods == Qt::ControlModifier) {
-        if (Button1->isEnabled())
-            Button1->click();
-        return true;
-    }
-    if (event->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
-        if (Button2->isEnabled())
-            Button2->click();
-        return true;
-    }
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
-        auto* w = qobject_cast<QWidget*>(watched);
-        if (!w)
+    const EditorKeys keys {Button1, Button2, false,
+        [this](QWidget* w) {
+            // Enter starts a new line in a memo.
+            for (QWidget* p = w; p && p != this; p = p->parentWidget()) {
+                if (qobject_cast<QPlainTextEdit*>(p))
+                    return true;
+            }
             return false;
-        // Enter starts a new line in a memo.
-        for (QWidget* p = w; p && p != this; p = p->parentWidget()) {
-            if (qobject_cast<QPlainTextEdit*>(p))
-                return false;
-        }
-        focusNextChild();
-        return true;
-    }
-    return false;
+        },
+        [this] { focusNextChild(); }};
+    return keys.handle(watched, event);
 }
 
 bool RecordEditor::eventFilter(QObject* watched, QEvent* event)
