@@ -4,6 +4,7 @@
 #include "ui/clients/clientquery.h"
 #include "ui/records/complaintlist.h"
 #include "ui/records/followuplist.h"
+#include "ui/records/recordlist.h"
 #include "ui/records/repairlist.h"
 
 #include <QCheckBox>
@@ -187,6 +188,56 @@ TEST_P(RecordListsTest, FollowUpStaffSearchIsAPrefix)
     ASSERT_GE(w.ComboBox2->findText(u"张三"_s), 0);
     w.ComboBox2->setCurrentIndex(w.ComboBox2->findText(u"张三"_s));
     EXPECT_EQ(listed(w, u"F_empname"_s), (QStringList {u"张三"_s, u"张三丰"_s}));
+}
+
+TEST_P(RecordListsTest, OpenedPerKindThroughThePrompter)
+{
+    struct Case {
+        RecordKind kind;
+        QString name;
+        QString caption;
+        QString count;
+    };
+    const QList<Case> cases {{RecordKind::Repair, u"TfrmWXrecMan"_s, u"维护记录管理"_s, u"记录数：2"_s},
+        {RecordKind::FollowUp, u"TfrmHFrecMan"_s, u"回访记录管理"_s, u"记录数：0"_s},
+        {RecordKind::Complaint, u"TfrmTSrecMan"_s, u"投诉记录管理"_s, u"记录数：0"_s}};
+    for (const Case& c : cases) {
+        QString name, caption, count;
+        prompter.answerDialog([&](QDialog& d) {
+            auto& w = static_cast<RecordListWindow&>(d);
+            name = w.objectName();
+            caption = w.windowTitle();
+            w.QryTable->waitForLoaded();
+            count = w.CountPanel->text();
+            return 0;
+        });
+        OpenRecordList(*dm, c.kind);
+        EXPECT_EQ(name, c.name);
+        EXPECT_EQ(caption, c.caption);
+        EXPECT_EQ(count, c.count) << c.name.toStdString();
+    }
+}
+
+TEST_P(RecordListsTest, RecordButtonsAndKeys)
+{
+    TfrmWXrecMan w(*dm);
+    w.prepare();
+    listed(w, u"F_billcode"_s);
+    QTest::keyClick(w.Edit1, Qt::Key_End);
+    EXPECT_EQ(w.DBGridEh1->currentRow(), 1);
+    EXPECT_FALSE(w.tbNext->isEnabled());
+    EXPECT_FALSE(w.tbLast->isEnabled());
+    EXPECT_TRUE(w.tbFirst->isEnabled());
+    w.tbPrior->click();
+    EXPECT_EQ(w.DBGridEh1->currentRow(), 0);
+    EXPECT_TRUE(w.tbNext->isEnabled());
+    w.tbPrior->click();
+    EXPECT_FALSE(w.tbFirst->isEnabled());
+    EXPECT_FALSE(w.tbPrior->isEnabled());
+    // Page Down presses 后项 from the grid.
+    QTest::keyClick(w.DBGridEh1->view(), Qt::Key_PageDown);
+    EXPECT_EQ(w.DBGridEh1->currentRow(), 1);
+    EXPECT_TRUE(w.tbPrior->isEnabled());
 }
 
 INSTANTIATE_FOR_ENGINES(RecordListsTest);
