@@ -1,6 +1,7 @@
 #include "ui/records/repairlist.h"
 
 #include "core/tdmdata.h"
+#include "grids/dbgrideh.h"
 
 using namespace Qt::StringLiterals;
 
@@ -8,6 +9,8 @@ TfrmWXrecMan::TfrmWXrecMan(TdmData& dm, QWidget* parent)
     : RecordListWindow(dm, RecordKind::Repair, parent)
 {
     setObjectName(u"TfrmWXrecMan"_s);
+    // One footer row, for the sums a stored layout asks for.
+    DBGridEh1->setFooterVisible(true);
 }
 
 QString TfrmWXrecMan::deleteQuestion(int row) const
