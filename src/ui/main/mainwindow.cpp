@@ -16,6 +16,7 @@
 #include "ui/main/commands.h"
 #include "ui/main/recordpanes.h"
 #include "ui/operators/loginwindow.h"
+#include "ui/records/recordlist.h"
 #include "ui/shared/forms.h"
 
 #include <QAction>
@@ -182,6 +183,15 @@ bool TFrmMain::runCommand(int code)
         break;
     case 104:
         RunCodeDictionary(m_dm);
+        break;
+    case 208:
+        OpenRecordList(m_dm, RecordKind::Repair);
+        break;
+    case 209:
+        OpenRecordList(m_dm, RecordKind::FollowUp);
+        break;
+    case 210:
+        OpenRecordList(m_dm, RecordKind::Complaint);
         break;
     case 203:
         deleteClient();

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/prompts.h"
+#include "core/startup.h"
 #include "core/tdmdata.h"
 #include "grids/dbgrideh.h"
 #include "grids/gridservices.h"
@@ -28,6 +29,7 @@
 #include <QSplitter>
 #include <QSqlQuery>
 #include <QStatusBar>
+#include <QStringBuilder>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -174,7 +176,7 @@ RecordListWindow::RecordListWindow(TdmData& dm, RecordKind kind, QWidget* parent
     StatusBar1->setObjectName(u"StatusBar1"_s);
     StatusBar1->setSizeGripEnabled(false);
     CountPanel->setObjectName(u"CountPanel"_s);
-    auto* fixedPanel = new QLabel(u"客户服务记录  "_s, this);
+    auto* fixedPanel = new QLabel(Product::title() % u"  "_s, this);
     fixedPanel->setObjectName(u"LabelPanel"_s);
     fixedPanel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     StatusBar1->addWidget(new QLabel(this), 1);

@@ -86,10 +86,21 @@ TEST_P(MainWindowTools, ToolsStartTheDesktopProgramsOrSayWhatIsMissing)
     EXPECT_EQ(prompter.shown()[2].text, u"没有找到文件 readme.txt。"_s);
 }
 
+TEST_P(MainWindowTools, RecordListCommandsOpenTheirWindows)
+{
+    TFrmMain w(*dm);
+    for (int code : {208, 209, 210}) {
+        prompter.clear();
+        EXPECT_TRUE(w.runCommand(code));
+        ASSERT_EQ(prompter.shown().size(), 1) << code;
+        EXPECT_EQ(prompter.shown().first().what, u"dialog"_s) << code;
+    }
+}
+
 TEST_P(MainWindowTools, CommandsOfUnfinishedWindowsSaySo)
 {
     TFrmMain w(*dm);
-    for (int code : {101, 208, 302, 401, 501, 504}) {
+    for (int code : {101, 302, 401, 501, 504}) {
         prompter.clear();
         EXPECT_TRUE(w.runCommand(code));
         EXPECT_EQ(prompter.messages(), QStringList {u"该功能尚未完成"_s}) << code;
