@@ -185,14 +185,13 @@ bool TFrmMain::runCommand(int code)
         RunCodeDictionary(m_dm);
         break;
     case 208:
-        OpenRecordList(m_dm, RecordKind::Repair);
-        break;
     case 209:
-        OpenRecordList(m_dm, RecordKind::FollowUp);
+    case 210: {
+        static const RecordKind kinds[] = {RecordKind::Repair, RecordKind::FollowUp, RecordKind::Complaint};
+        OpenRecordList(m_dm, kinds[code - 208]);
+        m_recordPanes->reopen(); // the list may have changed the current customer's records
         break;
-    case 210:
-        OpenRecordList(m_dm, RecordKind::Complaint);
-        break;
+    }
     case 203:
         deleteClient();
         break;

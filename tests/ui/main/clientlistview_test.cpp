@@ -273,6 +273,24 @@ TEST_P(MainClientEditing, AddChangeCopyAndDoubleClickOpenTheCustomerEditor)
     EXPECT_TRUE(prompter.shown().isEmpty());
 }
 
+TEST_P(MainClientEditing, RecordPanesShowWhatARecordListChanged)
+{
+    list->grid()->setCurrentRow(0);
+    auto* repairs = window->findChild<SqlPagedModel*>(u"QryDetail1"_s);
+    ASSERT_NE(repairs, nullptr);
+    repairs->waitForLoaded();
+    EXPECT_EQ(repairs->rowCount(), 0);
+    // The list window adds a repair for the current customer while it is open.
+    prompter.answerDialog([&](QDialog&) {
+        dm->ExecSql(u"insert into t_WXrec (F_cltcode, F_bxdate) values ('00000001', :d)"_s,
+            {{u"d"_s, clock.today()}});
+        return 0;
+    });
+    EXPECT_TRUE(window->runCommand(208));
+    repairs->waitForLoaded();
+    EXPECT_EQ(repairs->rowCount(), 1);
+}
+
 INSTANTIATE_FOR_ENGINES(MainClientEditing);
 
 } // namespace
