@@ -52,6 +52,8 @@ bool QueryDateEdit::isChecked() const
 void QueryDateEdit::setChecked(bool checked)
 {
     m_check->setChecked(checked);
+    // Also when the caller blocks the box's signals while it sets up a window.
+    m_date->setEnabled(checked);
 }
 
 QDate QueryDateEdit::date() const

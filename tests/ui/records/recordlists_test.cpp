@@ -243,3 +243,20 @@ TEST_P(RecordListsTest, RecordButtonsAndKeys)
 INSTANTIATE_FOR_ENGINES(RecordListsTest);
 
 } // namespace
+
+namespace
+{
+
+TEST(QueryDateEdit, ATickedDateCanBeEditedEvenWhenTickedWithSignalsBlocked)
+{
+    QueryDateEdit edit;
+    {
+        const QSignalBlocker block(edit.checkBox());
+        edit.setChecked(true);
+    }
+    EXPECT_TRUE(edit.dateEdit()->isEnabled());
+    edit.setChecked(false);
+    EXPECT_FALSE(edit.dateEdit()->isEnabled());
+}
+
+} // namespace
