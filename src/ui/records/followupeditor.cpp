@@ -1,8 +1,8 @@
 #include "ui/records/followupeditor.h"
 
 #include "core/clock.h"
-#include "ui/clients/clienteditor.h"
 #include "ui/shared/forms.h"
+#include "ui/shared/inputboxes.h"
 
 #include <QComboBox>
 #include <QGridLayout>

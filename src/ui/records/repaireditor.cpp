@@ -4,8 +4,8 @@
 #include "core/clock.h"
 #include "core/formats.h"
 #include "core/prompts.h"
-#include "ui/clients/clienteditor.h"
 #include "ui/shared/forms.h"
+#include "ui/shared/inputboxes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
