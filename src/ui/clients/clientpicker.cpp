@@ -114,13 +114,7 @@ TDLGcltrecXZ::TDLGcltrecXZ(TdmData& dm, QWidget* parent)
     top->addWidget(sbFind);
 
     // Category panel.
-    vleList->horizontalHeader()->setStretchLastSection(true);
-    vleList->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
-    vleList->setColumnWidth(0, 36);
-    vleList->verticalHeader()->hide();
-    vleList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    vleList->setSelectionMode(QAbstractItemView::SingleSelection);
-    vleList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    SetUpCategoryTable(vleList, 36);
     cbbListType->addItems(categoryCaptions());
     btnRefreshList->setAutoDefault(false);
     auto* listLayout = new QVBoxLayout(pList);

@@ -107,13 +107,7 @@ ClientListView::ClientListView(TdmData& dm, QWidget* parent)
     bar->addWidget(SpeedButton2);
 
     // Category panel.
-    vleList->horizontalHeader()->setStretchLastSection(true);
-    vleList->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
-    vleList->setColumnWidth(0, 36);
-    vleList->verticalHeader()->hide();
-    vleList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    vleList->setSelectionMode(QAbstractItemView::SingleSelection);
-    vleList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    SetUpCategoryTable(vleList, 36);
     for (const ClientCategoryKind& k : ClientCategoryKinds())
         cbbListType->addItem(k.caption);
     auto* listLayout = new QVBoxLayout(pList);

@@ -148,14 +148,8 @@ RecordListWindow::RecordListWindow(TdmData& dm, RecordKind kind, QWidget* parent
         Panel3->setObjectName(u"Panel3"_s);
         vleList = new QTableWidget(0, 2, Panel3);
         vleList->setObjectName(u"vleList"_s);
-        vleList->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
-        vleList->setColumnWidth(0, 29);
+        SetUpCategoryTable(vleList, 29);
         vleList->setColumnWidth(1, 100);
-        vleList->horizontalHeader()->setStretchLastSection(true);
-        vleList->verticalHeader()->hide();
-        vleList->setSelectionBehavior(QAbstractItemView::SelectRows);
-        vleList->setSelectionMode(QAbstractItemView::SingleSelection);
-        vleList->setEditTriggers(QAbstractItemView::NoEditTriggers);
         cbbListType = new QComboBox(Panel3);
         cbbListType->setObjectName(u"cbbListType"_s);
         for (const RecordCategoryField& c : def.categories)

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -135,4 +136,15 @@ void LoadCategoryRows(TdmData& dm, QTableWidget* list, const QString& caption, c
         list->setItem(i + 1, 0, new QTableWidgetItem(QString::number(i + 1)));
         list->setItem(i + 1, 1, new QTableWidgetItem(names[i]));
     }
+}
+
+void SetUpCategoryTable(QTableWidget* list, int numberWidth)
+{
+    list->horizontalHeader()->setStretchLastSection(true);
+    list->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
+    list->setColumnWidth(0, numberWidth);
+    list->verticalHeader()->hide();
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
 }

@@ -27,6 +27,10 @@ void FillPickList(TdmData& dm, const QString& sql, const QVariantMap& params, QC
 // wins) current; without a match the box shows the value itself, so it survives the next save.
 void SelectPickItem(const QString& value, QComboBox* box);
 
+// Shapes a category side list: a narrow number column of the given width, the name column
+// stretching, whole-row single selection, read-only, no row numbers.
+void SetUpCategoryTable(QTableWidget* list, int numberWidth);
+
 // Fills a category side list: the row "全部" (number 0, selected), then one numbered row per name of
 // the statement's first column. refresh runs after "全部" is selected and before the names are
 // read, as the lists do; a failing statement leaves only "全部" (the failure is reported).
