@@ -3,7 +3,7 @@
 #include "consoleprompter.h"
 #include "core/appini.h"
 #include "core/clock.h"
-#include "core/tdmdata.h"
+#include "core/database.h"
 #include "schema/tables.h"
 
 #include <QDir>
@@ -247,20 +247,20 @@ bool exec(QSqlDatabase& db, const QString& sql, QString* error)
 
 } // namespace
 
-bool WriteArchive(const ArchiveSpec& spec, QString* error)
+bool writeArchive(const ArchiveSpec& spec, QString* error)
 {
     QFile::remove(spec.file);
     QTemporaryDir home;
     AppIni ini(home.filePath(u"config.ini"_s));
     ConsolePrompter prompter;
     Clock clock;
-    TdmData dm(ini, prompter, clock);
+    Database database(ini, prompter, clock);
     ConnectionTarget target;
     target.sqliteFile = QFileInfo(spec.file).absoluteFilePath();
     target.createIfMissing = true;
-    if (!dm.open(target, error))
+    if (!database.open(target, error))
         return false;
-    QSqlDatabase& db = dm.ADOcnn();
+    QSqlDatabase& db = database.connection();
 
     // Row-by-row triggers (the trigram index) are set aside; the index is filled once at the end.
     QStringList triggers;
@@ -346,7 +346,7 @@ bool WriteArchive(const ArchiveSpec& spec, QString* error)
         *error = db.lastError().text();
         return false;
     }
-    for (const QString& sql : dm.dialect().optimizeStatements()) {
+    for (const QString& sql : database.dialect().optimizeStatements()) {
         if (!exec(db, sql, error))
             return false;
     }

@@ -12,4 +12,4 @@ struct ArchiveSpec {
 };
 
 // Gives false with the reason when the archive could not be written (an existing file is replaced).
-bool WriteArchive(const ArchiveSpec& spec, QString* error);
+bool writeArchive(const ArchiveSpec& spec, QString* error);

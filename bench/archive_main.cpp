@@ -24,7 +24,7 @@ int main(int argc, char** argv)
     QElapsedTimer timer;
     timer.start();
     QString error;
-    if (!WriteArchive(spec, &error)) {
+    if (!writeArchive(spec, &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }

@@ -11,7 +11,7 @@
 #include "core/appini.h"
 #include "core/clientlist.h"
 #include "core/clock.h"
-#include "core/tdmdata.h"
+#include "core/database.h"
 #include "grids/sqlpagedmodel.h"
 
 #include <QCoreApplication>
@@ -39,7 +39,7 @@ struct Archive {
     std::unique_ptr<AppIni> ini;
     ConsolePrompter prompter;
     Clock clock;
-    std::unique_ptr<TdmData> dm;
+    std::unique_ptr<Database> database;
 };
 
 Archive& archive(int customers)
@@ -57,34 +57,34 @@ Archive& archive(int customers)
         QElapsedTimer timer;
         timer.start();
         QString error;
-        if (!WriteArchive({file, customers, 1}, &error))
+        if (!writeArchive({file, customers, 1}, &error))
             qFatal("cannot write the archive: %s", qPrintable(error));
         std::fprintf(stderr, "  %.1f s\n", timer.elapsed() / 1000.0);
     }
     slot->ini = std::make_unique<AppIni>(slot->home.filePath(u"config.ini"_s));
-    slot->dm = std::make_unique<TdmData>(*slot->ini, slot->prompter, slot->clock);
+    slot->database = std::make_unique<Database>(*slot->ini, slot->prompter, slot->clock);
     ConnectionTarget target;
     target.sqliteFile = file;
     QString error;
-    if (!slot->dm->open(target, &error))
+    if (!slot->database->open(target, &error))
         qFatal("cannot open the archive: %s", qPrintable(error));
     return *slot;
 }
 
 // The main window's list: every operator's customers, stopped and paid ones left out unless included.
-SqlStatement clientList(TdmData& dm, bool includeStopped, bool includePaid)
+SqlStatement clientList(Database& database, bool includeStopped, bool includePaid)
 {
     ClientListFilter filter;
     filter.includeStopped = includeStopped;
     filter.includePaid = includePaid;
-    return BuildClientListStatement(filter, dm.dialect());
+    return buildClientListStatement(filter, database.dialect());
 }
 
 // A model over the list as the main window opens it: ordered by code.
-std::unique_ptr<SqlPagedModel> openList(TdmData& dm, const QString& order = u"F_code ASC"_s)
+std::unique_ptr<SqlPagedModel> openList(Database& database, const QString& order = u"F_code ASC"_s)
 {
-    auto model = std::make_unique<SqlPagedModel>(dm);
-    const SqlStatement list = clientList(dm, false, false);
+    auto model = std::make_unique<SqlPagedModel>(database);
+    const SqlStatement list = clientList(database, false, false);
     model->setOrderBy(order);
     if (!model->setQuery(list.sql, list.params))
         qFatal("the list statement failed");
@@ -92,23 +92,23 @@ std::unique_ptr<SqlPagedModel> openList(TdmData& dm, const QString& order = u"F_
     return model;
 }
 
-int runCount(TdmData& dm, const SqlStatement& s)
+int runCount(Database& database, const SqlStatement& s)
 {
     QSqlQuery q;
-    if (!dm.run(q, u"select count(*) from ("_s % s.sql % u") q"_s, s.params) || !q.next())
+    if (!database.run(q, u"select count(*) from ("_s % s.sql % u") q"_s, s.params) || !q.next())
         qFatal("count failed");
     return q.value(0).toInt();
 }
 
 // Reads one page of the model's rows at an offset, as the model's loader does.
-int readPage(TdmData& dm, const SqlPagedModel& model, int offset)
+int readPage(Database& database, const SqlPagedModel& model, int offset)
 {
     SqlParams params = model.params();
     params.insert(u"qb_limit"_s, SqlPagedModel::DefaultPageSize);
     params.insert(u"qb_offset"_s, offset);
     QSqlQuery q;
     q.setForwardOnly(true);
-    if (!dm.run(q, model.orderedStatement() % u" limit :qb_limit offset :qb_offset"_s, params))
+    if (!database.run(q, model.orderedStatement() % u" limit :qb_limit offset :qb_offset"_s, params))
         qFatal("page failed");
     int rows = 0;
     while (q.next()) {
@@ -120,27 +120,27 @@ int readPage(TdmData& dm, const SqlPagedModel& model, int offset)
 
 void countWithSwitches(benchmark::State& state, int customers)
 {
-    TdmData& dm = *archive(customers).dm;
-    const SqlStatement list = clientList(dm, false, false);
+    Database& database = *archive(customers).database;
+    const SqlStatement list = clientList(database, false, false);
     for (auto _ : state)
-        benchmark::DoNotOptimize(runCount(dm, list));
-    state.counters["rows"] = runCount(dm, list);
+        benchmark::DoNotOptimize(runCount(database, list));
+    state.counters["rows"] = runCount(database, list);
 }
 
 void countAll(benchmark::State& state, int customers)
 {
-    TdmData& dm = *archive(customers).dm;
-    const SqlStatement list = clientList(dm, true, true);
+    Database& database = *archive(customers).database;
+    const SqlStatement list = clientList(database, true, true);
     for (auto _ : state)
-        benchmark::DoNotOptimize(runCount(dm, list));
-    state.counters["rows"] = runCount(dm, list);
+        benchmark::DoNotOptimize(runCount(database, list));
+    state.counters["rows"] = runCount(database, list);
 }
 
 // The list opened again: fields, count and the first page, on the loading thread.
 void reopenList(benchmark::State& state, int customers)
 {
-    TdmData& dm = *archive(customers).dm;
-    auto model = openList(dm);
+    Database& database = *archive(customers).database;
+    auto model = openList(database);
     for (auto _ : state) {
         model->refresh();
         model->waitForLoaded();
@@ -150,32 +150,32 @@ void reopenList(benchmark::State& state, int customers)
 
 void firstPage(benchmark::State& state, int customers, QString order)
 {
-    TdmData& dm = *archive(customers).dm;
-    auto model = openList(dm, order);
+    Database& database = *archive(customers).database;
+    auto model = openList(database, order);
     for (auto _ : state)
-        benchmark::DoNotOptimize(readPage(dm, *model, 0));
+        benchmark::DoNotOptimize(readPage(database, *model, 0));
 }
 
 // A page nine tenths down the whole list, stopped and paid customers included (offset 900,000 of a
 // million).
 void farPage(benchmark::State& state, int customers)
 {
-    TdmData& dm = *archive(customers).dm;
-    auto model = std::make_unique<SqlPagedModel>(dm);
-    const SqlStatement all = clientList(dm, true, true);
+    Database& database = *archive(customers).database;
+    auto model = std::make_unique<SqlPagedModel>(database);
+    const SqlStatement all = clientList(database, true, true);
     model->setOrderBy(u"F_code ASC"_s);
     model->setQuery(all.sql, all.params);
     model->waitForLoaded();
     const int offset = model->rowCount() / 10 * 9;
     for (auto _ : state)
-        benchmark::DoNotOptimize(readPage(dm, *model, offset));
+        benchmark::DoNotOptimize(readPage(database, *model, offset));
     state.counters["offset"] = offset;
 }
 
 void findRow(benchmark::State& state, int customers)
 {
-    TdmData& dm = *archive(customers).dm;
-    auto model = openList(dm);
+    Database& database = *archive(customers).database;
+    auto model = openList(database);
     const int target = model->rowCount() / 10 * 9;
     const QVariant code = model->value(target, u"F_code"_s);
     for (auto _ : state) {
@@ -189,8 +189,8 @@ void findRow(benchmark::State& state, int customers)
 // the text; a text that no name starts with searches the rest of the list.
 void incrementalSearch(benchmark::State& state, int customers, QString text)
 {
-    TdmData& dm = *archive(customers).dm;
-    auto model = openList(dm);
+    Database& database = *archive(customers).database;
+    auto model = openList(database);
     const int from = model->rowCount() / 2;
     int found = -1;
     for (auto _ : state)
@@ -200,8 +200,8 @@ void incrementalSearch(benchmark::State& state, int customers, QString text)
 
 void footerSum(benchmark::State& state, int customers)
 {
-    TdmData& dm = *archive(customers).dm;
-    auto model = openList(dm);
+    Database& database = *archive(customers).database;
+    auto model = openList(database);
     for (auto _ : state) {
         state.PauseTiming();
         model->refresh(); // forgets the sums of the earlier load

@@ -1,9 +1,9 @@
 // quimbrel-admin: the administrator's command-line companion of the program.
 #include "core/appini.h"
 #include "core/clock.h"
+#include "core/database.h"
 #include "core/prompts.h"
 #include "core/startup.h"
-#include "core/tdmdata.h"
 #include "schema/schemacheck.h"
 #include "schema/schemaupgrade.h"
 
@@ -63,16 +63,16 @@ void usage()
           << Qt::endl;
 }
 
-int init(TdmData& dm, ConnectionTarget target)
+int init(Database& database, ConnectionTarget target)
 {
     target.createIfMissing = true;
     SchemaReport report;
     QString why;
-    if (!dm.open(target, &why, &report)) {
+    if (!database.open(target, &why, &report)) {
         err() << why << Qt::endl;
         return 1;
     }
-    out() << u"数据库：%1（%2）"_s.arg(target.describe(), dm.dialect().engineName()) << Qt::endl;
+    out() << u"数据库：%1（%2）"_s.arg(target.describe(), database.dialect().engineName()) << Qt::endl;
     if (report.created)
         out() << u"已创建新数据库，版本 %1。"_s.arg(report.toVersion) << Qt::endl;
     else if (report.fromVersion != report.toVersion)
@@ -85,18 +85,18 @@ int init(TdmData& dm, ConnectionTarget target)
     return 0;
 }
 
-int check(TdmData& dm, ConnectionTarget target)
+int check(Database& database, ConnectionTarget target)
 {
     target.createIfMissing = false;
     target.upgradeSchema = false;
     QString why;
-    if (!dm.open(target, &why)) {
+    if (!database.open(target, &why)) {
         err() << why << Qt::endl;
         return 1;
     }
-    const QStringList problems = CheckDatabase(dm.ADOcnn(), dm.dialect());
+    const QStringList problems = checkDatabase(database.connection(), database.dialect());
     if (problems.isEmpty()) {
-        out() << u"数据库 %1 检查通过（版本 %2）。"_s.arg(target.describe()).arg(dm.schemaVersion())
+        out() << u"数据库 %1 检查通过（版本 %2）。"_s.arg(target.describe()).arg(database.schemaVersion())
               << Qt::endl;
         return 0;
     }
@@ -119,11 +119,11 @@ int main(int argc, char* argv[])
         return 2;
     }
 
-    const QString home = HomeFolder();
+    const QString home = homeFolder();
     ConsolePrompter prompter;
     Clock clock;
-    AppIni ini(ConfigPath(home));
-    TdmData dm(ini, prompter, clock);
-    const ConnectionTarget target = TargetFromSettings(ini, home);
-    return args[0] == u"init"_s ? init(dm, target) : check(dm, target);
+    AppIni ini(configPath(home));
+    Database database(ini, prompter, clock);
+    const ConnectionTarget target = targetFromSettings(ini, home);
+    return args[0] == u"init"_s ? init(database, target) : check(database, target);
 }

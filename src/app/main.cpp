@@ -1,10 +1,10 @@
 #include "core/appini.h"
 #include "core/clock.h"
+#include "core/database.h"
 #include "core/startup.h"
-#include "core/tdmdata.h"
 #include "ui/main/mainwindow.h"
-#include "ui/main/splash.h"
-#include "ui/operators/loginwindow.h"
+#include "ui/main/splashscreen.h"
+#include "ui/operators/logindialog.h"
 #include "ui/shared/widgetprompter.h"
 
 #include <QApplication>
@@ -22,16 +22,16 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationName(u"Quimbrel"_s);
 
     WidgetPrompter prompter;
-    auto splash = std::make_unique<TfrmSplash>();
+    auto splash = std::make_unique<SplashScreen>();
     splash->setWindowTitle(Product::title() + u"(网络版)"_s);
     splash->show();
     splash->repaint();
     QApplication::processEvents();
 
-    const QString home = HomeFolder();
+    const QString home = homeFolder();
     if (!QDir().mkpath(home)) {
         splash.reset();
-        prompter.ShowMess(
+        prompter.showMessage(
             u"无法创建程序的数据文件夹：%1\n请检查文件夹的写入权限，或用环境变量 QUIMBREL_HOME 指定其他文件夹。"_s
                 .arg(QDir::toNativeSeparators(home)),
             MessKind::Error);
@@ -39,15 +39,15 @@ int main(int argc, char* argv[])
     }
 
     Clock clock;
-    AppIni ini(ConfigPath(home));
-    TdmData dm(ini, prompter, clock);
-    const bool connected = ConnectAtStartup(dm, ini, home, [&](const QString& text) {
+    AppIni ini(configPath(home));
+    Database database(ini, prompter, clock);
+    const bool connected = connectAtStartup(database, ini, home, [&](const QString& text) {
         if (text.isEmpty()) {
             splash.reset();
             return;
         }
         if (!splash) {
-            splash = std::make_unique<TfrmSplash>();
+            splash = std::make_unique<SplashScreen>();
             splash->show();
         }
         splash->setText(text);
@@ -57,7 +57,7 @@ int main(int argc, char* argv[])
 
     if (splash)
         splash->setText(u"连接成功，正在登录 ....."_s);
-    TFrmMain mainWindow(dm);
+    MainWindow mainWindow(database);
     if (splash) {
         splash->setText(u"连接成功，正在登录 ..."_s);
         QThread::msleep(20);
@@ -65,7 +65,7 @@ int main(int argc, char* argv[])
         splash.reset();
     }
 
-    if (!ShowLogin(dm, &mainWindow.commands(), 0))
+    if (!showLogin(database, &mainWindow.commands(), 0))
         return 0;
     mainWindow.prepareShow();
     mainWindow.show();

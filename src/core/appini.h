@@ -26,31 +26,46 @@ public:
     bool writeBool(const QString& section, const QString& key, bool value);
 
     // One typed accessor per key.
-    QString ds() const { return readString(QStringLiteral("config"), QStringLiteral("ds")); }
-    bool setDs(const QString& v) { return writeString(QStringLiteral("config"), QStringLiteral("ds"), v); }
-    int ibak() const { return readInt(QStringLiteral("config"), QStringLiteral("ibak"), 0); }
-    bool setIbak(int v) { return writeInt(QStringLiteral("config"), QStringLiteral("ibak"), v); }
-    QString curOperName() const
+    QString dataFolder() const { return readString(QStringLiteral("config"), QStringLiteral("ds")); }
+    bool setDataFolder(const QString& v)
+    {
+        return writeString(QStringLiteral("config"), QStringLiteral("ds"), v);
+    }
+    int backupSchedule() const { return readInt(QStringLiteral("config"), QStringLiteral("ibak"), 0); }
+    bool setBackupSchedule(int v) { return writeInt(QStringLiteral("config"), QStringLiteral("ibak"), v); }
+    QString lastOperatorName() const
     {
         return readString(QStringLiteral("Config"), QStringLiteral("CurOperName"));
     }
-    bool setCurOperName(const QString& v)
+    bool setLastOperatorName(const QString& v)
     {
         return writeString(QStringLiteral("Config"), QStringLiteral("CurOperName"), v);
     }
-    QString curImeName() const { return readString(QStringLiteral("Config"), QStringLiteral("CurImeName")); }
-    bool setCurImeName(const QString& v)
+    QString imeName() const { return readString(QStringLiteral("Config"), QStringLiteral("CurImeName")); }
+    bool setImeName(const QString& v)
     {
         return writeString(QStringLiteral("Config"), QStringLiteral("CurImeName"), v);
     }
-    bool bZDcode() const { return readBool(QStringLiteral("sys"), QStringLiteral("bZDcode"), false); }
-    bool setBZDcode(bool v) { return writeBool(QStringLiteral("sys"), QStringLiteral("bZDcode"), v); }
-    bool awokeflag() const { return readBool(QStringLiteral("set"), QStringLiteral("awokeflag"), false); }
-    bool setAwokeflag(bool v) { return writeBool(QStringLiteral("set"), QStringLiteral("awokeflag"), v); }
-    int awokeday() const { return readInt(QStringLiteral("set"), QStringLiteral("awokeday"), 0); }
-    bool setAwokeday(int v) { return writeInt(QStringLiteral("set"), QStringLiteral("awokeday"), v); }
-    int awokeday1() const { return readInt(QStringLiteral("set"), QStringLiteral("awokeday1"), 0); }
-    bool setAwokeday1(int v) { return writeInt(QStringLiteral("set"), QStringLiteral("awokeday1"), v); }
+    bool autoNumbering() const { return readBool(QStringLiteral("sys"), QStringLiteral("bZDcode"), false); }
+    bool setAutoNumbering(bool v) { return writeBool(QStringLiteral("sys"), QStringLiteral("bZDcode"), v); }
+    bool remindAtStartup() const
+    {
+        return readBool(QStringLiteral("set"), QStringLiteral("awokeflag"), false);
+    }
+    bool setRemindAtStartup(bool v)
+    {
+        return writeBool(QStringLiteral("set"), QStringLiteral("awokeflag"), v);
+    }
+    int clientReminderDays() const { return readInt(QStringLiteral("set"), QStringLiteral("awokeday"), 0); }
+    bool setClientReminderDays(int v)
+    {
+        return writeInt(QStringLiteral("set"), QStringLiteral("awokeday"), v);
+    }
+    int repairReminderDays() const { return readInt(QStringLiteral("set"), QStringLiteral("awokeday1"), 0); }
+    bool setRepairReminderDays(int v)
+    {
+        return writeInt(QStringLiteral("set"), QStringLiteral("awokeday1"), v);
+    }
 
     // Connection keys of [config]: driver "sqlite" (default) or "postgresql"; for PostgreSQL either
     // a libpq service name (pgservice) or host/port/database/user. Passwords stay in libpq's own

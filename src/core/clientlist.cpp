@@ -7,7 +7,7 @@
 
 using namespace Qt::StringLiterals;
 
-QList<ClientSearchField> ClientSearchFields(bool seeAllClients)
+QList<ClientSearchField> clientSearchFields(bool seeAllClients)
 {
     QList<ClientSearchField> fields {
         {u"用户名称"_s, {u"F_name"_s}, false},
@@ -30,7 +30,7 @@ QList<ClientSearchField> ClientSearchFields(bool seeAllClients)
     return fields;
 }
 
-QList<ClientCategoryKind> ClientCategoryKinds()
+QList<ClientCategoryKind> clientCategoryKinds()
 {
     // Names in use by customers that are not stopped, or the dictionary's values.
     auto inUse = [](const QString& field) {
@@ -62,7 +62,7 @@ QList<ClientCategoryKind> ClientCategoryKinds()
     };
 }
 
-SqlStatement BuildClientListStatement(const ClientListFilter& filter, const SqlDialect& dialect)
+SqlStatement buildClientListStatement(const ClientListFilter& filter, const SqlDialect& dialect)
 {
     SqlStatement s;
     QStringList where;
@@ -70,7 +70,7 @@ SqlStatement BuildClientListStatement(const ClientListFilter& filter, const SqlD
         where << u"F_empName = :oper"_s;
         s.params.insert(u"oper"_s, filter.curOper);
     }
-    const QList<ClientSearchField> fields = ClientSearchFields(filter.seeAllClients);
+    const QList<ClientSearchField> fields = clientSearchFields(filter.seeAllClients);
     if (filter.searchField >= 0 && filter.searchField < fields.size()) {
         // A chosen field takes part even with an empty text: customers without a value drop out.
         const ClientSearchField& f = fields[filter.searchField];
@@ -85,7 +85,7 @@ SqlStatement BuildClientListStatement(const ClientListFilter& filter, const SqlD
     if (!filter.includePaid)
         where << u"F_IFshoukuan = false"_s;
     if (!filter.allCategories) {
-        const QList<ClientCategoryKind> kinds = ClientCategoryKinds();
+        const QList<ClientCategoryKind> kinds = clientCategoryKinds();
         if (filter.categoryKind >= 0 && filter.categoryKind < kinds.size()) {
             QStringList any;
             for (const QString& field : kinds[filter.categoryKind].fields)
@@ -100,26 +100,26 @@ SqlStatement BuildClientListStatement(const ClientListFilter& filter, const SqlD
     return s;
 }
 
-bool DeleteClientWithRecords(TdmData& dm, qint64 clientId, QString* error)
+bool deleteClientWithRecords(Database& database, qint64 clientId, QString* error)
 {
     auto fail = [&](const QString& why) {
         if (error)
             *error = why;
         return false;
     };
-    DbTransaction tx(dm);
+    DbTransaction tx(database);
     if (!tx.started())
-        return fail(dm.ADOcnn().lastError().text());
+        return fail(database.connection().lastError().text());
     QSqlQuery q;
     QString why;
-    if (!dm.run(q, u"select F_code from t_client where F_ID = :id"_s, {{u"id"_s, clientId}}, &why))
+    if (!database.run(q, u"select F_code from t_client where F_ID = :id"_s, {{u"id"_s, clientId}}, &why))
         return fail(why);
     if (!q.next())
         return fail(u"该客户已不存在"_s);
     const QString code = q.value(0).toString();
     bool byCode = !code.trimmed().isEmpty();
     if (byCode) {
-        if (!dm.run(q, u"select count(*) from t_client where F_code = :code and F_ID <> :id"_s,
+        if (!database.run(q, u"select count(*) from t_client where F_code = :code and F_ID <> :id"_s,
                 {{u"code"_s, code}, {u"id"_s, clientId}}, &why))
             return fail(why);
         byCode = q.next() && q.value(0).toInt() == 0;
@@ -128,17 +128,17 @@ bool DeleteClientWithRecords(TdmData& dm, qint64 clientId, QString* error)
     const QString condition = byCode ? u"F_cltcode = :key"_s : u"F_mainID = :key"_s;
     const QVariant key = byCode ? QVariant(code) : QVariant(clientId);
     for (const QString& table : {u"t_HFrec"_s, u"t_WXrec"_s, u"t_TSrec"_s}) {
-        if (!dm.run(q, u"delete from "_s % table % u" where "_s % condition, {{u"key"_s, key}}, &why))
+        if (!database.run(q, u"delete from "_s % table % u" where "_s % condition, {{u"key"_s, key}}, &why))
             return fail(why);
     }
-    if (!dm.run(q, u"delete from t_client where F_ID = :id"_s, {{u"id"_s, clientId}}, &why))
+    if (!database.run(q, u"delete from t_client where F_ID = :id"_s, {{u"id"_s, clientId}}, &why))
         return fail(why);
     if (!tx.commit())
-        return fail(dm.ADOcnn().lastError().text());
+        return fail(database.connection().lastError().text());
     return true;
 }
 
-bool ClearEmptyClients(TdmData& dm)
+bool removeEmptyClients(Database& database)
 {
-    return dm.ExecSql(u"delete from t_client where F_code = '' and F_name = ''"_s);
+    return database.execSql(u"delete from t_client where F_code = '' and F_name = ''"_s);
 }

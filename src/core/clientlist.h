@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/tdmdata.h"
+#include "core/database.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,11 +15,11 @@ struct SqlStatement {
 struct ClientListFilter {
     bool seeAllClients = true; // false: only the operator's own customers
     QString curOper;
-    int searchField = -1; // index into ClientSearchFields(); -1 none chosen
+    int searchField = -1; // index into clientSearchFields(); -1 none chosen
     QString searchText; // used trimmed
     bool includeStopped = false; // "包含已停用"
     bool includePaid = false; // "包含已收款"
-    int categoryKind = 0; // 0–7, see ClientCategoryKinds()
+    int categoryKind = 0; // 0–7, see clientCategoryKinds()
     bool allCategories = true; // "全部" selected
     QString category; // the selected category name otherwise
 };
@@ -30,22 +30,22 @@ struct ClientSearchField {
     bool prefix; // match from the start (true) or anywhere (false)
 };
 // The search fields in box order; the last ("业 务 员") only for operators who see every customer.
-QList<ClientSearchField> ClientSearchFields(bool seeAllClients);
+QList<ClientSearchField> clientSearchFields(bool seeAllClients);
 
 struct ClientCategoryKind {
     QString caption;
     SqlStatement listStatement; // the names offered in the category list (column F_name)
     QStringList fields; // a selected name matches any of these fields
 };
-QList<ClientCategoryKind> ClientCategoryKinds();
+QList<ClientCategoryKind> clientCategoryKinds();
 
 // The customer list's statement (all fields of t_client, without ORDER BY; the list orders by F_code).
-SqlStatement BuildClientListStatement(const ClientListFilter& filter, const SqlDialect& dialect);
+SqlStatement buildClientListStatement(const ClientListFilter& filter, const SqlDialect& dialect);
 
 // Deletes one customer and its service records in one transaction: the customer row by F_ID; its
 // records by F_cltcode where the code is not empty and no other customer shares it, else by
 // F_mainID. Gives false with the reason when nothing was deleted.
-bool DeleteClientWithRecords(TdmData& dm, qint64 clientId, QString* error);
+bool deleteClientWithRecords(Database& database, qint64 clientId, QString* error);
 
 // Removes customers whose code and name are both empty; gives false after a reported failure.
-bool ClearEmptyClients(TdmData& dm);
+bool removeEmptyClients(Database& database);

@@ -1,8 +1,8 @@
 #include "core/clientsave.h"
 
+#include "core/database.h"
 #include "core/formats.h"
 #include "core/prompts.h"
-#include "core/tdmdata.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -68,7 +68,7 @@ SqlParams bindByName(const QString& sql, const SqlParams& values)
 
 QDate storedDate(const QDate& date)
 {
-    return IsNoDate(date) ? NoDate() : date;
+    return isNoDate(date) ? noDate() : date;
 }
 
 SqlParams recordParams(const ClientRecord& r, const QString& code, const QString& curOper)
@@ -107,8 +107,8 @@ SqlParams recordParams(const ClientRecord& r, const QString& code, const QString
         {u"setupDate1"_s, storedDate(r.setupDate1)},
         {u"WH"_s, r.WH},
         {u"WHdate"_s, r.WH ? r.WHdate : 0},
-        {u"WHbeginDate"_s, r.WH ? storedDate(r.WHbeginDate) : NoDate()},
-        {u"WHendDate"_s, r.WH ? storedDate(r.WHendDate) : NoDate()},
+        {u"WHbeginDate"_s, r.WH ? storedDate(r.WHbeginDate) : noDate()},
+        {u"WHendDate"_s, r.WH ? storedDate(r.WHendDate) : noDate()},
         {u"XSshang"_s, r.XSshang.trimmed()},
         {u"ERfukuan"_s, r.ERfukuan},
         {u"HTweikuan"_s, r.HTweikuan},
@@ -135,21 +135,21 @@ SqlParams recordParams(const ClientRecord& r, const QString& code, const QString
 // Whether a customer other than the one being changed has the value in the field (compared as the
 // database compares text). Empty values are never duplicates. A failed look-up is reported by the
 // data module and counts as none.
-bool otherClientHas(TdmData& dm, const QString& field, const QString& value, qint64 editId)
+bool otherClientHas(Database& database, const QString& field, const QString& value, qint64 editId)
 {
     if (value.isEmpty())
         return false;
-    return dm.QueryInt(u"select F_ID from t_client where "_s % field % u" = :value and F_ID <> :id"_s,
+    return database.queryInt(u"select F_ID from t_client where "_s % field % u" = :value and F_ID <> :id"_s,
                {{u"value"_s, value}, {u"id"_s, editId}})
         > 0;
 }
 
 } // namespace
 
-bool LoadClient(TdmData& dm, qint64 id, ClientRecord& r)
+bool loadClient(Database& database, qint64 id, ClientRecord& r)
 {
     QSqlQuery q;
-    if (!dm.OpenQuery(q, u"select * from t_client where F_ID = :id"_s, {{u"id"_s, id}}) || !q.next())
+    if (!database.openQuery(q, u"select * from t_client where F_ID = :id"_s, {{u"id"_s, id}}) || !q.next())
         return false;
     const QSqlRecord rec = q.record();
     auto v = [&](const char16_t* field) { return q.value(rec.indexOf(QString::fromUtf16(field))); };
@@ -214,13 +214,14 @@ bool LoadClient(TdmData& dm, qint64 id, ClientRecord& r)
     return true;
 }
 
-NextClientCode NextClientCodeFor(TdmData& dm)
+NextClientCode nextClientCodeFor(Database& database)
 {
-    const TdmData::NextCodeResult next = dm.NextCode(u"select max(F_code) from t_client"_s, ClientCodeDigits);
+    const Database::NextCodeResult next
+        = database.nextCode(u"select max(F_code) from t_client"_s, ClientCodeDigits);
     return {next.ok, next.code, next.error};
 }
 
-int WholeDays(double period)
+int wholeDays(double period)
 {
     if (!std::isfinite(period))
         return 0;
@@ -232,7 +233,7 @@ int WholeDays(double period)
     return int(days);
 }
 
-QDate NextMaintenanceDate(const QDate& first, int periodDays, const QDate& today)
+QDate nextMaintenanceDate(const QDate& first, int periodDays, const QDate& today)
 {
     if (periodDays <= 0 || !first.isValid())
         return {};
@@ -243,29 +244,29 @@ QDate NextMaintenanceDate(const QDate& first, int periodDays, const QDate& today
     return first.addDays(periods * periodDays);
 }
 
-ClientSaveResult SaveClient(TdmData& dm, const ClientRecord& record, qint64 editId)
+ClientSaveResult saveClient(Database& database, const ClientRecord& record, qint64 editId)
 {
-    Prompter& prompter = dm.prompter();
+    Prompter& prompter = database.prompter();
     ClientSaveResult result;
     result.code = record.code.trimmed();
 
-    if (otherClientHas(dm, u"F_code"_s, result.code, editId)) {
-        if (!dm.login().bZDcode) {
-            prompter.ShowMess(u"用户ID码重复，请重新输入！"_s, MessKind::Information);
+    if (otherClientHas(database, u"F_code"_s, result.code, editId)) {
+        if (!database.login().autoNumbering) {
+            prompter.showMessage(u"用户ID码重复，请重新输入！"_s, MessKind::Information);
             result.outcome = ClientSaveOutcome::DuplicateCode;
             return result;
         }
-        const NextClientCode next = NextClientCodeFor(dm);
+        const NextClientCode next = nextClientCodeFor(database);
         if (!next.ok) {
-            prompter.ShowMess(next.error, MessKind::Error);
+            prompter.showMessage(next.error, MessKind::Error);
             result.outcome = ClientSaveOutcome::NoNextCode;
             return result;
         }
         result.code = next.code;
         result.codeReplaced = true;
         // The counter wraps after 99999999; a replacement that is itself taken is refused.
-        if (otherClientHas(dm, u"F_code"_s, result.code, editId)) {
-            prompter.ShowMess(u"用户ID码重复，请重新输入！"_s, MessKind::Information);
+        if (otherClientHas(database, u"F_code"_s, result.code, editId)) {
+            prompter.showMessage(u"用户ID码重复，请重新输入！"_s, MessKind::Information);
             result.outcome = ClientSaveOutcome::DuplicateCode;
             return result;
         }
@@ -286,41 +287,41 @@ ClientSaveResult SaveClient(TdmData& dm, const ClientRecord& record, qint64 edit
             ClientSaveOutcome::MobileDeclined},
     };
     for (const Warning& w : warnings) {
-        if (otherClientHas(dm, QString::fromUtf16(w.field), w.value, editId)
-            && prompter.ShowMess(QString::fromUtf16(w.question), MessKind::Question) != 1) {
+        if (otherClientHas(database, QString::fromUtf16(w.field), w.value, editId)
+            && prompter.showMessage(QString::fromUtf16(w.question), MessKind::Question) != 1) {
             result.outcome = w.declined;
             return result;
         }
     }
 
-    const SqlParams values = recordParams(record, result.code, dm.login().CurOper);
+    const SqlParams values = recordParams(record, result.code, database.login().currentOperator);
     auto failed = [&](const QString& why) {
         qWarning("customer save failed: %s", qPrintable(why));
-        prompter.ShowMess(DbMessages::saveFailed(), MessKind::Error);
+        prompter.showMessage(DbMessages::saveFailed(), MessKind::Error);
         result.outcome = ClientSaveOutcome::Failed;
         return result;
     };
 
-    DbTransaction transaction(dm);
+    DbTransaction transaction(database);
     if (!transaction.started())
-        return failed(dm.ADOcnn().lastError().text());
+        return failed(database.connection().lastError().text());
     QSqlQuery q;
     QString why;
     if (editId > 0) {
-        if (!dm.run(q, u"select F_code from t_client where F_ID = :id"_s, {{u"id"_s, editId}}, &why))
+        if (!database.run(q, u"select F_code from t_client where F_ID = :id"_s, {{u"id"_s, editId}}, &why))
             return failed(why);
         if (!q.next())
             return failed(u"the customer is no longer there"_s);
         const QString oldCode = q.value(0).toString();
         SqlParams params = values;
         params.insert(u"ID"_s, editId);
-        if (!dm.run(q, updateStatement, bindByName(updateStatement, params), &why))
+        if (!database.run(q, updateStatement, bindByName(updateStatement, params), &why))
             return failed(why);
         // Records follow a changed code; records of an empty code, or of a code that another customer
         // still has, cannot be told apart and stay where they are.
         bool shared = false;
         if (result.code != oldCode && !oldCode.isEmpty()) {
-            if (!dm.run(q, u"select F_ID from t_client where F_code = :old and F_ID <> :id"_s,
+            if (!database.run(q, u"select F_ID from t_client where F_code = :old and F_ID <> :id"_s,
                     {{u"old"_s, oldCode}, {u"id"_s, editId}}, &why))
                 return failed(why);
             shared = q.next();
@@ -328,18 +329,18 @@ ClientSaveResult SaveClient(TdmData& dm, const ClientRecord& record, qint64 edit
         if (result.code != oldCode && !oldCode.isEmpty() && !shared) {
             const SqlParams codes {{u"new"_s, result.code}, {u"old"_s, oldCode}};
             for (const QString& table : {u"t_hfREC"_s, u"t_wxREC"_s, u"t_tsREC"_s}) {
-                if (!dm.run(q, u"update "_s % table % u" set F_cltcode = :new where F_cltcode = :old"_s,
+                if (!database.run(q, u"update "_s % table % u" set F_cltcode = :new where F_cltcode = :old"_s,
                         codes, &why))
                     return failed(why);
             }
         }
-    } else if (!dm.run(q, insertStatement, bindByName(insertStatement, values), &why)) {
+    } else if (!database.run(q, insertStatement, bindByName(insertStatement, values), &why)) {
         return failed(why);
     }
     if (!transaction.commit())
-        return failed(dm.ADOcnn().lastError().text());
+        return failed(database.connection().lastError().text());
 
-    dm.WriteLog(editId > 0 ? u"修改用户档案！"_s : u"增加用户档案！"_s);
+    database.writeLog(editId > 0 ? u"修改用户档案！"_s : u"增加用户档案！"_s);
     result.outcome = ClientSaveOutcome::Saved;
     return result;
 }

@@ -4,10 +4,10 @@
 #include <QString>
 #include <array>
 
-class TdmData;
+class Database;
 
 // One customer (t_client row) as the client editor reads and writes it. Texts are kept as typed;
-// SaveClient trims the fields that are stored trimmed. A date that is null or before 1901-08-14
+// saveClient trims the fields that are stored trimmed. A date that is null or before 1901-08-14
 // means "no date" and is written as 1900-08-14.
 struct ClientRecord {
     qint64 id = 0; // F_ID of a loaded customer; 0 for a new one
@@ -66,7 +66,7 @@ struct ClientRecord {
 
 // Reads a customer by F_ID. Gives false (after the data module reported a failure, or when there is
 // no such customer).
-bool LoadClient(TdmData& dm, qint64 id, ClientRecord& record);
+bool loadClient(Database& database, qint64 id, ClientRecord& record);
 
 // The next customer code: the greatest code's last eight characters counted up by one.
 inline constexpr int ClientCodeDigits = 8;
@@ -75,13 +75,13 @@ struct NextClientCode {
     QString code;
     QString error;
 };
-NextClientCode NextClientCodeFor(TdmData& dm);
+NextClientCode nextClientCodeFor(Database& database);
 
 // A maintenance period typed as a number, in whole days (halves to the even day).
-int WholeDays(double period);
+int wholeDays(double period);
 // The first maintenance date moved on by whole periods until it lies after today; invalid when the
 // period is not positive (the next date is then left as it is).
-QDate NextMaintenanceDate(const QDate& first, int periodDays, const QDate& today);
+QDate nextMaintenanceDate(const QDate& first, int periodDays, const QDate& today);
 
 enum class ClientSaveOutcome {
     Saved,
@@ -106,4 +106,4 @@ struct ClientSaveResult {
 // another customer has, then one transaction with the insert or update and, when an existing
 // customer's code changed, the move of its repair, follow-up and complaint records to the new code.
 // Every message and question goes through the data module's prompter; a saved change is logged.
-ClientSaveResult SaveClient(TdmData& dm, const ClientRecord& record, qint64 editId);
+ClientSaveResult saveClient(Database& database, const ClientRecord& record, qint64 editId);

@@ -421,7 +421,7 @@ QString unitOf(qsizetype u)
 
 } // namespace
 
-QString MakeNumberFormat(int decimals, int kind)
+QString makeNumberFormat(int decimals, int kind)
 {
     const int n = std::max(decimals, 0);
     switch (kind) {
@@ -439,7 +439,7 @@ QString MakeNumberFormat(int decimals, int kind)
     }
 }
 
-QString FormatNumber(double value, QStringView format)
+QString formatNumber(double value, QStringView format)
 {
     if (!std::isfinite(value))
         return QString::number(value);
@@ -463,20 +463,20 @@ QString FormatNumber(double value, QStringView format)
     return negative && !ownNegative ? u"-"_s + text : text;
 }
 
-bool IsNoDate(const QDate& date)
+bool isNoDate(const QDate& date)
 {
-    return !date.isValid() || date < FirstShownDate();
+    return !date.isValid() || date < firstShownDate();
 }
 
-QString FormatDateCell(const QVariant& value, QStringView format)
+QString formatDateCell(const QVariant& value, QStringView format)
 {
     const QDateTime dt = toDateTime(value);
-    if (!dt.isValid() || IsNoDate(dt.date()))
+    if (!dt.isValid() || isNoDate(dt.date()))
         return {};
     return renderDateTime(dt, format.isEmpty() ? QStringView(u"c") : format);
 }
 
-QString DateRangeTitle(const QDate& from, bool fromSet, const QDate& to, bool toSet, const QString& title)
+QString dateRangeTitle(const QDate& from, bool fromSet, const QDate& to, bool toSet, const QString& title)
 {
     const QString dateFormat = u"yyyy年MM月dd日"_s;
     const QString head = title.trimmed().isEmpty() ? u"统计"_s : title;
@@ -485,12 +485,12 @@ QString DateRangeTitle(const QDate& from, bool fromSet, const QDate& to, bool to
     return head + u"日期：自 "_s + fromText + u" 至 "_s + toText;
 }
 
-QString AmountInWords(double x)
+QString amountInWords(double x)
 {
     if (!std::isfinite(x))
         return {};
     static const QString numerals = u"零壹贰叁肆伍陆柒捌玖"_s;
-    const QString s = FormatNumber(std::abs(x), u"0.00");
+    const QString s = formatNumber(std::abs(x), u"0.00");
     QString words;
     qsizetype u = -2;
     bool nonZero = false;

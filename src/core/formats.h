@@ -12,7 +12,7 @@
 // The numeric display formats of the custom settings: kind 1 for quantities ("0." and n "#"),
 // kinds 2 (unit prices) and 3 (money) "￥,0." and n places of which the first two are required.
 // Any other kind gives an empty text.
-QString MakeNumberFormat(int decimals, int kind);
+QString makeNumberFormat(int decimals, int kind);
 
 // Renders a number with a display format as the grid cells, footers and number boxes show it.
 //   "0"  a digit always shown;  "#"  a digit shown only when significant;
@@ -31,26 +31,26 @@ QString MakeNumberFormat(int decimals, int kind);
 // back to exponent notation.
 // Exponent placeholders ("E+00") are not supported: they are copied as literal text. A section
 // without any digit placeholder or point writes its literal text only.
-QString FormatNumber(double value, QStringView format);
+QString formatNumber(double value, QStringView format);
 
 // The no-date rule: editors store 1900-08-14 for a date that was left out, and every date before
 // 1901-08-14 counts as no date and shows blank in lists and reports.
-inline QDate NoDate()
+inline QDate noDate()
 {
     return QDate(1900, 8, 14);
 }
 // The first date that is shown.
-inline QDate FirstShownDate()
+inline QDate firstShownDate()
 {
     return QDate(1901, 8, 14);
 }
 // The open upper bound of date-range filters.
-inline QDate OpenEndDate()
+inline QDate openEndDate()
 {
     return QDate(3000, 8, 14);
 }
 // True for an invalid date and any date before 1901-08-14.
-bool IsNoDate(const QDate& date);
+bool isNoDate(const QDate& date);
 
 // The text of a date cell: blank for a null or unreadable value and for no date, otherwise the
 // value formatted with the column's date format. The format letters are read case-insensitively:
@@ -59,19 +59,19 @@ bool IsNoDate(const QDate& date);
 // "yyyy-mm-dd hh:mm:ss" therefore mean the same. An empty format writes "yyyy-MM-dd", followed by
 // " hh:nn:ss" when the value has a time of day. The value may be a date, a date-time or a text
 // in ISO form ("2024-03-05", "2024-03-05 10:20:30", "2024-03-05T10:20:30").
-QString FormatDateCell(const QVariant& value, QStringView format);
+QString formatDateCell(const QVariant& value, QStringView format);
 
 // The date-range line of a report: title (or "统计" when blank), "日期：自 ", the from date or
 // "启用系统", " 至 ", the to date or "记帐最后一天"; dates as "yyyy年MM月dd日".
-QString DateRangeTitle(const QDate& from, bool fromSet, const QDate& to, bool toSet, const QString& title);
+QString dateRangeTitle(const QDate& from, bool fromSet, const QDate& to, bool toSet, const QString& title);
 
 // An amount of money in Chinese capital numerals, every digit with its unit and zeros spelled
 // out ("壹佰零拾零元伍角零分"), "整" in place of 零角零分. A negative amount starts with "负".
 // Digits beyond the twelfth whole digit continue the units in groups of four (万, 亿).
 // Infinity and NaN give an empty text.
-QString AmountInWords(double x);
-// The name under which report templates call AmountInWords.
-inline QString MoneyMinToBigName()
+QString amountInWords(double x);
+// The name under which report templates call amountInWords.
+inline QString amountInWordsFunctionName()
 {
     return QStringLiteral("MoneyMinToBig");
 }

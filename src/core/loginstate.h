@@ -5,18 +5,18 @@
 
 // Filled at every successful login; empty or false until the first one.
 struct LoginState {
-    QString CurOper;
-    bool SeeAllClients = true;
-    QString CompanyName;
-    QStringList CustomValues; // the 15 KeyValue texts in F_ID order
-    bool bZDcode = false;
+    QString currentOperator;
+    bool seeAllClients = true;
+    QString companyName;
+    QStringList customValues; // the 15 KeyValue texts in F_ID order
+    bool autoNumbering = false;
 };
 
 // Display formats and other process-wide presentation state.
 struct DisplayState {
-    QString AmountFormat;
-    QString PriceFormat;
-    QString MoneyFormat;
-    QString ImeName;
-    int BackupMode = 0;
+    QString amountFormat;
+    QString priceFormat;
+    QString moneyFormat;
+    QString imeName;
+    int backupMode = 0;
 };

@@ -36,7 +36,7 @@ struct WipedBytes {
 
 } // namespace
 
-QString HashPassword(const QString& clear)
+QString hashPassword(const QString& clear)
 {
     if (!sodiumReady())
         return {};
@@ -52,7 +52,7 @@ QString HashPassword(const QString& clear)
     return QString::fromLatin1(out);
 }
 
-bool VerifyPassword(const QString& clear, const QString& stored)
+bool verifyPassword(const QString& clear, const QString& stored)
 {
     // A fixed-width database field may pad the hash with blanks; a hash itself has none.
     const QString hash = stored.trimmed();

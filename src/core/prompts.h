@@ -6,7 +6,7 @@
 
 class QDialog;
 
-// Message kinds of ShowMess.
+// Message kinds of showMessage.
 enum class MessKind { Information = 0, Question = 1, Warning = 2, Error = 3 };
 
 // The one seam through which everything that waits for a person passes: messages, questions,
@@ -19,13 +19,13 @@ public:
     virtual ~Prompter() = default;
 
     // Shows a modal message. For MessKind::Question gives 1 for yes and 2 for no; otherwise 0.
-    int ShowMess(const QString& text, MessKind kind) { return message(text, kind); }
-    int ShowMess(const QString& text, int kind) { return message(text, static_cast<MessKind>(kind)); }
+    int showMessage(const QString& text, MessKind kind) { return message(text, kind); }
+    int showMessage(const QString& text, int kind) { return message(text, static_cast<MessKind>(kind)); }
 
     virtual int message(const QString& text, MessKind kind) = 0;
     // The system's OK/Cancel box with a caption; true for OK.
     virtual bool confirmOkCancel(const QString& caption, const QString& text) = 0;
-    // An error box with its own caption (used where a window title other than ShowMess's is needed).
+    // An error box with its own caption (used where a window title other than showMessage's is needed).
     virtual void errorBox(const QString& caption, const QString& text) = 0;
     // Gives the chosen path, or an empty text when cancelled.
     virtual QString openFile(const QString& caption, const QString& folder, const QString& filter) = 0;

@@ -47,22 +47,22 @@ QList<RecordListDef> makeDefinitions()
 // A LIKE pattern for texts that start with the text, every character taken literally.
 QString likePrefix(const QString& text)
 {
-    QString pattern = LikeContains(text);
+    QString pattern = likeContains(text);
     pattern.remove(0, 1);
     return pattern;
 }
 
 } // namespace
 
-const RecordListDef& RecordListDefinition(int kind)
+const RecordListDef& recordListDefinition(int kind)
 {
     static const QList<RecordListDef> definitions = makeDefinitions();
     return definitions[qBound(0, kind, 2)];
 }
 
-SqlStatement BuildRecordListStatement(int kind, const RecordListFilter& filter)
+SqlStatement buildRecordListStatement(int kind, const RecordListFilter& filter)
 {
-    const RecordListDef& def = RecordListDefinition(kind);
+    const RecordListDef& def = recordListDefinition(kind);
     SqlStatement s;
     s.sql = u"select * from "_s % def.table % u" where (1=1) "_s;
     // Whole days: the upper bound takes in every time of its day.
@@ -78,7 +78,7 @@ SqlStatement BuildRecordListStatement(int kind, const RecordListFilter& filter)
         const RecordSearchField& f = def.searchFields[filter.searchType];
         const QString text = filter.searchText.trimmed();
         s.sql += u"and "_s % f.field % u" like :searchText escape '\\' "_s;
-        s.params.insert(u"searchText"_s, f.prefix ? likePrefix(text) : LikeContains(text));
+        s.params.insert(u"searchText"_s, f.prefix ? likePrefix(text) : likeContains(text));
     }
     if (!filter.allCategories && filter.categoryKind >= 0 && filter.categoryKind < def.categories.size()) {
         s.sql += u"and "_s % def.categories[filter.categoryKind].field % u" = :category "_s;
@@ -89,9 +89,9 @@ SqlStatement BuildRecordListStatement(int kind, const RecordListFilter& filter)
     return s;
 }
 
-SqlStatement RecordCategoryStatement(int kind, int categoryKind)
+SqlStatement recordCategoryStatement(int kind, int categoryKind)
 {
-    const RecordListDef& def = RecordListDefinition(kind);
+    const RecordListDef& def = recordListDefinition(kind);
     if (categoryKind < 0 || categoryKind >= def.categories.size())
         return {};
     const RecordCategoryField& c = def.categories[categoryKind];

@@ -33,7 +33,7 @@ struct RecordListDef {
 };
 
 // The definition of a kind (0 repairs, 1 follow-ups, 2 complaints).
-const RecordListDef& RecordListDefinition(int kind);
+const RecordListDef& recordListDefinition(int kind);
 
 // The filter bar of a record list as the operator has set it.
 struct RecordListFilter {
@@ -50,8 +50,8 @@ struct RecordListFilter {
 
 // The list's statement: every field of the kind's table, ordered by its date. Dates compare whole
 // days; every value is bound.
-SqlStatement BuildRecordListStatement(int kind, const RecordListFilter& filter);
+SqlStatement buildRecordListStatement(int kind, const RecordListFilter& filter);
 
 // The values offered in the category list of a kind (column F_name, in order; empty and missing
 // values fold into one empty value unless the category skips them).
-SqlStatement RecordCategoryStatement(int kind, int categoryKind);
+SqlStatement recordCategoryStatement(int kind, int categoryKind);

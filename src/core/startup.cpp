@@ -10,7 +10,7 @@
 
 using namespace Qt::StringLiterals;
 
-QString HomeFolder()
+QString homeFolder()
 {
     const QString fromEnv = qEnvironmentVariable("QUIMBREL_HOME").trimmed();
     if (!fromEnv.isEmpty())
@@ -18,12 +18,12 @@ QString HomeFolder()
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
-QString ConfigPath(const QString& home)
+QString configPath(const QString& home)
 {
     return QDir(home).filePath(u"config.ini"_s);
 }
 
-ConnectionTarget TargetFromSettings(const AppIni& ini, const QString& home)
+ConnectionTarget targetFromSettings(const AppIni& ini, const QString& home)
 {
     ConnectionTarget target;
     if (ini.driver() == u"postgresql"_s || ini.driver() == u"postgres"_s || ini.driver() == u"psql"_s) {
@@ -35,20 +35,20 @@ ConnectionTarget TargetFromSettings(const AppIni& ini, const QString& home)
         target.pgUser = ini.pgUser().trimmed();
         return target;
     }
-    const QString ds = ini.ds().trimmed();
-    if (ds.isEmpty()) {
+    const QString dataFolder = ini.dataFolder().trimmed();
+    if (dataFolder.isEmpty()) {
         target.sqliteFile = QDir(home).filePath(u"data/Service.db"_s);
         target.createIfMissing = true;
     } else {
         // A folder given without its closing separator names the same folder.
-        target.sqliteFile
-            = QDir(QDir(home).absoluteFilePath(QDir::fromNativeSeparators(ds))).filePath(u"Service.db"_s);
+        target.sqliteFile = QDir(QDir(home).absoluteFilePath(QDir::fromNativeSeparators(dataFolder)))
+                                .filePath(u"Service.db"_s);
     }
     return target;
 }
 
-bool ConnectAtStartup(
-    TdmData& dm, AppIni& ini, const QString& home, const std::function<void(const QString&)>& progress)
+bool connectAtStartup(
+    Database& database, AppIni& ini, const QString& home, const std::function<void(const QString&)>& progress)
 {
     auto say = [&](const QString& text) {
         if (progress)
@@ -56,28 +56,29 @@ bool ConnectAtStartup(
     };
     for (;;) {
         ini.reload();
-        const ConnectionTarget target = TargetFromSettings(ini, home);
+        const ConnectionTarget target = targetFromSettings(ini, home);
         say(u"正在连接数据库 ....."_s);
         QString why;
-        if (dm.open(target, &why)) {
+        if (database.open(target, &why)) {
             say(u"连接成功，正在登录 ..."_s);
             return true;
         }
         say(QString()); // the splash goes before any question
         if (target.engine == ConnectionTarget::Engine::Postgres) {
-            dm.prompter().ShowMess(
+            database.prompter().showMessage(
                 why % u"\n\n请检查 config.ini 中的数据库服务器设置，或确认服务器已启动。"_s, MessKind::Error);
             return false;
         }
-        dm.prompter().ShowMess(why % u"\n\n请选择数据库文件 Service.db 所在的位置。"_s, MessKind::Error);
+        database.prompter().showMessage(
+            why % u"\n\n请选择数据库文件 Service.db 所在的位置。"_s, MessKind::Error);
         const QString picked
-            = dm.prompter().openFile(u"连接网络数据库"_s, home, u"数据库文件 (*.db);;所有文件 (*)"_s);
+            = database.prompter().openFile(u"连接网络数据库"_s, home, u"数据库文件 (*.db);;所有文件 (*)"_s);
         if (picked.isEmpty())
             return false;
         // Only the folder is kept: the database there is always Service.db.
         const QString folder = QDir::toNativeSeparators(QFileInfo(picked).absolutePath() + u'/');
-        if (!ini.setDs(folder)) {
-            dm.prompter().ShowMess(ini.lastError(), MessKind::Error);
+        if (!ini.setDataFolder(folder)) {
+            database.prompter().showMessage(ini.lastError(), MessKind::Error);
             return false;
         }
     }

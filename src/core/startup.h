@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/tdmdata.h"
+#include "core/database.h"
 
 #include <QString>
 #include <functional>
@@ -22,18 +22,18 @@ inline QString version()
 
 // The home folder: $QUIMBREL_HOME when set, else the desktop's per-user data folder of the program.
 // It holds config.ini, data/, Qr/, backups and exports.
-QString HomeFolder();
-QString ConfigPath(const QString& home);
+QString homeFolder();
+QString configPath(const QString& home);
 
 // Where the settings say the database is. For SQLite, [config] ds names the folder of Service.db
 // (relative to the home folder when not absolute); empty means <home>/data/, where a missing
 // database is created.
-ConnectionTarget TargetFromSettings(const AppIni& ini, const QString& home);
+ConnectionTarget targetFromSettings(const AppIni& ini, const QString& home);
 
 // Connects the data module as start-up does. When the embedded database cannot be opened the
 // operator is told why and may pick the database file; its folder is written to [config] ds and
 // the connection is tried again, for as long as the operator keeps picking. Gives false when the
 // operator cancels or a server database cannot be reached (after saying why). progress receives
 // the start-up texts, and an empty text when start-up is about to ask the operator something.
-bool ConnectAtStartup(
-    TdmData& dm, AppIni& ini, const QString& home, const std::function<void(const QString&)>& progress = {});
+bool connectAtStartup(Database& database, AppIni& ini, const QString& home,
+    const std::function<void(const QString&)>& progress = {});

@@ -29,7 +29,7 @@ GridColumn GridColumn::fromDef(const GridColumnDef& def)
     return c;
 }
 
-GridColumns BuiltinColumns(QStringView key)
+GridColumns builtinColumns(QStringView key)
 {
     GridColumns columns;
     for (const GridColumnDef& def : builtinGridColumns(key))
@@ -37,7 +37,7 @@ GridColumns BuiltinColumns(QStringView key)
     return columns;
 }
 
-Qt::Alignment ToQtAlignment(GridAlign alignment)
+Qt::Alignment toQtAlignment(GridAlign alignment)
 {
     switch (alignment) {
     case GridAlign::Center:

@@ -27,7 +27,7 @@ struct GridColumn {
 using GridColumns = QList<GridColumn>;
 
 // The built-in columns of a grid key (empty for an unknown key).
-GridColumns BuiltinColumns(QStringView key);
+GridColumns builtinColumns(QStringView key);
 
 // The cell and footer alignment of a stored alignment.
-Qt::Alignment ToQtAlignment(GridAlign alignment);
+Qt::Alignment toQtAlignment(GridAlign alignment);

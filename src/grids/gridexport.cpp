@@ -1,9 +1,9 @@
 #include "core/appini.h"
 #include "core/clock.h"
+#include "core/database.h"
 #include "core/formats.h"
 #include "core/prompts.h"
-#include "core/tdmdata.h"
-#include "grids/dbgrideh.h"
+#include "grids/datagrid.h"
 #include "grids/gridservices.h"
 #include "grids/sqlpagedmodel.h"
 
@@ -66,9 +66,9 @@ QByteArray cellUtf8(QString text)
 
 } // namespace
 
-bool OpenGridList(TdmData& dm, const SqlPagedModel* model, QSqlQuery& query)
+bool openGridList(Database& database, const SqlPagedModel* model, QSqlQuery& query)
 {
-    query = QSqlQuery(dm.ADOcnn());
+    query = QSqlQuery(database.connection());
     // Forward only: the rows stream through once, so a list of any length needs little memory.
     query.setForwardOnly(true);
     if (!model || model->statement().isEmpty())
@@ -80,15 +80,15 @@ bool OpenGridList(TdmData& dm, const SqlPagedModel* model, QSqlQuery& query)
     } else if ((ok = query.prepare(sql))) {
         const SqlParams& params = model->params();
         for (auto it = params.cbegin(); it != params.cend(); ++it)
-            query.bindValue(u':' % it.key(), dm.dialect().bindable(it.value()));
+            query.bindValue(u':' % it.key(), database.dialect().bindable(it.value()));
         ok = query.exec();
     }
     if (!ok)
-        dm.prompter().ShowMess(DbMessages::openFailed(), MessKind::Error);
+        database.prompter().showMessage(DbMessages::openFailed(), MessKind::Error);
     return ok;
 }
 
-QString GridPlainText(const QVariant& value)
+QString gridPlainText(const QVariant& value)
 {
     if (value.isNull())
         return {};
@@ -97,7 +97,7 @@ QString GridPlainText(const QVariant& value)
         return value.toBool() ? u"1"_s : u"0"_s;
     case QMetaType::Double:
     case QMetaType::Float:
-        return FormatNumber(value.toDouble(), {});
+        return formatNumber(value.toDouble(), {});
     case QMetaType::QDate:
         return value.toDate().toString(u"yyyy-MM-dd"_s);
     case QMetaType::QDateTime:
@@ -113,12 +113,12 @@ QString GridPlainText(const QVariant& value)
     }
 }
 
-QString GridCellText(const GridColumn& column, const QVariant& value)
+QString gridCellText(const GridColumn& column, const QVariant& value)
 {
     if (value.isNull())
         return {};
     if (column.dateRule)
-        return FormatDateCell(value, column.displayFormat);
+        return formatDateCell(value, column.displayFormat);
     if (!column.displayFormat.isEmpty()) {
         switch (value.typeId()) {
         case QMetaType::Double:
@@ -127,15 +127,15 @@ QString GridCellText(const GridColumn& column, const QVariant& value)
         case QMetaType::UInt:
         case QMetaType::LongLong:
         case QMetaType::ULongLong:
-            return FormatNumber(value.toDouble(), column.displayFormat);
+            return formatNumber(value.toDouble(), column.displayFormat);
         default:
             break;
         }
     }
-    return GridPlainText(value);
+    return gridPlainText(value);
 }
 
-QString ExcelSheetName(const QString& title)
+QString excelSheetName(const QString& title)
 {
     QString name = title;
     for (QChar& c : name) {
@@ -152,21 +152,21 @@ QString ExcelSheetName(const QString& title)
     return name.trimmed().isEmpty() ? u"Sheet1"_s : name;
 }
 
-QString GridExportPath(TdmData& dm, const QString& title)
+QString gridExportPath(Database& database, const QString& title)
 {
-    const QDir home = QFileInfo(dm.ini().path()).absoluteDir();
+    const QDir home = QFileInfo(database.ini().path()).absoluteDir();
     return home.filePath(u"exports/"_s % fileNamePart(title) % u'_'
-        % dm.clock().now().toString(u"yyyyMMdd_hhmmss"_s) % u".xlsx"_s);
+        % database.clock().now().toString(u"yyyyMMdd_hhmmss"_s) % u".xlsx"_s);
 }
 
-bool WriteGridWorkbook(TdmData& dm, DBGridEh& grid, const QString& title, const QString& path)
+bool writeGridWorkbook(Database& database, DataGrid& grid, const QString& title, const QString& path)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-        dm.prompter().ShowMess(cannotWrite(path), MessKind::Error);
+        database.prompter().showMessage(cannotWrite(path), MessKind::Error);
         return false;
     }
     QSqlQuery query;
-    if (!OpenGridList(dm, grid.model(), query))
+    if (!openGridList(database, grid.model(), query))
         return false;
 
     // Constant memory: each row goes to the file as soon as the next one starts, so the whole list
@@ -176,10 +176,10 @@ bool WriteGridWorkbook(TdmData& dm, DBGridEh& grid, const QString& title, const 
     const QByteArray fileName = QFile::encodeName(path);
     lxw_workbook* book = workbook_new_opt(fileName.constData(), &options);
     if (!book) {
-        dm.prompter().ShowMess(cannotWrite(path), MessKind::Error);
+        database.prompter().showMessage(cannotWrite(path), MessKind::Error);
         return false;
     }
-    const QByteArray sheetName = ExcelSheetName(title).toUtf8();
+    const QByteArray sheetName = excelSheetName(title).toUtf8();
     lxw_worksheet* sheet = workbook_add_worksheet(book, sheetName.constData());
     if (!sheet)
         sheet = workbook_add_worksheet(book, nullptr);
@@ -212,7 +212,7 @@ bool WriteGridWorkbook(TdmData& dm, DBGridEh& grid, const QString& title, const 
         for (int c = 0; c < fields.size(); ++c) {
             if (fields.at(c) < 0)
                 continue;
-            const QString text = GridPlainText(query.value(fields.at(c)));
+            const QString text = gridPlainText(query.value(fields.at(c)));
             if (text.isEmpty())
                 continue;
             const QByteArray utf8 = cellUtf8(text);
@@ -226,30 +226,30 @@ bool WriteGridWorkbook(TdmData& dm, DBGridEh& grid, const QString& title, const 
     const lxw_error closed = workbook_close(book);
     if (readFailed) {
         QFile::remove(path);
-        dm.prompter().ShowMess(DbMessages::openFailed(), MessKind::Error);
+        database.prompter().showMessage(DbMessages::openFailed(), MessKind::Error);
         return false;
     }
     if (closed != LXW_NO_ERROR) {
         QFile::remove(path);
-        dm.prompter().ShowMess(cannotWrite(path), MessKind::Error);
+        database.prompter().showMessage(cannotWrite(path), MessKind::Error);
         return false;
     }
     if (tooLong) {
-        dm.prompter().ShowMess(
+        database.prompter().showMessage(
             u"列表超过电子表格的行数上限，只导出了前 %1 行。"_s.arg(LXW_ROW_MAX - 1), MessKind::Warning);
     }
     return true;
 }
 
-bool ExportGridToExcel(TdmData& dm, DBGridEh& grid, const QString& title, bool show)
+bool exportGridToExcel(Database& database, DataGrid& grid, const QString& title, bool show)
 {
-    const QString path = GridExportPath(dm, title);
-    if (!WriteGridWorkbook(dm, grid, title, path))
+    const QString path = gridExportPath(database, title);
+    if (!writeGridWorkbook(database, grid, title, path))
         return false;
     if (grid.model() && grid.model()->rowCount() > 0)
         grid.setCurrentRow(0);
-    if (show && !dm.prompter().openDocument(QUrl::fromLocalFile(path))) {
-        dm.prompter().errorBox(u"错误"_s, u"系统中的MS Excel软件没有安装或安装不正确！"_s);
+    if (show && !database.prompter().openDocument(QUrl::fromLocalFile(path))) {
+        database.prompter().errorBox(u"错误"_s, u"系统中的MS Excel软件没有安装或安装不正确！"_s);
         return false;
     }
     return true;

@@ -1,13 +1,13 @@
+#include "core/database.h"
 #include "core/prompts.h"
-#include "core/tdmdata.h"
-#include "grids/dbgrideh.h"
+#include "grids/datagrid.h"
 #include "grids/gridservices.h"
 
 #include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
 
-bool IsDateFormat(QStringView format)
+bool isDateFormat(QStringView format)
 {
     // Number formats always hold a digit placeholder; date formats are made of the date and time
     // letters. Quoted text is literal in both.
@@ -43,17 +43,17 @@ bool IsDateFormat(QStringView format)
     return dateLetter;
 }
 
-void LoadGridLayout(TdmData& dm, DBGridEh& grid, const QString& key)
+void loadGridLayout(Database& database, DataGrid& grid, const QString& key)
 {
     QSqlQuery q;
     // The key matches without regard to letter case: the text columns compare that way on both
     // engines.
-    if (!dm.run(q,
+    if (!database.run(q,
             u"select F_FieldName, F_Caption, F_Width, F_Visible, F_ReadOnly, F_Alignment, "
             "F_DisplayFormat, F_FooterValue, F_FooterType from cfg_Grid "
             "where F_name = :key and F_FieldName <> '' order by F_Order"_s,
             {{u"key"_s, key}})) {
-        dm.prompter().ShowMess(DbMessages::operationFailed(), MessKind::Error);
+        database.prompter().showMessage(DbMessages::operationFailed(), MessKind::Error);
         return;
     }
     GridColumns columns;
@@ -70,7 +70,7 @@ void LoadGridLayout(TdmData& dm, DBGridEh& grid, const QString& key)
         c.footerValue = q.value(7).toString();
         const int footer = q.value(8).toInt();
         c.footerType = footer == 1 ? FooterType::Text : footer == 2 ? FooterType::Sum : FooterType::None;
-        c.dateRule = IsDateFormat(c.displayFormat);
+        c.dateRule = isDateFormat(c.displayFormat);
         columns << c;
     }
     if (columns.isEmpty())
@@ -78,17 +78,17 @@ void LoadGridLayout(TdmData& dm, DBGridEh& grid, const QString& key)
     grid.setColumns(columns);
 }
 
-bool SaveGridLayout(TdmData& dm, DBGridEh& grid, const QString& key)
+bool saveGridLayout(Database& database, DataGrid& grid, const QString& key)
 {
     const GridColumns columns = grid.columns();
     // The statement outlives the transaction, so a failed one is released after the rollback.
     QSqlQuery q;
-    DbTransaction transaction(dm);
+    DbTransaction transaction(database);
     bool ok = transaction.started();
     for (int i = 0; ok && i < columns.size(); ++i) {
         const GridColumn& c = columns.at(i);
         // A column whose field has no row under the key updates nothing; no row is ever inserted.
-        ok = dm.run(q,
+        ok = database.run(q,
             u"update cfg_Grid set F_Caption = :caption, F_Width = :width, F_ReadOnly = :readOnly, "
             "F_Visible = :visible, F_Order = :position, F_Alignment = :alignment, "
             "F_DisplayFormat = :format, F_FooterValue = :footerValue, F_FooterType = :footerType "
@@ -110,12 +110,12 @@ bool SaveGridLayout(TdmData& dm, DBGridEh& grid, const QString& key)
     if (ok)
         ok = transaction.commit();
     if (!ok)
-        dm.prompter().ShowMess(DbMessages::operationFailed(), MessKind::Error);
+        database.prompter().showMessage(DbMessages::operationFailed(), MessKind::Error);
     return ok;
 }
 
-void AskAndSaveGridLayout(TdmData& dm, DBGridEh& grid, const QString& key)
+void askAndSaveGridLayout(Database& database, DataGrid& grid, const QString& key)
 {
-    if (dm.prompter().ShowMess(u"真的要保存当前网格设置吗？"_s, MessKind::Question) == 1)
-        SaveGridLayout(dm, grid, key);
+    if (database.prompter().showMessage(u"真的要保存当前网格设置吗？"_s, MessKind::Question) == 1)
+        saveGridLayout(database, grid, key);
 }

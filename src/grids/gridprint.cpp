@@ -1,7 +1,7 @@
 #include "core/clock.h"
+#include "core/database.h"
 #include "core/prompts.h"
-#include "core/tdmdata.h"
-#include "grids/dbgrideh.h"
+#include "grids/datagrid.h"
 #include "grids/gridservices.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -25,13 +25,13 @@ namespace
 // the one used last.
 constexpr const char* fitProperty = "gridPrintFitMode";
 
-int effectiveFitMode(TdmData& dm, int fitMode)
+int effectiveFitMode(Database& database, int fitMode)
 {
     if (fitMode == 0 || fitMode == 1) {
-        dm.setProperty(fitProperty, fitMode);
+        database.setProperty(fitProperty, fitMode);
         return fitMode;
     }
-    const QVariant last = dm.property(fitProperty);
+    const QVariant last = database.property(fitProperty);
     return last.isValid() ? last.toInt() : 1;
 }
 
@@ -70,14 +70,14 @@ GridPrintout::GridPrintout(GridPrintout&&) noexcept = default;
 GridPrintout& GridPrintout::operator=(GridPrintout&&) noexcept = default;
 GridPrintout::~GridPrintout() = default;
 
-GridPrintout BuildGridPrintout(TdmData& dm, DBGridEh& grid, const QString& title, int fitMode,
+GridPrintout buildGridPrintout(Database& database, DataGrid& grid, const QString& title, int fitMode,
     const QString& header, const QString& footer)
 {
     GridPrintout out;
     if (!header.trimmed().isEmpty())
         out.headerText = header;
     if (footer == u"date"_s)
-        out.footerText = u"打印日期："_s % dm.clock().today().toString(u"yyyy-MM-dd"_s);
+        out.footerText = u"打印日期："_s % database.clock().today().toString(u"yyyy-MM-dd"_s);
     else if (!footer.trimmed().isEmpty())
         out.footerText = footer;
 
@@ -93,7 +93,7 @@ GridPrintout BuildGridPrintout(TdmData& dm, DBGridEh& grid, const QString& title
 
     QList<QStringList> rows;
     QSqlQuery query;
-    if (OpenGridList(dm, grid.model(), query)) {
+    if (openGridList(database, grid.model(), query)) {
         const QSqlRecord record = query.record();
         QList<int> fields;
         for (const GridColumn& c : columns)
@@ -103,7 +103,7 @@ GridPrintout BuildGridPrintout(TdmData& dm, DBGridEh& grid, const QString& title
             cells.reserve(columns.size());
             for (int c = 0; c < columns.size(); ++c)
                 cells << (fields.at(c) < 0 ? QString()
-                                           : GridCellText(columns.at(c), query.value(fields.at(c))));
+                                           : gridCellText(columns.at(c), query.value(fields.at(c))));
             rows << cells;
         }
         query.finish();
@@ -134,7 +134,7 @@ GridPrintout BuildGridPrintout(TdmData& dm, DBGridEh& grid, const QString& title
     tableFormat.setCellPadding(2);
     tableFormat.setCellSpacing(0);
     tableFormat.setHeaderRowCount(1); // the titles repeat on every page
-    if (effectiveFitMode(dm, fitMode) == 1) {
+    if (effectiveFitMode(database, fitMode) == 1) {
         double total = 0;
         for (const GridColumn& c : columns)
             total += qMax(c.width, 1);
@@ -220,10 +220,10 @@ int GridPrintout::paint(QPrinter& printer) const
     return pages;
 }
 
-void PrintGrid(TdmData& dm, DBGridEh& grid, const QString& title, int fitMode, const QString& header,
+void printGrid(Database& database, DataGrid& grid, const QString& title, int fitMode, const QString& header,
     const QString& footer)
 {
-    const GridPrintout printout = BuildGridPrintout(dm, grid, title, fitMode, header, footer);
+    const GridPrintout printout = buildGridPrintout(database, grid, title, fitMode, header, footer);
     QPrinter printer(QPrinter::HighResolution);
     printer.setColorMode(QPrinter::Color);
     printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
@@ -233,5 +233,5 @@ void PrintGrid(TdmData& dm, DBGridEh& grid, const QString& title, int fitMode, c
     dlg.setWindowTitle(u"打印预览"_s);
     QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg,
         [&printout](QPrinter* target) { printout.paint(*target); });
-    dm.prompter().execDialog(dlg);
+    database.prompter().execDialog(dlg);
 }

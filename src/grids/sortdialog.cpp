@@ -1,8 +1,8 @@
 #include "grids/sortdialog.h"
 
+#include "core/database.h"
 #include "core/prompts.h"
-#include "core/tdmdata.h"
-#include "grids/dbgrideh.h"
+#include "grids/datagrid.h"
 #include "grids/gridservices.h"
 
 #include <QHBoxLayout>
@@ -29,7 +29,7 @@ QTableWidgetItem* fixedItem(const QString& text)
 
 } // namespace
 
-TfrmRowArrangeGl::TfrmRowArrangeGl(const GridColumns& columns, QWidget* parent)
+SortDialog::SortDialog(const GridColumns& columns, QWidget* parent)
     : QDialog(parent)
     , tblSort(new QTableWidget(static_cast<int>(columns.size()), 2, this))
     , lblHint(new QLabel(u"提示：双击空白处切换排序方式（升降无），单击上下移动键调整优先顺序"_s, this))
@@ -39,7 +39,7 @@ TfrmRowArrangeGl::TfrmRowArrangeGl(const GridColumns& columns, QWidget* parent)
     , btnCancel(new QPushButton(u"取消"_s, this))
     , m_columns(columns)
 {
-    setObjectName(u"TfrmRowArrangeGl"_s);
+    setObjectName(u"SortDialog"_s);
     setWindowTitle(u"排序对话框"_s);
     tblSort->setObjectName(u"tblSort"_s);
     lblHint->setObjectName(u"lblHint"_s);
@@ -91,22 +91,22 @@ TfrmRowArrangeGl::TfrmRowArrangeGl(const GridColumns& columns, QWidget* parent)
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-int TfrmRowArrangeGl::rowCount() const
+int SortDialog::rowCount() const
 {
     return tblSort->rowCount();
 }
 
-QString TfrmRowArrangeGl::title(int row) const
+QString SortDialog::title(int row) const
 {
     return tblSort->item(row, 0)->text();
 }
 
-QString TfrmRowArrangeGl::direction(int row) const
+QString SortDialog::direction(int row) const
 {
     return tblSort->item(row, 1)->text();
 }
 
-void TfrmRowArrangeGl::cycleDirection(int row)
+void SortDialog::cycleDirection(int row)
 {
     if (row < 0 || row >= tblSort->rowCount())
         return;
@@ -114,7 +114,7 @@ void TfrmRowArrangeGl::cycleDirection(int row)
     tblSort->item(row, 1)->setText(now.isEmpty() ? ascending : now == ascending ? descending : QString());
 }
 
-void TfrmRowArrangeGl::moveCurrent(int step)
+void SortDialog::moveCurrent(int step)
 {
     const int row = tblSort->currentRow();
     const int other = row + step;
@@ -129,7 +129,7 @@ void TfrmRowArrangeGl::moveCurrent(int step)
     tblSort->setCurrentCell(other, tblSort->currentColumn() < 0 ? 0 : tblSort->currentColumn());
 }
 
-QString TfrmRowArrangeGl::sortText() const
+QString SortDialog::sortText() const
 {
     QString text;
     for (int row = 0; row < tblSort->rowCount(); ++row) {
@@ -148,10 +148,10 @@ QString TfrmRowArrangeGl::sortText() const
     return text;
 }
 
-QString ArrangeRows(TdmData& dm, DBGridEh& grid)
+QString arrangeRows(Database& database, DataGrid& grid)
 {
-    TfrmRowArrangeGl dlg(grid.columns(), &grid);
-    if (dm.prompter().execDialog(dlg) != QDialog::Accepted)
+    SortDialog dlg(grid.columns(), &grid);
+    if (database.prompter().execDialog(dlg) != QDialog::Accepted)
         return {};
     return dlg.sortText();
 }

@@ -11,11 +11,11 @@ class QTableWidget;
 // "排序对话框": one row per grid column (title, direction). A double click cycles the direction
 // (none, "升序", "降序"); "上移" and "下移" change the priority. The dialog gives the sort text; the
 // caller applies it.
-class TfrmRowArrangeGl : public QDialog
+class SortDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmRowArrangeGl(const GridColumns& columns, QWidget* parent = nullptr);
+    explicit SortDialog(const GridColumns& columns, QWidget* parent = nullptr);
 
     int rowCount() const;
     QString title(int row) const;

@@ -660,20 +660,20 @@ struct SqlPagedModel::Private {
             model, [this] { applyResults(); }, Qt::QueuedConnection);
     }
 
-    TdmData& dm() const { return q->m_dm; }
+    Database& database() const { return q->m_database; }
 
     quint64 newGeneration() { return ++newest; }
 
     // Learns the statement's fields without reading any row.
     bool probe(Shape& shape, QString* error)
     {
-        QSqlDatabase& db = dm().ADOcnn();
+        QSqlDatabase& db = database().connection();
         if (!db.isOpen()) {
             *error = u"数据库未连接"_s;
             return false;
         }
         QSqlQuery query;
-        if (!runOn(db, dm().dialect(), query, u"select * from ("_s % shape.body % u") q where 1=0"_s,
+        if (!runOn(db, database().dialect(), query, u"select * from ("_s % shape.body % u") q where 1=0"_s,
                 shape.params, error))
             return false;
         const QSqlRecord record = query.record();
@@ -689,7 +689,7 @@ struct SqlPagedModel::Private {
     void report(const QString& sql, const QString& error)
     {
         qWarning("SQL failed: %s\n%s", qPrintable(sql), qPrintable(error));
-        dm().prompter().ShowMess(DbMessages::openFailed(), MessKind::Error);
+        database().prompter().showMessage(DbMessages::openFailed(), MessKind::Error);
     }
 
     // The list becomes empty; the statement is kept so that a refresh can try again.
@@ -734,7 +734,7 @@ struct SqlPagedModel::Private {
             = shown.shape.body == plan.body && shown.shape.params == plan.params && shown.generation != 0;
         job.count = needCount || !sameList;
         job.knownCount = shown.count;
-        loader.start(dm().ADOcnn().connectionName());
+        loader.start(database().connection().connectionName());
         loader.post(job);
         postSums(job.generation, plan);
     }
@@ -754,7 +754,7 @@ struct SqlPagedModel::Private {
         job.generation = generation;
         job.shape = shape;
         job.sumFields = fields;
-        sumLoader.start(dm().ADOcnn().connectionName());
+        sumLoader.start(database().connection().connectionName());
         sumLoader.post(job);
     }
 
@@ -893,8 +893,8 @@ struct SqlPagedModel::Private {
         const int page = row / shown.pageSize;
         Rows rows;
         QString error;
-        if (!readPage(dm().ADOcnn(), dm().dialect(), shown.shape.pageStatement(), shown.shape.params, page,
-                shown.pageSize, rows, &error)) {
+        if (!readPage(database().connection(), database().dialect(), shown.shape.pageStatement(),
+                shown.shape.params, page, shown.pageSize, rows, &error)) {
             qWarning("Loading rows failed: %s", qPrintable(error));
             return nullptr;
         }
@@ -914,16 +914,16 @@ struct SqlPagedModel::Private {
     QString dateText(const GridColumn& column, const QVariant& v) const
     {
         if (column.dateRule)
-            return FormatDateCell(v, column.displayFormat);
+            return formatDateCell(v, column.displayFormat);
         const QDateTime dt = SqlDialect::readDateTime(v);
-        if (dt.isValid() && IsNoDate(dt.date())) {
+        if (dt.isValid() && isNoDate(dt.date())) {
             // Only columns with the date rule hide the no-date value.
             QString format = column.displayFormat;
             if (format.isEmpty())
                 format = dt.time() == QTime(0, 0) ? u"yyyy-MM-dd"_s : u"yyyy-MM-dd hh:mm:ss"_s;
             return dt.toString(format);
         }
-        return FormatDateCell(v, column.displayFormat);
+        return formatDateCell(v, column.displayFormat);
     }
 
     QString displayText(int column, int field, const QVariant& v) const
@@ -939,7 +939,7 @@ struct SqlPagedModel::Private {
             && looksLikeStoredDate(v))
             return dateText(c, v);
         if (isNumber(v))
-            return FormatNumber(v.toDouble(), c.displayFormat);
+            return formatNumber(v.toDouble(), c.displayFormat);
         return v.toString();
     }
 
@@ -949,7 +949,7 @@ struct SqlPagedModel::Private {
     bool nullsFirstAscending()
     {
         static QHash<QString, bool> known;
-        QSqlDatabase& db = dm().ADOcnn();
+        QSqlDatabase& db = database().connection();
         const auto it = known.constFind(db.driverName());
         if (it != known.cend())
             return *it;
@@ -964,7 +964,7 @@ struct SqlPagedModel::Private {
     bool query(QSqlQuery& result, const QString& sql, const SqlParams& params)
     {
         QString error;
-        if (runOn(dm().ADOcnn(), dm().dialect(), result, sql, params, &error))
+        if (runOn(database().connection(), database().dialect(), result, sql, params, &error))
             return true;
         qWarning("Finding a row failed: %s\n%s", qPrintable(sql), qPrintable(error));
         return false;
@@ -1037,10 +1037,10 @@ struct SqlPagedModel::Private {
     }
 };
 
-SqlPagedModel::SqlPagedModel(TdmData& dm, QObject* parent)
+SqlPagedModel::SqlPagedModel(Database& database, QObject* parent)
     : QAbstractTableModel(parent)
     , d(std::make_unique<Private>(this))
-    , m_dm(dm)
+    , m_database(database)
 {
 }
 
@@ -1195,7 +1195,8 @@ double SqlPagedModel::sum(const QString& fieldName) const
         return 0;
     QHash<QString, double> sums;
     QString error;
-    if (!readSums(m_dm.ADOcnn(), m_dm.dialect(), d->shown.shape, {d->shown.shape.fields[at]}, sums, &error)) {
+    if (!readSums(m_database.connection(), m_database.dialect(), d->shown.shape, {d->shown.shape.fields[at]},
+            sums, &error)) {
         qWarning("Column sum failed: %s", qPrintable(error));
         return 0;
     }
@@ -1280,7 +1281,7 @@ QVariant SqlPagedModel::data(const QModelIndex& index, int role) const
         return v->toBool() ? Qt::Checked : Qt::Unchecked;
     }
     case Qt::TextAlignmentRole:
-        return QVariant::fromValue(ToQtAlignment(m_columns[column].alignment));
+        return QVariant::fromValue(toQtAlignment(m_columns[column].alignment));
     case Qt::ForegroundRole:
     case Qt::BackgroundRole: {
         // Colours are worked out from the row's values only once they are in.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/tdmdata.h"
+#include "core/database.h"
 #include "grids/gridcolumn.h"
 
 #include <QAbstractTableModel>
@@ -26,7 +26,7 @@ class SqlPagedModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    explicit SqlPagedModel(TdmData& dm, QObject* parent = nullptr);
+    explicit SqlPagedModel(Database& database, QObject* parent = nullptr);
     ~SqlPagedModel() override;
 
     // The statement without ORDER BY; values bound by name. Runs it (count, then the first page).
@@ -100,7 +100,7 @@ Q_SIGNALS:
 private:
     struct Private;
     std::unique_ptr<Private> d;
-    TdmData& m_dm;
+    Database& m_database;
     QString m_statement;
     SqlParams m_params;
     QString m_orderBy;

@@ -31,14 +31,14 @@ int countRows(QSqlDatabase& db, const QString& sql, const QVariantList& values, 
 
 } // namespace
 
-QStringList CheckDatabase(QSqlDatabase& db, const SqlDialect& dialect)
+QStringList checkDatabase(QSqlDatabase& db, const SqlDialect& dialect)
 {
     QStringList problems;
     const QString integrity = dialect.integrityProblem(db);
     if (!integrity.isEmpty())
         return {u"数据库引擎的完整性检查未通过：%1"_s.arg(integrity)};
 
-    const int version = ReadSchemaVersion(db, dialect);
+    const int version = readSchemaVersion(db, dialect);
     if (version == 0)
         return {u"数据库中没有本系统的数据表或版本信息（可用 quimbrel-admin init 创建）。"_s};
     if (version != CurrentSchemaVersion)

@@ -58,7 +58,7 @@ private:
 
 bool insertShippedContents(StepRunner& run)
 {
-    const QString admin = HashPassword(QString());
+    const QString admin = hashPassword(QString());
     if (!run.exec(
             u"insert into OperList (F_Name, F_PassWord, F_Mem, F_Flag, F_xtFlag) values (?, ?, ?, ?, ?)"_s,
             {u"admin"_s, admin, QString(), false, false}))
@@ -134,7 +134,7 @@ const std::vector<std::function<bool(StepRunner&, const SqlDialect&)>>& upgradeS
 
 } // namespace
 
-int ReadSchemaVersion(QSqlDatabase& db, const SqlDialect& dialect)
+int readSchemaVersion(QSqlDatabase& db, const SqlDialect& dialect)
 {
     if (!dialect.existingTables(db).contains(u"schemainfo"_s))
         return 0;
@@ -144,7 +144,7 @@ int ReadSchemaVersion(QSqlDatabase& db, const SqlDialect& dialect)
     return q.value(0).toInt();
 }
 
-bool BringSchemaUpToDate(QSqlDatabase& db, const SqlDialect& dialect, SchemaReport& report, QString* error)
+bool bringSchemaUpToDate(QSqlDatabase& db, const SqlDialect& dialect, SchemaReport& report, QString* error)
 {
     auto fail = [&](const QString& why) {
         if (error)
@@ -160,7 +160,7 @@ bool BringSchemaUpToDate(QSqlDatabase& db, const SqlDialect& dialect, SchemaRepo
     if (!tables.isEmpty()) {
         if (!tables.contains(u"schemainfo"_s))
             return fail(u"该数据库不是本系统的数据库（缺少版本信息表）。"_s);
-        version = ReadSchemaVersion(db, dialect);
+        version = readSchemaVersion(db, dialect);
         if (version <= 0)
             return fail(u"该数据库的版本信息已损坏。"_s);
         if (version > CurrentSchemaVersion)

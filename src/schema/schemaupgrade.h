@@ -20,7 +20,7 @@ struct SchemaReport {
 // Creates or upgrades the schema in one transaction. Gives false with a Chinese reason when the
 // database is not one of this program's, is newer than the program, or a statement failed; then
 // nothing has changed.
-bool BringSchemaUpToDate(QSqlDatabase& db, const SqlDialect& dialect, SchemaReport& report, QString* error);
+bool bringSchemaUpToDate(QSqlDatabase& db, const SqlDialect& dialect, SchemaReport& report, QString* error);
 
 // Reads the schema version; 0 when the database holds no schema of this program.
-int ReadSchemaVersion(QSqlDatabase& db, const SqlDialect& dialect);
+int readSchemaVersion(QSqlDatabase& db, const SqlDialect& dialect);

@@ -34,14 +34,14 @@ protected:
 TEST_F(AppIniTest, MissingFileGivesEveryDefault)
 {
     const AppIni ini(iniPath());
-    EXPECT_EQ(ini.ds(), QString());
-    EXPECT_EQ(ini.ibak(), 0);
-    EXPECT_EQ(ini.curOperName(), QString());
-    EXPECT_EQ(ini.curImeName(), QString());
-    EXPECT_FALSE(ini.bZDcode());
-    EXPECT_FALSE(ini.awokeflag());
-    EXPECT_EQ(ini.awokeday(), 0);
-    EXPECT_EQ(ini.awokeday1(), 0);
+    EXPECT_EQ(ini.dataFolder(), QString());
+    EXPECT_EQ(ini.backupSchedule(), 0);
+    EXPECT_EQ(ini.lastOperatorName(), QString());
+    EXPECT_EQ(ini.imeName(), QString());
+    EXPECT_FALSE(ini.autoNumbering());
+    EXPECT_FALSE(ini.remindAtStartup());
+    EXPECT_EQ(ini.clientReminderDays(), 0);
+    EXPECT_EQ(ini.repairReminderDays(), 0);
     EXPECT_EQ(ini.driver(), u"sqlite"_s);
     EXPECT_EQ(ini.pgService(), QString());
     EXPECT_EQ(ini.pgPort(), 5432);
@@ -55,7 +55,7 @@ TEST_F(AppIniTest, MissingSectionOrKeyGivesTheDefault)
     EXPECT_EQ(ini.readString(u"nosuch"_s, u"ds"_s, u"def"_s), u"def"_s);
     EXPECT_EQ(ini.readString(u"config"_s, u"nosuch"_s, u"def"_s), u"def"_s);
     EXPECT_EQ(ini.readInt(u"config"_s, u"awokeday"_s, 9), 9) << "a key of another section";
-    EXPECT_EQ(ini.awokeday(), 5);
+    EXPECT_EQ(ini.clientReminderDays(), 5);
     EXPECT_EQ(ini.pgPort(), 5432);
     EXPECT_EQ(ini.driver(), u"sqlite"_s);
 }
@@ -94,10 +94,10 @@ TEST_F(AppIniTest, FirstOccurrenceWinsAndSectionsOfOneNameAreOne)
 {
     writeRaw("[config]\nds=first\nds=second\n[Config]\nds=third\nCurOperName=admin\n");
     AppIni ini(iniPath());
-    EXPECT_EQ(ini.ds(), u"first"_s);
-    EXPECT_EQ(ini.curOperName(), u"admin"_s) << "[config] and [Config] are one section";
+    EXPECT_EQ(ini.dataFolder(), u"first"_s);
+    EXPECT_EQ(ini.lastOperatorName(), u"admin"_s) << "[config] and [Config] are one section";
 
-    ASSERT_TRUE(ini.setDs(u"new"_s));
+    ASSERT_TRUE(ini.setDataFolder(u"new"_s));
     EXPECT_EQ(readRaw(), QByteArray("[config]\nds=new\nds=second\n[Config]\nds=third\nCurOperName=admin\n"));
 }
 
@@ -151,29 +151,29 @@ TEST_F(AppIniTest, BooleansAreTrueForAnyNonZeroInteger)
         const AppIni ini(iniPath());
         EXPECT_EQ(ini.readBool(u"set"_s, u"awokeflag"_s, false), c.whenDefaultFalse);
         EXPECT_EQ(ini.readBool(u"set"_s, u"awokeflag"_s, true), c.whenDefaultTrue);
-        EXPECT_EQ(ini.awokeflag(), c.whenDefaultFalse);
+        EXPECT_EQ(ini.remindAtStartup(), c.whenDefaultFalse);
     }
 }
 
 TEST_F(AppIniTest, EveryWriteReachesTheFileAtOnce)
 {
     AppIni ini(iniPath());
-    ASSERT_TRUE(ini.setDs(u"D:\\share\\"_s));
-    ASSERT_TRUE(ini.setIbak(3));
-    ASSERT_TRUE(ini.setAwokeflag(true));
-    ASSERT_TRUE(ini.setBZDcode(false));
-    ASSERT_TRUE(ini.setAwokeday(-7));
+    ASSERT_TRUE(ini.setDataFolder(u"D:\\share\\"_s));
+    ASSERT_TRUE(ini.setBackupSchedule(3));
+    ASSERT_TRUE(ini.setRemindAtStartup(true));
+    ASSERT_TRUE(ini.setAutoNumbering(false));
+    ASSERT_TRUE(ini.setClientReminderDays(-7));
     ASSERT_TRUE(ini.setPgPort(6543));
     EXPECT_TRUE(ini.lastError().isEmpty());
 
     const AppIni fresh(iniPath());
-    EXPECT_EQ(fresh.ds(), u"D:\\share\\"_s);
-    EXPECT_EQ(fresh.ibak(), 3);
-    EXPECT_TRUE(fresh.awokeflag());
-    EXPECT_FALSE(fresh.bZDcode());
-    EXPECT_EQ(fresh.awokeday(), -7);
+    EXPECT_EQ(fresh.dataFolder(), u"D:\\share\\"_s);
+    EXPECT_EQ(fresh.backupSchedule(), 3);
+    EXPECT_TRUE(fresh.remindAtStartup());
+    EXPECT_FALSE(fresh.autoNumbering());
+    EXPECT_EQ(fresh.clientReminderDays(), -7);
     EXPECT_EQ(fresh.pgPort(), 6543);
-    EXPECT_EQ(ini.ibak(), 3) << "the writer sees its own writes";
+    EXPECT_EQ(ini.backupSchedule(), 3) << "the writer sees its own writes";
 
     EXPECT_EQ(readRaw(),
         QByteArray("[config]\nds=D:\\share\\\nibak=3\npgport=6543\n"
@@ -185,15 +185,15 @@ TEST_F(AppIniTest, WritesThroughTwoObjectsOnOneFileKeepEachOther)
 {
     AppIni first(iniPath());
     AppIni second(iniPath());
-    ASSERT_TRUE(first.setDs(u"D:\\a\\"_s));
-    ASSERT_TRUE(second.setCurOperName(u"admin"_s));
+    ASSERT_TRUE(first.setDataFolder(u"D:\\a\\"_s));
+    ASSERT_TRUE(second.setLastOperatorName(u"admin"_s));
 
     const AppIni fresh(iniPath());
-    EXPECT_EQ(fresh.ds(), u"D:\\a\\"_s);
-    EXPECT_EQ(fresh.curOperName(), u"admin"_s);
+    EXPECT_EQ(fresh.dataFolder(), u"D:\\a\\"_s);
+    EXPECT_EQ(fresh.lastOperatorName(), u"admin"_s);
 
     first.reload();
-    EXPECT_EQ(first.curOperName(), u"admin"_s);
+    EXPECT_EQ(first.lastOperatorName(), u"admin"_s);
 }
 
 TEST_F(AppIniTest, WriteKeepsEveryOtherLineAsItWas)
@@ -215,10 +215,10 @@ TEST_F(AppIniTest, WriteKeepsEveryOtherLineAsItWas)
           "[set]\n"
           "awokeday=3");
     AppIni ini(iniPath());
-    ASSERT_TRUE(ini.setDs(u"E:\\new\\"_s));
-    ASSERT_TRUE(ini.setCurOperName(u"王五"_s));
-    ASSERT_TRUE(ini.setAwokeday1(9));
-    ASSERT_TRUE(ini.setBZDcode(true));
+    ASSERT_TRUE(ini.setDataFolder(u"E:\\new\\"_s));
+    ASSERT_TRUE(ini.setLastOperatorName(u"王五"_s));
+    ASSERT_TRUE(ini.setRepairReminderDays(9));
+    ASSERT_TRUE(ini.setAutoNumbering(true));
 
     EXPECT_EQ(readRaw(),
         QByteArray("; settings of this workstation\n"
@@ -247,29 +247,29 @@ TEST_F(AppIniTest, ByteOrderMarkAndCrLfAreReadAndKept)
 {
     writeRaw("\xEF\xBB\xBF[config]\r\nds=D:\\data\\\r\n; note\r\n");
     AppIni ini(iniPath());
-    EXPECT_EQ(ini.ds(), u"D:\\data\\"_s);
+    EXPECT_EQ(ini.dataFolder(), u"D:\\data\\"_s);
 
-    ASSERT_TRUE(ini.setIbak(2));
-    ASSERT_TRUE(ini.setAwokeflag(true));
+    ASSERT_TRUE(ini.setBackupSchedule(2));
+    ASSERT_TRUE(ini.setRemindAtStartup(true));
     EXPECT_EQ(readRaw(),
         QByteArray("\xEF\xBB\xBF[config]\r\nds=D:\\data\\\r\nibak=2\r\n; note\r\n"
                    "[set]\r\nawokeflag=1\r\n"));
-    EXPECT_EQ(AppIni(iniPath()).ibak(), 2);
+    EXPECT_EQ(AppIni(iniPath()).backupSchedule(), 2);
 }
 
 TEST_F(AppIniTest, ChineseValueIsPlainUtf8InTheFile)
 {
     const QString folder = u"\\\\服务器\\售后数据\\"_s;
     AppIni ini(iniPath());
-    ASSERT_TRUE(ini.setDs(folder));
-    ASSERT_TRUE(ini.setCurImeName(u"中文 - 拼音"_s));
+    ASSERT_TRUE(ini.setDataFolder(folder));
+    ASSERT_TRUE(ini.setImeName(u"中文 - 拼音"_s));
 
     const QByteArray raw = readRaw();
     EXPECT_TRUE(raw.contains((u"ds="_s + folder + u'\n').toUtf8())) << raw.constData();
     EXPECT_TRUE(raw.contains(u"CurImeName=中文 - 拼音\n"_s.toUtf8())) << raw.constData();
     const AppIni fresh(iniPath());
-    EXPECT_EQ(fresh.ds(), folder);
-    EXPECT_EQ(fresh.curImeName(), u"中文 - 拼音"_s);
+    EXPECT_EQ(fresh.dataFolder(), folder);
+    EXPECT_EQ(fresh.imeName(), u"中文 - 拼音"_s);
 }
 
 TEST_F(AppIniTest, DamagedLinesAreIgnoredAndTheGoodKeysAroundThemRead)
@@ -287,9 +287,9 @@ TEST_F(AppIniTest, DamagedLinesAreIgnoredAndTheGoodKeysAroundThemRead)
              "[sys]\n"
              "bZDcode=1\n");
     const AppIni ini(iniPath());
-    EXPECT_EQ(ini.ds(), u"good"_s);
-    EXPECT_EQ(ini.ibak(), 3) << "a damaged header does not open a section";
-    EXPECT_TRUE(ini.bZDcode());
+    EXPECT_EQ(ini.dataFolder(), u"good"_s);
+    EXPECT_EQ(ini.backupSchedule(), 3) << "a damaged header does not open a section";
+    EXPECT_TRUE(ini.autoNumbering());
     EXPECT_EQ(ini.readString(u"broken"_s, u"ibak"_s, u"def"_s), u"def"_s);
     EXPECT_EQ(ini.readString(u"config"_s, QString(), u"def"_s), u"def"_s);
 }
@@ -298,12 +298,12 @@ TEST_F(AppIniTest, ValueThatWouldBreakTheFileIsRefused)
 {
     writeRaw("[config]\nds=D:\\a\\\n");
     AppIni ini(iniPath());
-    EXPECT_FALSE(ini.setDs(u"D:\\a\\\nibak=3"_s));
+    EXPECT_FALSE(ini.setDataFolder(u"D:\\a\\\nibak=3"_s));
     EXPECT_TRUE(ini.lastError().contains(QDir::toNativeSeparators(iniPath())))
         << ini.lastError().toStdString();
     EXPECT_EQ(readRaw(), QByteArray("[config]\nds=D:\\a\\\n"));
 
-    ASSERT_TRUE(ini.setDs(u"D:\\b\\"_s));
+    ASSERT_TRUE(ini.setDataFolder(u"D:\\b\\"_s));
     EXPECT_TRUE(ini.lastError().isEmpty()) << "a good write clears the last error";
 }
 
@@ -323,9 +323,9 @@ TEST_F(AppIniTest, WriteToAnUnwritablePlaceFailsWithAMessageNamingTheFile)
     for (const QString& path : paths) {
         SCOPED_TRACE(path.toStdString());
         AppIni ini(path);
-        EXPECT_EQ(ini.ibak(), 0);
-        EXPECT_FALSE(ini.setIbak(1));
-        EXPECT_EQ(ini.ibak(), 0) << "a failed write is not read back";
+        EXPECT_EQ(ini.backupSchedule(), 0);
+        EXPECT_FALSE(ini.setBackupSchedule(1));
+        EXPECT_EQ(ini.backupSchedule(), 0) << "a failed write is not read back";
         const QString prefix = u"无法写入设置文件："_s + QDir::toNativeSeparators(path) + u"（"_s;
         EXPECT_TRUE(ini.lastError().startsWith(prefix)) << ini.lastError().toStdString();
         EXPECT_TRUE(ini.lastError().endsWith(u"）"_s)) << ini.lastError().toStdString();

@@ -30,7 +30,7 @@ protected:
                 false},
         };
         for (const Row& r : customers) {
-            ASSERT_TRUE(dm->ExecSql(
+            ASSERT_TRUE(database->execSql(
                 u"insert into t_client (F_code, F_name, F_empName, F_type, F_buyAddress, F_AddGoodA, "
                 "F_AddGoodB, F_YQSGemp, F_memo1, F_useFlag, F_IFshoukuan) values (:code, :name, :emp, "
                 ":type, :address, :a, :b, :yqsg, :memo, :stopped, :paid)"_s,
@@ -38,13 +38,13 @@ protected:
                     {u"address"_s, r.address}, {u"a"_s, r.goodA}, {u"b"_s, r.goodB}, {u"yqsg"_s, r.yqsg},
                     {u"memo"_s, r.memo}, {u"stopped"_s, r.stopped}, {u"paid"_s, r.paid}}));
         }
-        ASSERT_TRUE(dm->ExecSql(
+        ASSERT_TRUE(database->execSql(
             u"insert into t_code (F_type, F_name) values ('addgood', '空调'), ('ERSGemp', '李四')"_s));
     }
 
     QStringList names(const ClientListFilter& filter)
     {
-        const SqlStatement s = BuildClientListStatement(filter, dm->dialect());
+        const SqlStatement s = buildClientListStatement(filter, database->dialect());
         QStringList result;
         for (const QStringList& row :
             rows(u"select F_name from ("_s + s.sql + u") q order by F_ID"_s, s.params))
@@ -121,11 +121,11 @@ TEST_P(ClientList, StatementFollowsSearchSwitchesCategoryAndOperator)
 
 TEST_P(ClientList, SearchFieldsAndCategoryLists)
 {
-    EXPECT_EQ(ClientSearchFields(true).size(), 15);
-    EXPECT_EQ(ClientSearchFields(true).last().caption, u"业 务 员"_s);
-    EXPECT_EQ(ClientSearchFields(false).size(), 14);
+    EXPECT_EQ(clientSearchFields(true).size(), 15);
+    EXPECT_EQ(clientSearchFields(true).last().caption, u"业 务 员"_s);
+    EXPECT_EQ(clientSearchFields(false).size(), 14);
 
-    const QList<ClientCategoryKind> kinds = ClientCategoryKinds();
+    const QList<ClientCategoryKind> kinds = clientCategoryKinds();
     ASSERT_EQ(kinds.size(), 8);
     auto list = [&](int kind) {
         QStringList result;
@@ -141,14 +141,14 @@ TEST_P(ClientList, SearchFieldsAndCategoryLists)
 
 TEST_P(ClientList, DeletingACustomerTakesItsRecordsAndNothingElse)
 {
-    ASSERT_TRUE(dm->ExecSql(u"delete from t_client"_s));
+    ASSERT_TRUE(database->execSql(u"delete from t_client"_s));
     auto addClient = [&](const QString& code) {
-        dm->ExecSql(u"insert into t_client (F_code, F_name) values (:c, :c)"_s, {{u"c"_s, code}});
-        return dm->QueryInt(u"select max(F_ID) from t_client"_s);
+        database->execSql(u"insert into t_client (F_code, F_name) values (:c, :c)"_s, {{u"c"_s, code}});
+        return database->queryInt(u"select max(F_ID) from t_client"_s);
     };
     auto addRecords = [&](int mainId, const QString& code) {
         for (const QString& t : {u"t_WXrec"_s, u"t_HFrec"_s, u"t_TSrec"_s})
-            dm->ExecSql(u"insert into "_s + t + u" (F_mainID, F_cltcode) values (:m, :c)"_s,
+            database->execSql(u"insert into "_s + t + u" (F_mainID, F_cltcode) values (:m, :c)"_s,
                 {{u"m"_s, mainId}, {u"c"_s, code}});
     };
     const int shared1 = addClient(u"X"_s);
@@ -162,19 +162,19 @@ TEST_P(ClientList, DeletingACustomerTakesItsRecordsAndNothingElse)
     addRecords(blank, u""_s);
 
     auto recordsOf = [&](const QString& condition) {
-        return dm->QueryInt(u"select count(*) from t_WXrec where "_s + condition)
-            + dm->QueryInt(u"select count(*) from t_HFrec where "_s + condition)
-            + dm->QueryInt(u"select count(*) from t_TSrec where "_s + condition);
+        return database->queryInt(u"select count(*) from t_WXrec where "_s + condition)
+            + database->queryInt(u"select count(*) from t_HFrec where "_s + condition)
+            + database->queryInt(u"select count(*) from t_TSrec where "_s + condition);
     };
     QString why;
-    ASSERT_TRUE(DeleteClientWithRecords(*dm, shared1, &why)) << why.toStdString();
+    ASSERT_TRUE(deleteClientWithRecords(*database, shared1, &why)) << why.toStdString();
     EXPECT_EQ(recordsOf(u"F_mainID = %1"_s.arg(shared1)), 0);
     EXPECT_EQ(recordsOf(u"F_mainID = %1"_s.arg(shared2)), 3);
 
-    ASSERT_TRUE(DeleteClientWithRecords(*dm, unique, &why));
+    ASSERT_TRUE(deleteClientWithRecords(*database, unique, &why));
     EXPECT_EQ(recordsOf(u"F_cltcode = 'Y'"_s), 0);
 
-    ASSERT_TRUE(DeleteClientWithRecords(*dm, blank, &why));
+    ASSERT_TRUE(deleteClientWithRecords(*database, blank, &why));
     EXPECT_EQ(recordsOf(u"F_mainID = %1"_s.arg(blank)), 0);
     EXPECT_EQ(rows(u"select F_ID from t_client"_s), (QList<QStringList> {{QString::number(shared2)}}));
     EXPECT_EQ(recordsOf(u"1 = 1"_s), 3);
@@ -182,24 +182,24 @@ TEST_P(ClientList, DeletingACustomerTakesItsRecordsAndNothingElse)
 
 TEST_P(ClientList, AFailedDeleteChangesNothing)
 {
-    const int id = dm->QueryInt(u"select F_ID from t_client where F_code = '00000001'"_s);
-    ASSERT_TRUE(
-        dm->ExecSql(u"insert into t_HFrec (F_mainID, F_cltcode) values (:m, '00000001')"_s, {{u"m"_s, id}}));
-    ASSERT_TRUE(dm->ExecSql(u"drop table t_TSrec"_s));
+    const int id = database->queryInt(u"select F_ID from t_client where F_code = '00000001'"_s);
+    ASSERT_TRUE(database->execSql(
+        u"insert into t_HFrec (F_mainID, F_cltcode) values (:m, '00000001')"_s, {{u"m"_s, id}}));
+    ASSERT_TRUE(database->execSql(u"drop table t_TSrec"_s));
     QString why;
-    EXPECT_FALSE(DeleteClientWithRecords(*dm, id, &why));
+    EXPECT_FALSE(deleteClientWithRecords(*database, id, &why));
     EXPECT_FALSE(why.isEmpty());
-    EXPECT_EQ(dm->QueryInt(u"select count(*) from t_client where F_ID = :id"_s, {{u"id"_s, id}}), 1);
-    EXPECT_EQ(dm->QueryInt(u"select count(*) from t_HFrec"_s), 1);
+    EXPECT_EQ(database->queryInt(u"select count(*) from t_client where F_ID = :id"_s, {{u"id"_s, id}}), 1);
+    EXPECT_EQ(database->queryInt(u"select count(*) from t_HFrec"_s), 1);
 }
 
 TEST_P(ClientList, ClearingEmptyCustomersKeepsNullOnes)
 {
-    ASSERT_TRUE(dm->ExecSql(u"insert into t_client (F_code, F_name) values ('', '')"_s));
-    const int before = dm->QueryInt(u"select count(*) from t_client"_s);
-    ASSERT_TRUE(ClearEmptyClients(*dm));
-    EXPECT_EQ(dm->QueryInt(u"select count(*) from t_client"_s), before - 1);
-    EXPECT_EQ(dm->QueryInt(u"select count(*) from t_client where F_code is null"_s), 1);
+    ASSERT_TRUE(database->execSql(u"insert into t_client (F_code, F_name) values ('', '')"_s));
+    const int before = database->queryInt(u"select count(*) from t_client"_s);
+    ASSERT_TRUE(removeEmptyClients(*database));
+    EXPECT_EQ(database->queryInt(u"select count(*) from t_client"_s), before - 1);
+    EXPECT_EQ(database->queryInt(u"select count(*) from t_client where F_code is null"_s), 1);
 }
 
 INSTANTIATE_FOR_ENGINES(ClientList);

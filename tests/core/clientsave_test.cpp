@@ -21,17 +21,17 @@ protected:
     qint64 addClient(const QString& code, const QString& name, const QString& receipt = {},
         const QString& phone = {}, const QString& mobile = {})
     {
-        EXPECT_TRUE(
-            dm->ExecSql(u"insert into t_client (F_code, F_name, F_kpcode, F_phone, F_handphone, F_area, "
-                        "F_areaID, F_empName) values (:c, :n, :k, :p, :m, '华东', 7, '张三')"_s,
-                {{u"c"_s, code}, {u"n"_s, name}, {u"k"_s, receipt}, {u"p"_s, phone}, {u"m"_s, mobile}}));
-        return dm->QueryInt(u"select F_ID from t_client where F_name = :n"_s, {{u"n"_s, name}});
+        EXPECT_TRUE(database->execSql(
+            u"insert into t_client (F_code, F_name, F_kpcode, F_phone, F_handphone, F_area, "
+            "F_areaID, F_empName) values (:c, :n, :k, :p, :m, '华东', 7, '张三')"_s,
+            {{u"c"_s, code}, {u"n"_s, name}, {u"k"_s, receipt}, {u"p"_s, phone}, {u"m"_s, mobile}}));
+        return database->queryInt(u"select F_ID from t_client where F_name = :n"_s, {{u"n"_s, name}});
     }
 
     void addRecords(qint64 id, const QString& code)
     {
         for (const QString& table : {u"t_HFrec"_s, u"t_WXrec"_s, u"t_TSrec"_s})
-            ASSERT_TRUE(dm->ExecSql(
+            ASSERT_TRUE(database->execSql(
                 u"insert into "_s % table % u" (F_mainID, F_cltcode, F_cltName) values (:id, :c, '客户')"_s,
                 {{u"id"_s, id}, {u"c"_s, code}}));
     }
@@ -107,15 +107,15 @@ TEST_P(ClientSave, RulesForNewCustomers)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(dm->ExecSql(u"delete from t_client"_s));
+        ASSERT_TRUE(database->execSql(u"delete from t_client"_s));
         addClient(u"KH00000007"_s, u"甲"_s, u"R-1"_s, u"021-1"_s, u"139"_s);
         addClient(u"KH00000012"_s, u"乙"_s);
         prompter.clear();
         for (const QString& a : c.answers)
             a == u"yes"_s ? prompter.answerYes() : prompter.answerNo();
-        dm->login().bZDcode = c.autoNumber;
+        database->login().autoNumbering = c.autoNumber;
 
-        const ClientSaveResult result = SaveClient(*dm, c.record, 0);
+        const ClientSaveResult result = saveClient(*database, c.record, 0);
         EXPECT_EQ(result.outcome, c.outcome);
         EXPECT_EQ(prompter.messages(), c.messages);
         const QList<QStringList> written = rows(u"select F_code from t_client where F_name = '新客户'"_s);
@@ -134,14 +134,14 @@ TEST_P(ClientSave, ChangingACustomerRaisesNoQuestionAboutItsOwnValues)
     const qint64 id = addClient(u"K1"_s, u"甲"_s, u"R-1"_s, u"021-1"_s, u"139"_s);
     addClient(u"K2"_s, u"乙"_s);
     ClientRecord r;
-    ASSERT_TRUE(LoadClient(*dm, id, r));
+    ASSERT_TRUE(loadClient(*database, id, r));
     r.name = u"甲改"_s;
-    EXPECT_EQ(SaveClient(*dm, r, id).outcome, ClientSaveOutcome::Saved);
+    EXPECT_EQ(saveClient(*database, r, id).outcome, ClientSaveOutcome::Saved);
     EXPECT_TRUE(prompter.messages().isEmpty());
 
     // Taking another customer's code is refused.
     r.code = u"k2"_s;
-    EXPECT_EQ(SaveClient(*dm, r, id).outcome, ClientSaveOutcome::DuplicateCode);
+    EXPECT_EQ(saveClient(*database, r, id).outcome, ClientSaveOutcome::DuplicateCode);
     EXPECT_EQ(prompter.messages(), QStringList {duplicateCode});
     EXPECT_EQ(clientCodes(), (QStringList {u"K1"_s, u"K2"_s}));
 }
@@ -150,21 +150,21 @@ TEST_P(ClientSave, NonNumericCodeSuffixWithNumberingIsRefusedClearly)
 {
     addClient(u"00000001"_s, u"甲"_s);
     addClient(u"KH-ABCDEFGH"_s, u"乙"_s); // the greatest code
-    dm->login().bZDcode = true;
-    const ClientSaveResult result = SaveClient(*dm, named(u"00000001"_s, u"丙"_s), 0);
+    database->login().autoNumbering = true;
+    const ClientSaveResult result = saveClient(*database, named(u"00000001"_s, u"丙"_s), 0);
     EXPECT_EQ(result.outcome, ClientSaveOutcome::NoNextCode);
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_TRUE(prompter.messages().first().contains(u"KH-ABCDEFGH"_s));
     EXPECT_EQ(prompter.shown().first().kind, int(MessKind::Error));
-    EXPECT_EQ(dm->QueryInt(u"select count(*) from t_client"_s), 2);
+    EXPECT_EQ(database->queryInt(u"select count(*) from t_client"_s), 2);
 }
 
 TEST_P(ClientSave, FirstCodeOfAnEmptyArchiveAndAfterEightDigitCodes)
 {
-    EXPECT_EQ(NextClientCodeFor(*dm).code, u"00000001"_s);
+    EXPECT_EQ(nextClientCodeFor(*database).code, u"00000001"_s);
     addClient(u"00000007"_s, u"甲"_s);
     addClient(u"00000012"_s, u"乙"_s);
-    EXPECT_EQ(NextClientCodeFor(*dm).code, u"00000013"_s);
+    EXPECT_EQ(nextClientCodeFor(*database).code, u"00000013"_s);
 }
 
 TEST_P(ClientSave, ChangedCodeTakesTheRecordsAlongInOneTransaction)
@@ -174,17 +174,17 @@ TEST_P(ClientSave, ChangedCodeTakesTheRecordsAlongInOneTransaction)
     addRecords(id, u"OLD"_s);
     addRecords(other, u"K2"_s);
     ClientRecord r;
-    ASSERT_TRUE(LoadClient(*dm, id, r));
+    ASSERT_TRUE(loadClient(*database, id, r));
 
     r.code = u" NEW "_s;
-    ASSERT_EQ(SaveClient(*dm, r, id).outcome, ClientSaveOutcome::Saved);
+    ASSERT_EQ(saveClient(*database, r, id).outcome, ClientSaveOutcome::Saved);
     EXPECT_EQ(clientCodes(), (QStringList {u"NEW"_s, u"K2"_s}));
     EXPECT_EQ(recordCodes(), (QStringList(3, u"NEW,K2"_s)));
 
     // The last carry-over fails: the customer and every record table stay as they were.
-    ASSERT_TRUE(dm->ExecSql(u"drop table t_TSrec"_s));
+    ASSERT_TRUE(database->execSql(u"drop table t_TSrec"_s));
     r.code = u"NEWER"_s;
-    EXPECT_EQ(SaveClient(*dm, r, id).outcome, ClientSaveOutcome::Failed);
+    EXPECT_EQ(saveClient(*database, r, id).outcome, ClientSaveOutcome::Failed);
     EXPECT_EQ(prompter.messages(), QStringList {saveFailed});
     EXPECT_EQ(clientCodes(), (QStringList {u"NEW"_s, u"K2"_s}));
     EXPECT_EQ(
@@ -202,12 +202,12 @@ TEST_P(ClientSave, RecordsOfASharedOrEmptyCodeStayPut)
     addRecords(id, u"DUP"_s);
     addRecords(blank, u""_s);
     ClientRecord r;
-    ASSERT_TRUE(LoadClient(*dm, id, r));
+    ASSERT_TRUE(loadClient(*database, id, r));
     r.code = u"ONE"_s;
-    ASSERT_EQ(SaveClient(*dm, r, id).outcome, ClientSaveOutcome::Saved);
-    ASSERT_TRUE(LoadClient(*dm, blank, r));
+    ASSERT_EQ(saveClient(*database, r, id).outcome, ClientSaveOutcome::Saved);
+    ASSERT_TRUE(loadClient(*database, blank, r));
     r.code = u"TWO"_s;
-    ASSERT_EQ(SaveClient(*dm, r, blank).outcome, ClientSaveOutcome::Saved);
+    ASSERT_EQ(saveClient(*database, r, blank).outcome, ClientSaveOutcome::Saved);
     EXPECT_EQ(clientCodes(), (QStringList {u"ONE"_s, u"DUP"_s, u"TWO"_s}));
     EXPECT_EQ(recordCodes(), (QStringList(3, u"DUP,"_s)));
 }
@@ -215,9 +215,9 @@ TEST_P(ClientSave, RecordsOfASharedOrEmptyCodeStayPut)
 TEST_P(ClientSave, FieldsAreWrittenTrimmedOrAsTypedWithTheOperatorAndDates)
 {
     const qint64 id = addClient(u"K1"_s, u"甲"_s);
-    dm->login().CurOper = u"李四"_s;
+    database->login().currentOperator = u"李四"_s;
     ClientRecord r;
-    ASSERT_TRUE(LoadClient(*dm, id, r));
+    ASSERT_TRUE(loadClient(*database, id, r));
     EXPECT_EQ(r.empName, u"张三"_s);
     EXPECT_EQ(r.area, u"华东"_s);
     r.name = u"  O'Brien \"双\" \\ 客户  "_s;
@@ -229,14 +229,14 @@ TEST_P(ClientSave, FieldsAreWrittenTrimmedOrAsTypedWithTheOperatorAndDates)
     r.buyDate = QDate(2024, 2, 29);
     r.setupDate = QDate(2024, 1, 2);
     r.setupDate1 = QDate(); // unchecked
-    r.YQdate = FirstShownDate();
-    r.RQ = {QDate(2023, 5, 6), QDate(), NoDate()};
+    r.YQdate = firstShownDate();
+    r.RQ = {QDate(2023, 5, 6), QDate(), noDate()};
     r.WH = false;
     r.WHdate = 30;
     r.WHbeginDate = QDate(2024, 1, 1);
     r.WHendDate = QDate(2024, 3, 31);
     r.useFlag = true;
-    ASSERT_EQ(SaveClient(*dm, r, id).outcome, ClientSaveOutcome::Saved);
+    ASSERT_EQ(saveClient(*database, r, id).outcome, ClientSaveOutcome::Saved);
 
     EXPECT_EQ(rows(u"select F_name, F_type, F_memo1, F_ZF1, F_ZF5, F_empName, F_area, F_areaID, F_amount, "
                    "F_totalprice from t_client"_s),
@@ -249,9 +249,9 @@ TEST_P(ClientSave, FieldsAreWrittenTrimmedOrAsTypedWithTheOperatorAndDates)
             u"1901-08-14 00:00:00"_s, u"2023-05-06 00:00:00"_s, u"1900-08-14 00:00:00"_s,
             u"1900-08-14 00:00:00"_s, u"1900-08-14 00:00:00"_s, u"1900-08-14 00:00:00"_s,
             u"1900-08-14 00:00:00"_s, u"0"_s}}));
-    EXPECT_TRUE(dm->QueryBool(u"select F_useFlag from t_client"_s));
+    EXPECT_TRUE(database->queryBool(u"select F_useFlag from t_client"_s));
     // Found again by what was typed, quotes and all.
-    EXPECT_EQ(dm->QueryInt(
+    EXPECT_EQ(database->queryInt(
                   u"select F_ID from t_client where F_name = :n"_s, {{u"n"_s, u"o'brien \"双\" \\ 客户"_s}}),
         id);
 
@@ -261,13 +261,14 @@ TEST_P(ClientSave, FieldsAreWrittenTrimmedOrAsTypedWithTheOperatorAndDates)
     fresh.WHdate = 30;
     fresh.WHbeginDate = QDate(2024, 1, 1);
     fresh.WHendDate = QDate(2024, 3, 31);
-    ASSERT_EQ(SaveClient(*dm, fresh, 0).outcome, ClientSaveOutcome::Saved);
+    ASSERT_EQ(saveClient(*database, fresh, 0).outcome, ClientSaveOutcome::Saved);
     EXPECT_EQ(rows(u"select F_code, F_area, F_empName, F_WHdate, F_WHbeginDate, F_WHendDate from t_client "
                    "where F_code = :c"_s,
                   {{u"c"_s, u"k'2"_s}}),
         (QList<QStringList> {
             {u"K'2"_s, u""_s, u"李四"_s, u"30"_s, u"2024-01-01 00:00:00"_s, u"2024-03-31 00:00:00"_s}}));
-    EXPECT_EQ(SaveClient(*dm, named(u"k'2"_s, u"又一个"_s), 0).outcome, ClientSaveOutcome::DuplicateCode);
+    EXPECT_EQ(
+        saveClient(*database, named(u"k'2"_s, u"又一个"_s), 0).outcome, ClientSaveOutcome::DuplicateCode);
     EXPECT_EQ(rows(u"select F_EmpName, F_OperType from LogRec order by F_ID"_s),
         (QList<QStringList> {{u"李四"_s, u"修改用户档案！"_s}, {u"李四"_s, u"增加用户档案！"_s}}));
 }
@@ -292,12 +293,12 @@ TEST(ClientMaintenance, NextDateAndWholeDays)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.first.toString(Qt::ISODate).toStdString() + " / " + std::to_string(c.period));
-        EXPECT_EQ(NextMaintenanceDate(c.first, c.period, today), c.next);
+        EXPECT_EQ(nextMaintenanceDate(c.first, c.period, today), c.next);
     }
-    EXPECT_EQ(WholeDays(29.5), 30);
-    EXPECT_EQ(WholeDays(30.5), 30);
-    EXPECT_EQ(WholeDays(30.6), 31);
-    EXPECT_EQ(WholeDays(-0.4), 0);
+    EXPECT_EQ(wholeDays(29.5), 30);
+    EXPECT_EQ(wholeDays(30.5), 30);
+    EXPECT_EQ(wholeDays(30.6), 31);
+    EXPECT_EQ(wholeDays(-0.4), 0);
 }
 
 } // namespace

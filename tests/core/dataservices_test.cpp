@@ -18,7 +18,7 @@ class DataServices : public EngineTest
 protected:
     void addClient(const QString& code, const QString& name = u"客户"_s)
     {
-        ASSERT_TRUE(dm->ExecSql(u"insert into t_client (F_code, F_name) values (:code, :name)"_s,
+        ASSERT_TRUE(database->execSql(u"insert into t_client (F_code, F_name) values (:code, :name)"_s,
             {{u"code"_s, code}, {u"name"_s, name}}));
     }
 };
@@ -30,12 +30,13 @@ TEST_P(DataServices, TableFieldAndTextNamesIgnoreLetterCase)
              u"select count(*) from t_Client where F_CODE = 'ab-1'"_s,
              u"select count(*) from t_client where f_name like '%quimbrel%'"_s}) {
         SCOPED_TRACE(sql.toStdString());
-        EXPECT_EQ(dm->QueryInt(sql), 1);
+        EXPECT_EQ(database->queryInt(sql), 1);
     }
-    EXPECT_EQ(
-        dm->QueryInt(u"select count(*) from t_client where F_name = :n"_s, {{u"n"_s, u"QUIMBREL LTD"_s}}), 1);
+    EXPECT_EQ(database->queryInt(
+                  u"select count(*) from t_client where F_name = :n"_s, {{u"n"_s, u"QUIMBREL LTD"_s}}),
+        1);
     QSqlQuery q;
-    ASSERT_TRUE(dm->OpenQuery(q, u"select * from t_client"_s));
+    ASSERT_TRUE(database->openQuery(q, u"select * from t_client"_s));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(u"f_code"_s).toString(), u"Ab-1"_s);
     EXPECT_EQ(q.value(u"F_NAME"_s).toString(), u"Quimbrel Ltd"_s);
@@ -50,30 +51,31 @@ TEST_P(DataServices, QuotesAndPatternCharactersAreTakenLiterally)
         addClient(u"C-"_s + name, name);
     for (const QString& name : awkward) {
         SCOPED_TRACE(name.toStdString());
-        EXPECT_EQ(dm->QueryText(u"select F_name from t_client where F_code = :c"_s,
+        EXPECT_EQ(database->queryText(u"select F_name from t_client where F_code = :c"_s,
                       {{u"c"_s, QString(u"C-"_s + name)}}),
             name);
-        EXPECT_EQ(dm->QueryInt(u"select count(*) from t_client where F_name like :p escape '\\'"_s,
-                      {{u"p"_s, LikeContains(name)}}),
+        EXPECT_EQ(database->queryInt(u"select count(*) from t_client where F_name like :p escape '\\'"_s,
+                      {{u"p"_s, likeContains(name)}}),
             1);
     }
     // "%" and "_" match only themselves.
-    EXPECT_EQ(dm->QueryInt(u"select count(*) from t_client where F_name like :p escape '\\'"_s,
-                  {{u"p"_s, LikeContains(u"%"_s)}}),
+    EXPECT_EQ(database->queryInt(u"select count(*) from t_client where F_name like :p escape '\\'"_s,
+                  {{u"p"_s, likeContains(u"%"_s)}}),
         1);
-    dm->login().CurOper = u"O'Neil"_s;
-    dm->WriteLog(u"修改'记录"_s);
-    EXPECT_EQ(dm->QueryText(u"select F_OperType from LogRec where F_EmpName = :e"_s, {{u"e"_s, u"O'Neil"_s}}),
+    database->login().currentOperator = u"O'Neil"_s;
+    database->writeLog(u"修改'记录"_s);
+    EXPECT_EQ(
+        database->queryText(u"select F_OperType from LogRec where F_EmpName = :e"_s, {{u"e"_s, u"O'Neil"_s}}),
         u"修改'记录"_s);
-    EXPECT_FALSE(dm->HasPermission(u"101' or '1'='1"_s));
+    EXPECT_FALSE(database->hasPermission(u"101' or '1'='1"_s));
     EXPECT_TRUE(prompter.messages().isEmpty());
 }
 
 TEST_P(DataServices, LookupsGiveEmptyValuesForNoRowAndReportFailures)
 {
-    EXPECT_EQ(dm->QueryText(u"select F_name from t_client where F_code = 'none'"_s), QString());
-    EXPECT_EQ(dm->QueryInt(u"select F_ID from t_client where F_code = 'none'"_s), 0);
-    EXPECT_FALSE(dm->QueryBool(u"select F_useFlag from t_client where F_code = 'none'"_s));
+    EXPECT_EQ(database->queryText(u"select F_name from t_client where F_code = 'none'"_s), QString());
+    EXPECT_EQ(database->queryInt(u"select F_ID from t_client where F_code = 'none'"_s), 0);
+    EXPECT_FALSE(database->queryBool(u"select F_useFlag from t_client where F_code = 'none'"_s));
     EXPECT_TRUE(prompter.messages().isEmpty());
 
     struct Case {
@@ -81,17 +83,18 @@ TEST_P(DataServices, LookupsGiveEmptyValuesForNoRowAndReportFailures)
         QString message;
     };
     const QList<Case> failures {
-        {[&] { EXPECT_EQ(dm->QueryText(u"selec nonsense"_s), QString()); }, operationFailed},
-        {[&] { EXPECT_EQ(dm->QueryInt(u"select F_nothing from t_client"_s), 0); }, operationFailed},
-        {[&] { EXPECT_FALSE(dm->QueryBool(u"select 1 from no_table"_s)); }, operationFailed},
-        {[&] { EXPECT_FALSE(dm->ExecSql(u"update no_table set x = 1"_s)); }, operationFailed},
+        {[&] { EXPECT_EQ(database->queryText(u"selec nonsense"_s), QString()); }, operationFailed},
+        {[&] { EXPECT_EQ(database->queryInt(u"select F_nothing from t_client"_s), 0); }, operationFailed},
+        {[&] { EXPECT_FALSE(database->queryBool(u"select 1 from no_table"_s)); }, operationFailed},
+        {[&] { EXPECT_FALSE(database->execSql(u"update no_table set x = 1"_s)); }, operationFailed},
         {[&] {
              QSqlQuery q;
-             EXPECT_FALSE(dm->OpenQuery(q, u"select * from no_table"_s));
+             EXPECT_FALSE(database->openQuery(q, u"select * from no_table"_s));
          },
             u"打开操作失败，请检查数据连接... "_s},
-        {[&] { EXPECT_FALSE(dm->DeleteById(u"no_table"_s, 1)); }, u"删除操作失败，请检查数据连接... "_s},
-        {[&] { EXPECT_FALSE(dm->DeleteById(u"t_client where 1=1; --"_s, 1)); },
+        {[&] { EXPECT_FALSE(database->deleteById(u"no_table"_s, 1)); },
+            u"删除操作失败，请检查数据连接... "_s},
+        {[&] { EXPECT_FALSE(database->deleteById(u"t_client where 1=1; --"_s, 1)); },
             u"删除操作失败，请检查数据连接... "_s},
     };
     for (const Case& c : failures) {
@@ -107,8 +110,8 @@ TEST_P(DataServices, DeleteByIdRemovesOnlyThatRow)
 {
     addClient(u"1"_s);
     addClient(u"2"_s);
-    const int id = dm->QueryInt(u"select F_ID from t_client where F_code = '1'"_s);
-    ASSERT_TRUE(dm->DeleteById(u"T_Client"_s, id));
+    const int id = database->queryInt(u"select F_ID from t_client where F_code = '1'"_s);
+    ASSERT_TRUE(database->deleteById(u"T_Client"_s, id));
     EXPECT_EQ(rows(u"select F_code from t_client"_s), (QList<QStringList> {{u"2"_s}}));
 }
 
@@ -116,16 +119,16 @@ TEST_P(DataServices, PickListsSkipBlanksAndOfferEachValueOnce)
 {
     for (const QString& v : {u""_s, u"  "_s, u"A"_s, u"B"_s, u"A"_s})
         ASSERT_TRUE(
-            dm->ExecSql(u"insert into t_code (F_type, F_name) values ('maker', :v)"_s, {{u"v"_s, v}}));
-    ASSERT_TRUE(dm->ExecSql(u"insert into t_code (F_type, F_name) values ('type', 'C')"_s));
+            database->execSql(u"insert into t_code (F_type, F_name) values ('maker', :v)"_s, {{u"v"_s, v}}));
+    ASSERT_TRUE(database->execSql(u"insert into t_code (F_type, F_name) values ('type', 'C')"_s));
     QStringList items {u"untouched"_s};
-    ASSERT_TRUE(dm->PickListItems(
+    ASSERT_TRUE(database->pickListItems(
         u"select distinct F_name from t_code where F_name <> '' and F_type = :k order by F_name"_s,
         {{u"k"_s, u"MAKER"_s}}, items));
     EXPECT_EQ(items, (QStringList {QString(), u"A"_s, u"B"_s}));
 
     items = QStringList {u"untouched"_s};
-    EXPECT_FALSE(dm->PickListItems(u"select F_name from nowhere"_s, {}, items));
+    EXPECT_FALSE(database->pickListItems(u"select F_name from nowhere"_s, {}, items));
     EXPECT_EQ(items, QStringList {u"untouched"_s});
     EXPECT_TRUE(prompter.wasShown(operationFailed));
 }
@@ -147,10 +150,10 @@ TEST_P(DataServices, NextCodeContinuesTheLargestCode)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.codes.join(u',').toStdString());
-        ASSERT_TRUE(dm->ExecSql(u"delete from t_client"_s));
+        ASSERT_TRUE(database->execSql(u"delete from t_client"_s));
         for (const QString& code : c.codes)
             addClient(code);
-        const TdmData::NextCodeResult r = dm->NextCode(u"select max(F_code) from t_client"_s, 8);
+        const Database::NextCodeResult r = database->nextCode(u"select max(F_code) from t_client"_s, 8);
         EXPECT_EQ(r.ok, !c.next.isEmpty());
         EXPECT_EQ(r.code, c.next);
         EXPECT_EQ(r.error.isEmpty(), r.ok);
@@ -159,20 +162,20 @@ TEST_P(DataServices, NextCodeContinuesTheLargestCode)
 
 TEST_P(DataServices, WriteLogRecordsOperatorDateAndTimeAndNeverComplains)
 {
-    dm->login().CurOper = u"张三"_s;
-    dm->WriteLog(u"登录成功！"_s);
+    database->login().currentOperator = u"张三"_s;
+    database->writeLog(u"登录成功！"_s);
     EXPECT_EQ(rows(u"select F_EmpName, F_OperType, F_OperDate, F_OperTime from LogRec"_s),
         (QList<QStringList> {{u"张三"_s, u"登录成功！"_s, u"2024-03-05"_s, u"09:30:15"_s}}));
 
-    ASSERT_TRUE(dm->ExecSql(u"drop table LogRec"_s));
-    dm->WriteLog(u"增加维修记录！"_s);
+    ASSERT_TRUE(database->execSql(u"drop table LogRec"_s));
+    database->writeLog(u"增加维修记录！"_s);
     EXPECT_TRUE(prompter.messages().isEmpty());
 }
 
 TEST_P(DataServices, PermissionsFollowGrantedNamesAndAdminHoldsAll)
 {
-    ASSERT_TRUE(dm->ExecSql(u"insert into OperLimit (F_OperName, F_lmtName) "
-                            "select 'clerk', F_name from Limits where F_code = '201'"_s));
+    ASSERT_TRUE(database->execSql(u"insert into OperLimit (F_OperName, F_lmtName) "
+                                  "select 'clerk', F_name from Limits where F_code = '201'"_s));
     struct Case {
         QString oper;
         QString code;
@@ -188,49 +191,50 @@ TEST_P(DataServices, PermissionsFollowGrantedNamesAndAdminHoldsAll)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QString(c.oper + u" "_s + c.code).toStdString());
-        dm->login().CurOper = c.oper;
-        EXPECT_EQ(dm->HasPermission(c.code), c.granted);
+        database->login().currentOperator = c.oper;
+        EXPECT_EQ(database->hasPermission(c.code), c.granted);
     }
 }
 
 TEST_P(DataServices, TransactionGuardRollsBackUnlessCommitted)
 {
     {
-        DbTransaction tx(*dm);
+        DbTransaction tx(*database);
         ASSERT_TRUE(tx.started());
         addClient(u"gone"_s);
     }
-    EXPECT_EQ(dm->QueryInt(u"select count(*) from t_client"_s), 0);
+    EXPECT_EQ(database->queryInt(u"select count(*) from t_client"_s), 0);
     {
-        DbTransaction tx(*dm);
+        DbTransaction tx(*database);
         addClient(u"kept"_s);
         EXPECT_TRUE(tx.commit());
     }
-    EXPECT_EQ(dm->QueryInt(u"select count(*) from t_client"_s), 1);
+    EXPECT_EQ(database->queryInt(u"select count(*) from t_client"_s), 1);
 }
 
 TEST_P(DataServices, DatesRoundTripAndTheNoDateValueShowsBlank)
 {
     const QDateTime when(QDate(2024, 3, 5), QTime(14, 5, 9));
-    ASSERT_TRUE(dm->ExecSql(u"insert into t_client (F_code, F_buyDate, F_setupDate, F_awokeDate) "
-                            "values ('d', :a, :b, :c)"_s,
-        {{u"a"_s, when}, {u"b"_s, NoDate()}, {u"c"_s, FirstShownDate()}}));
+    ASSERT_TRUE(database->execSql(u"insert into t_client (F_code, F_buyDate, F_setupDate, F_awokeDate) "
+                                  "values ('d', :a, :b, :c)"_s,
+        {{u"a"_s, when}, {u"b"_s, noDate()}, {u"c"_s, firstShownDate()}}));
     QSqlQuery q;
-    ASSERT_TRUE(dm->OpenQuery(q, u"select F_buyDate, F_setupDate, F_awokeDate from t_client"_s));
+    ASSERT_TRUE(database->openQuery(q, u"select F_buyDate, F_setupDate, F_awokeDate from t_client"_s));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(SqlDialect::readDateTime(q.value(0)), when);
-    EXPECT_EQ(FormatDateCell(q.value(1), u"yyyy-MM-dd"), QString());
-    EXPECT_EQ(FormatDateCell(q.value(2), u"yyyy-MM-dd"), u"1901-08-14"_s);
+    EXPECT_EQ(formatDateCell(q.value(1), u"yyyy-MM-dd"), QString());
+    EXPECT_EQ(formatDateCell(q.value(2), u"yyyy-MM-dd"), u"1901-08-14"_s);
     // Whole-day comparison with a bound "today" finds a record of today at any time of day.
-    EXPECT_EQ(dm->QueryInt(u"select count(*) from t_client where F_buyDate >= :from and F_buyDate < :to"_s,
-                  {{u"from"_s, QDate(2024, 3, 5)}, {u"to"_s, QDate(2024, 3, 6)}}),
+    EXPECT_EQ(
+        database->queryInt(u"select count(*) from t_client where F_buyDate >= :from and F_buyDate < :to"_s,
+            {{u"from"_s, QDate(2024, 3, 5)}, {u"to"_s, QDate(2024, 3, 6)}}),
         1);
 }
 
 TEST_P(DataServices, CompactDatabaseRuns)
 {
     addClient(u"x"_s);
-    EXPECT_TRUE(dm->CompactDatabase());
+    EXPECT_TRUE(database->compactDatabase());
     EXPECT_TRUE(prompter.messages().isEmpty());
 }
 

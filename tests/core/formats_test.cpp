@@ -14,7 +14,7 @@ std::string str(const QString& s)
     return s.toStdString();
 }
 
-TEST(MakeNumberFormat, BuildsTheFormatOfEachKind)
+TEST(makeNumberFormat, BuildsTheFormatOfEachKind)
 {
     struct Case {
         int decimals;
@@ -33,11 +33,11 @@ TEST(MakeNumberFormat, BuildsTheFormatOfEachKind)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "decimals " << c.decimals << ", kind " << c.kind);
-        EXPECT_EQ(str(MakeNumberFormat(c.decimals, c.kind)), str(c.expected));
+        EXPECT_EQ(str(makeNumberFormat(c.decimals, c.kind)), str(c.expected));
     }
 }
 
-TEST(FormatNumber, RendersDisplayFormats)
+TEST(formatNumber, RendersDisplayFormats)
 {
     struct Case {
         QString format;
@@ -91,30 +91,30 @@ TEST(FormatNumber, RendersDisplayFormats)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "format \"" << str(c.format) << "\", value " << c.value);
-        EXPECT_EQ(str(FormatNumber(c.value, c.format)), str(c.expected));
+        EXPECT_EQ(str(formatNumber(c.value, c.format)), str(c.expected));
     }
 }
 
-TEST(FormatNumber, ProducesTheSettingsFormatsOutput)
+TEST(formatNumber, ProducesTheSettingsFormatsOutput)
 {
     // The formats built from the custom settings render as the lists show them.
-    EXPECT_EQ(str(FormatNumber(12.5, MakeNumberFormat(0, 1))), "13");
-    EXPECT_EQ(str(FormatNumber(-8.25, MakeNumberFormat(1, 2))), "-￥8.3");
-    EXPECT_EQ(str(FormatNumber(1234.5678, MakeNumberFormat(3, 3))), "￥1,234.568");
+    EXPECT_EQ(str(formatNumber(12.5, makeNumberFormat(0, 1))), "13");
+    EXPECT_EQ(str(formatNumber(-8.25, makeNumberFormat(1, 2))), "-￥8.3");
+    EXPECT_EQ(str(formatNumber(1234.5678, makeNumberFormat(3, 3))), "￥1,234.568");
 }
 
-TEST(NoDate, DatesBeforeTheThresholdCountAsMissing)
+TEST(noDate, DatesBeforeTheThresholdCountAsMissing)
 {
-    EXPECT_TRUE(IsNoDate(QDate()));
-    EXPECT_TRUE(IsNoDate(NoDate()));
-    EXPECT_TRUE(IsNoDate(QDate(1901, 8, 13)));
-    EXPECT_FALSE(IsNoDate(QDate(1901, 8, 14)));
-    EXPECT_FALSE(IsNoDate(OpenEndDate()));
-    EXPECT_EQ(NoDate(), QDate(1900, 8, 14));
-    EXPECT_EQ(OpenEndDate(), QDate(3000, 8, 14));
+    EXPECT_TRUE(isNoDate(QDate()));
+    EXPECT_TRUE(isNoDate(noDate()));
+    EXPECT_TRUE(isNoDate(QDate(1901, 8, 13)));
+    EXPECT_FALSE(isNoDate(QDate(1901, 8, 14)));
+    EXPECT_FALSE(isNoDate(openEndDate()));
+    EXPECT_EQ(noDate(), QDate(1900, 8, 14));
+    EXPECT_EQ(openEndDate(), QDate(3000, 8, 14));
 }
 
-TEST(FormatDateCell, BlanksMissingDatesAndFormatsTheRest)
+TEST(formatDateCell, BlanksMissingDatesAndFormatsTheRest)
 {
     const QDateTime afternoon(QDate(2024, 3, 5), QTime(15, 5, 9));
     struct Case {
@@ -144,11 +144,11 @@ TEST(FormatDateCell, BlanksMissingDatesAndFormatsTheRest)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(str(FormatDateCell(c.value, c.format)), str(c.expected));
+        EXPECT_EQ(str(formatDateCell(c.value, c.format)), str(c.expected));
     }
 }
 
-TEST(DateRangeTitle, WritesTheRangeLine)
+TEST(dateRangeTitle, WritesTheRangeLine)
 {
     const QDate from(2024, 1, 1);
     const QDate to(2024, 3, 31);
@@ -166,11 +166,11 @@ TEST(DateRangeTitle, WritesTheRangeLine)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(str(c.expected));
-        EXPECT_EQ(str(DateRangeTitle(from, c.fromSet, to, c.toSet, c.title)), str(c.expected));
+        EXPECT_EQ(str(dateRangeTitle(from, c.fromSet, to, c.toSet, c.title)), str(c.expected));
     }
 }
 
-TEST(AmountInWords, SpellsEveryDigitWithItsUnit)
+TEST(amountInWords, SpellsEveryDigitWithItsUnit)
 {
     struct Case {
         double amount;
@@ -200,7 +200,7 @@ TEST(AmountInWords, SpellsEveryDigitWithItsUnit)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "amount " << c.amount);
-        EXPECT_EQ(str(AmountInWords(c.amount)), str(c.expected));
+        EXPECT_EQ(str(amountInWords(c.amount)), str(c.expected));
     }
 }
 

@@ -41,7 +41,7 @@ TEST(Passwords, VerifiesOnlyTheRightPassword)
         QString typed;
         bool matches;
     };
-    const QString stored = HashPassword(u"售后Pass 1"_s);
+    const QString stored = hashPassword(u"售后Pass 1"_s);
     ASSERT_FALSE(stored.isEmpty());
     const Case cases[] = {
         {u"售后Pass 1"_s, true},
@@ -53,36 +53,36 @@ TEST(Passwords, VerifiesOnlyTheRightPassword)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
-        EXPECT_EQ(VerifyPassword(c.typed, stored), c.matches);
+        EXPECT_EQ(verifyPassword(c.typed, stored), c.matches);
     }
 }
 
 TEST(Passwords, EmptyPasswordHasARealHash)
 {
     const FastHash fast(true);
-    const QString stored = HashPassword(QString());
+    const QString stored = hashPassword(QString());
     ASSERT_FALSE(stored.isEmpty());
-    EXPECT_TRUE(VerifyPassword(QString(), stored));
-    EXPECT_FALSE(VerifyPassword(u"admin"_s, stored));
-    EXPECT_FALSE(VerifyPassword(QString(), QString())) << "an empty stored text never verifies";
+    EXPECT_TRUE(verifyPassword(QString(), stored));
+    EXPECT_FALSE(verifyPassword(u"admin"_s, stored));
+    EXPECT_FALSE(verifyPassword(QString(), QString())) << "an empty stored text never verifies";
 }
 
 TEST(Passwords, HashIsSaltedAndNeverTheClearText)
 {
     const FastHash fast(true);
-    const QString a = HashPassword(u"secret"_s);
-    const QString b = HashPassword(u"secret"_s);
+    const QString a = hashPassword(u"secret"_s);
+    const QString b = hashPassword(u"secret"_s);
     EXPECT_TRUE(a.startsWith(u"$argon2id$"_s)) << a.toStdString();
     EXPECT_FALSE(a.contains(u"secret"_s));
     EXPECT_NE(a, b);
-    EXPECT_TRUE(VerifyPassword(u"secret"_s, a));
-    EXPECT_TRUE(VerifyPassword(u"secret"_s, b));
+    EXPECT_TRUE(verifyPassword(u"secret"_s, a));
+    EXPECT_TRUE(verifyPassword(u"secret"_s, b));
 }
 
 TEST(Passwords, MalformedStoredTextNeverVerifies)
 {
     const FastHash fast(true);
-    const QString good = HashPassword(u"secret"_s);
+    const QString good = hashPassword(u"secret"_s);
     QString flipped = good;
     flipped[flipped.size() - 2] = flipped.at(flipped.size() - 2) == u'A' ? u'B' : u'A';
     const QString stored[] = {
@@ -97,10 +97,10 @@ TEST(Passwords, MalformedStoredTextNeverVerifies)
     };
     for (const QString& s : stored) {
         SCOPED_TRACE(s.toStdString());
-        EXPECT_FALSE(VerifyPassword(u"secret"_s, s));
-        EXPECT_FALSE(VerifyPassword(s, s));
+        EXPECT_FALSE(verifyPassword(u"secret"_s, s));
+        EXPECT_FALSE(verifyPassword(s, s));
     }
-    EXPECT_TRUE(VerifyPassword(u"secret"_s, u"  "_s + good + u" "_s)) << "blank padding of a text field";
+    EXPECT_TRUE(verifyPassword(u"secret"_s, u"  "_s + good + u" "_s)) << "blank padding of a text field";
 }
 
 TEST(Passwords, FastSwitchOnlyLowersTheCostOfNewHashes)
@@ -108,14 +108,14 @@ TEST(Passwords, FastSwitchOnlyLowersTheCostOfNewHashes)
     QString slow;
     {
         const FastHash fast(false);
-        slow = HashPassword(u"secret"_s);
+        slow = hashPassword(u"secret"_s);
     }
     const FastHash fast(true);
-    const QString quick = HashPassword(u"secret"_s);
+    const QString quick = hashPassword(u"secret"_s);
     EXPECT_TRUE(slow.contains(u"$m=65536,t=2,"_s)) << slow.toStdString();
     EXPECT_TRUE(quick.contains(u"$m=8,t=1,"_s)) << quick.toStdString();
-    EXPECT_TRUE(VerifyPassword(u"secret"_s, slow));
-    EXPECT_TRUE(VerifyPassword(u"secret"_s, quick));
+    EXPECT_TRUE(verifyPassword(u"secret"_s, slow));
+    EXPECT_TRUE(verifyPassword(u"secret"_s, quick));
 }
 
 } // namespace

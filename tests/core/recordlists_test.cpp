@@ -26,21 +26,21 @@ protected:
             {u"B4"_s, u"北京客户"_s, u"2024-03-06 08:00:00"_s, u"KF-50"_s},
         };
         for (const Repair& r : repairs) {
-            ASSERT_TRUE(dm->ExecSql(u"insert into t_WXrec (F_billcode, F_cltName, F_bxdate, F_xinghao) "
-                                    "values (:b, :n, :d, :m)"_s,
+            ASSERT_TRUE(database->execSql(u"insert into t_WXrec (F_billcode, F_cltName, F_bxdate, F_xinghao) "
+                                          "values (:b, :n, :d, :m)"_s,
                 {{u"b"_s, r.bill}, {u"n"_s, r.name},
                     {u"d"_s, QDateTime::fromString(r.when, u"yyyy-MM-dd hh:mm:ss"_s)}, {u"m"_s, r.model}}));
         }
-        ASSERT_TRUE(dm->ExecSql(u"insert into t_WXrec (F_billcode, F_bxdate) values ('B5', :d)"_s,
+        ASSERT_TRUE(database->execSql(u"insert into t_WXrec (F_billcode, F_bxdate) values ('B5', :d)"_s,
             {{u"d"_s, QDateTime(QDate(2024, 3, 2), QTime(9, 0))}}));
-        ASSERT_TRUE(
-            dm->ExecSql(u"insert into t_TSrec (F_cltName, F_tsdate, F_jibie) values ('今天投诉', :d, '高')"_s,
-                {{u"d"_s, QDateTime(QDate(2024, 3, 5), QTime(14, 25))}}));
+        ASSERT_TRUE(database->execSql(
+            u"insert into t_TSrec (F_cltName, F_tsdate, F_jibie) values ('今天投诉', :d, '高')"_s,
+            {{u"d"_s, QDateTime(QDate(2024, 3, 5), QTime(14, 25))}}));
     }
 
     QStringList listed(int kind, const RecordListFilter& filter, const QString& field)
     {
-        const SqlStatement s = BuildRecordListStatement(kind, filter);
+        const SqlStatement s = buildRecordListStatement(kind, filter);
         QStringList values;
         for (const QStringList& row : rows(u"select "_s + field + u" from ("_s + s.sql + u") q"_s, s.params))
             values << row.value(0);
@@ -102,7 +102,7 @@ TEST_P(RecordListStatement, ComplaintOfTodayPassesAnUpperBoundOfToday)
 TEST_P(RecordListStatement, CategoryListsFoldEmptyValuesOrSkipThem)
 {
     auto values = [this](int kind, int category) {
-        const SqlStatement s = RecordCategoryStatement(kind, category);
+        const SqlStatement s = recordCategoryStatement(kind, category);
         QStringList names;
         for (const QStringList& row : rows(s.sql, s.params))
             names << row.value(0);
@@ -115,9 +115,10 @@ TEST_P(RecordListStatement, CategoryListsFoldEmptyValuesOrSkipThem)
 
 TEST_P(RecordListStatement, FollowUpStaffIsAPrefixMatch)
 {
-    ASSERT_TRUE(dm->ExecSql(u"insert into t_HFrec (F_cltName, F_empname, F_date) values ('甲', '张三', :d), "
-                            "('乙', '李张三', :d)"_s,
-        {{u"d"_s, QDateTime(QDate(2024, 3, 1), QTime(8, 0))}}));
+    ASSERT_TRUE(
+        database->execSql(u"insert into t_HFrec (F_cltName, F_empname, F_date) values ('甲', '张三', :d), "
+                          "('乙', '李张三', :d)"_s,
+            {{u"d"_s, QDateTime(QDate(2024, 3, 1), QTime(8, 0))}}));
     RecordListFilter f;
     f.searchType = 1;
     f.searchText = u"张三"_s;

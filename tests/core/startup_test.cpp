@@ -22,7 +22,7 @@ protected:
     bool connect()
     {
         ini.reload();
-        return ConnectAtStartup(dm, ini, home.path(), [this](const QString& t) { progress << t; });
+        return connectAtStartup(database, ini, home.path(), [this](const QString& t) { progress << t; });
     }
     QString dataFile() const { return home.filePath(u"data/Service.db"_s); }
     // A folder with a good database in it (made by a first connection on another home).
@@ -30,8 +30,8 @@ protected:
     {
         static QTemporaryDir other;
         AppIni otherIni(other.filePath(u"config.ini"_s));
-        TdmData otherDm(otherIni, prompter, clock);
-        EXPECT_TRUE(ConnectAtStartup(otherDm, otherIni, other.path()));
+        Database otherDm(otherIni, prompter, clock);
+        EXPECT_TRUE(connectAtStartup(otherDm, otherIni, other.path()));
         return other.filePath(u"data"_s);
     }
 
@@ -39,7 +39,7 @@ protected:
     AppIni ini {home.filePath(u"config.ini"_s)};
     ScriptedPrompter prompter;
     Clock clock;
-    TdmData dm {ini, prompter, clock};
+    Database database {ini, prompter, clock};
     QStringList progress;
 };
 
@@ -48,7 +48,7 @@ TEST_F(StartupConnection, FirstStartWithoutSettingsCreatesTheDatabase)
     ASSERT_FALSE(QFile::exists(ini.path()));
     ASSERT_TRUE(connect());
     EXPECT_TRUE(QFile::exists(dataFile()));
-    EXPECT_TRUE(CheckDatabase(dm.ADOcnn(), dm.dialect()).isEmpty());
+    EXPECT_TRUE(checkDatabase(database.connection(), database.dialect()).isEmpty());
     EXPECT_TRUE(prompter.shown().isEmpty());
     EXPECT_EQ(progress, (QStringList {u"正在连接数据库 ....."_s, u"连接成功，正在登录 ..."_s}));
 }
@@ -56,10 +56,10 @@ TEST_F(StartupConnection, FirstStartWithoutSettingsCreatesTheDatabase)
 TEST_F(StartupConnection, MissingDatabaseInAConfiguredFolderAsksForTheFileAndCancelEnds)
 {
     QDir(homePath()).mkpath(u"elsewhere"_s);
-    ini.setDs(home.filePath(u"elsewhere/"_s));
+    ini.setDataFolder(home.filePath(u"elsewhere/"_s));
     prompter.answerCancel();
     EXPECT_FALSE(connect());
-    EXPECT_FALSE(dm.isConnected());
+    EXPECT_FALSE(database.isConnected());
     EXPECT_FALSE(QFile::exists(home.filePath(u"elsewhere/Service.db"_s)));
     ASSERT_EQ(prompter.shown().size(), 2);
     EXPECT_EQ(prompter.shown()[0].kind, static_cast<int>(MessKind::Error));
@@ -71,18 +71,18 @@ TEST_F(StartupConnection, MissingDatabaseInAConfiguredFolderAsksForTheFileAndCan
 TEST_F(StartupConnection, PickedFileGivesItsFolderAndTheConnectionIsTriedAgain)
 {
     const QString good = makeDatabaseFolder();
-    ini.setDs(home.filePath(u"nowhere"_s));
+    ini.setDataFolder(home.filePath(u"nowhere"_s));
     // The picked file's name does not matter: the folder's Service.db is opened.
     prompter.answerText(good + u"/any-name.db"_s);
     ASSERT_TRUE(connect());
-    EXPECT_TRUE(dm.isConnected());
+    EXPECT_TRUE(database.isConnected());
     AppIni fresh(ini.path());
-    EXPECT_EQ(QDir::fromNativeSeparators(fresh.ds()), good + u'/');
+    EXPECT_EQ(QDir::fromNativeSeparators(fresh.dataFolder()), good + u'/');
 }
 
 TEST_F(StartupConnection, FolderWithoutClosingSeparatorNamesTheSameFolder)
 {
-    ini.setDs(makeDatabaseFolder());
+    ini.setDataFolder(makeDatabaseFolder());
     ASSERT_TRUE(connect());
     EXPECT_TRUE(prompter.shown().isEmpty());
 }
@@ -111,9 +111,9 @@ TEST_F(StartupConnection, UnwritableHomeIsReportedInsteadOfCrashing)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     AppIni blockedIni(home.filePath(u"blocker/config.ini"_s));
-    TdmData blockedDm(blockedIni, prompter, clock);
+    Database blockedDm(blockedIni, prompter, clock);
     prompter.answerCancel();
-    EXPECT_FALSE(ConnectAtStartup(blockedDm, blockedIni, home.filePath(u"blocker"_s)));
+    EXPECT_FALSE(connectAtStartup(blockedDm, blockedIni, home.filePath(u"blocker"_s)));
     EXPECT_TRUE(prompter.messages().first().contains(u"无法创建数据文件夹"_s))
         << prompter.messages().first().toStdString();
 }
@@ -135,21 +135,21 @@ TEST(StartupSettings, TargetFollowsTheConnectionKeys)
 {
     QTemporaryDir home;
     AppIni ini(home.filePath(u"config.ini"_s));
-    ConnectionTarget t = TargetFromSettings(ini, home.path());
+    ConnectionTarget t = targetFromSettings(ini, home.path());
     EXPECT_EQ(t.engine, ConnectionTarget::Engine::Sqlite);
     EXPECT_EQ(t.sqliteFile, home.filePath(u"data/Service.db"_s));
     EXPECT_TRUE(t.createIfMissing);
 
-    ini.setDs(u"  "_s);
-    EXPECT_TRUE(TargetFromSettings(ini, home.path()).createIfMissing);
-    ini.setDs(u"shared"_s);
-    t = TargetFromSettings(ini, home.path());
+    ini.setDataFolder(u"  "_s);
+    EXPECT_TRUE(targetFromSettings(ini, home.path()).createIfMissing);
+    ini.setDataFolder(u"shared"_s);
+    t = targetFromSettings(ini, home.path());
     EXPECT_EQ(t.sqliteFile, home.filePath(u"shared/Service.db"_s));
     EXPECT_FALSE(t.createIfMissing);
 
     ini.setDriver(u"PostgreSQL"_s);
     ini.setPgService(u"quimbrel"_s);
-    t = TargetFromSettings(ini, home.path());
+    t = targetFromSettings(ini, home.path());
     EXPECT_EQ(t.engine, ConnectionTarget::Engine::Postgres);
     EXPECT_EQ(t.pgService, u"quimbrel"_s);
 }
@@ -183,11 +183,11 @@ TEST(StartupServer, ConnectsThroughALibpqServiceName)
     ini.setPgService(u"quimbreltest"_s);
     ScriptedPrompter prompter;
     Clock clock;
-    TdmData dm(ini, prompter, clock);
-    const bool connected = ConnectAtStartup(dm, ini, home.path());
+    Database database(ini, prompter, clock);
+    const bool connected = connectAtStartup(database, ini, home.path());
     qunsetenv("PGSERVICEFILE");
     ASSERT_TRUE(connected) << prompter.messages().join(u'\n').toStdString();
-    EXPECT_TRUE(CheckDatabase(dm.ADOcnn(), dm.dialect()).isEmpty());
+    EXPECT_TRUE(checkDatabase(database.connection(), database.dialect()).isEmpty());
 }
 
 } // namespace

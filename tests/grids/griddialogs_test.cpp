@@ -1,11 +1,11 @@
 #include "core/appini.h"
 #include "core/clock.h"
-#include "core/tdmdata.h"
-#include "grids/columnchooser.h"
-#include "grids/dbgrideh.h"
+#include "core/database.h"
+#include "grids/columnchooserdialog.h"
+#include "grids/columnvaluedialog.h"
+#include "grids/datagrid.h"
 #include "grids/gridservices.h"
 #include "grids/sortdialog.h"
-#include "grids/valuedialog.h"
 #include "support/scriptedprompter.h"
 
 #include <QApplication>
@@ -59,7 +59,7 @@ void doubleClickRow(QTableWidget* table, int row)
     QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, at);
 }
 
-QStringList tableRows(const TfrmRowArrangeGl& d)
+QStringList tableRows(const SortDialog& d)
 {
     QStringList lines;
     for (int r = 0; r < d.rowCount(); ++r)
@@ -73,7 +73,7 @@ class GridDialogs : public ::testing::Test
 protected:
     GridDialogs()
         : ini(home.filePath(u"config.ini"_s))
-        , dm(ini, prompter, clock)
+        , database(ini, prompter, clock)
     {
         grid.setColumns({column(u"F_code"_s, u"编号"_s), column(u"F_Name"_s, u"名称"_s, false),
             column(u"F_price"_s, u"单价"_s)});
@@ -83,15 +83,15 @@ protected:
     AppIni ini;
     ScriptedPrompter prompter;
     Clock clock;
-    TdmData dm;
-    DBGridEh grid;
+    Database database;
+    DataGrid grid;
 };
 
 TEST_F(GridDialogs, ChooserShowsEveryColumnTickedWhenVisible)
 {
     int result = -1;
     prompter.answerDialog([&](QDialog& d) {
-        EXPECT_EQ(d.objectName(), u"TFrmDispFieldXZ"_s);
+        EXPECT_EQ(d.objectName(), u"ColumnChooserDialog"_s);
         EXPECT_EQ(d.windowTitle(), u"字段列表"_s);
         auto* list = d.findChild<QListWidget*>(u"lstFields"_s);
         EXPECT_TRUE(list);
@@ -107,7 +107,7 @@ TEST_F(GridDialogs, ChooserShowsEveryColumnTickedWhenVisible)
         result = d.result();
         return result;
     });
-    ChooseGridColumns(dm, grid);
+    chooseGridColumns(database, grid);
     EXPECT_EQ(result, QDialog::Accepted);
     QList<bool> visible;
     for (const GridColumn& c : grid.columns())
@@ -117,7 +117,7 @@ TEST_F(GridDialogs, ChooserShowsEveryColumnTickedWhenVisible)
 
 TEST_F(GridDialogs, SortDirectionCyclesOnDoubleClick)
 {
-    TfrmRowArrangeGl d(grid.columns());
+    SortDialog d(grid.columns());
     d.show();
     EXPECT_EQ(d.windowTitle(), u"排序对话框"_s);
     EXPECT_EQ(d.lblHint->text(), u"提示：双击空白处切换排序方式（升降无），单击上下移动键调整优先顺序"_s);
@@ -133,7 +133,7 @@ TEST_F(GridDialogs, SortDirectionCyclesOnDoubleClick)
 
 TEST_F(GridDialogs, MovesSwapTheCurrentRowAndFollowIt)
 {
-    TfrmRowArrangeGl d(grid.columns());
+    SortDialog d(grid.columns());
     d.show();
     doubleClickRow(d.tblSort, 0); // 编号 升序
 
@@ -179,7 +179,7 @@ TEST_F(GridDialogs, ArrangeRowsGivesTheSortTextOrNothingOnCancel)
             press(d, finish);
             return d.result();
         });
-        return ArrangeRows(dm, grid);
+        return arrangeRows(database, grid);
     };
     EXPECT_EQ(arrange(u"确定"_s), u"f_code DESC,f_price ASC,"_s);
     EXPECT_EQ(arrange(u"取消"_s), QString());
@@ -191,7 +191,7 @@ TEST_F(GridDialogs, ColumnValueIsTheTypedTextOnOkOnly)
     for (const auto& [finish, expected] :
         QList<std::pair<QString, QString>> {{u"确定"_s, u"张三 O'Neil"_s}, {u"取消"_s, QString()}}) {
         prompter.answerDialog([finish](QDialog& d) {
-            EXPECT_EQ(d.objectName(), u"TDLGeditCurList"_s);
+            EXPECT_EQ(d.objectName(), u"ColumnValueDialog"_s);
             EXPECT_EQ(d.windowTitle(), u"批量修改当前列"_s);
             auto* prompt = d.findChild<QLabel*>(u"lblPrompt"_s);
             EXPECT_TRUE(prompt && prompt->text() == u"请输入要填写的字段值："_s);
@@ -207,7 +207,7 @@ TEST_F(GridDialogs, ColumnValueIsTheTypedTextOnOkOnly)
             press(d, finish);
             return d.result();
         });
-        EXPECT_EQ(AskColumnValue(dm), expected) << finish.toStdString();
+        EXPECT_EQ(askColumnValue(database), expected) << finish.toStdString();
     }
 }
 

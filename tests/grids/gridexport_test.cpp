@@ -1,4 +1,4 @@
-#include "grids/dbgrideh.h"
+#include "grids/datagrid.h"
 #include "grids/gridservices.h"
 #include "grids/sqlpagedmodel.h"
 #include "support/testdatabase.h"
@@ -51,15 +51,16 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         {
-            DbTransaction transaction(*dm);
+            DbTransaction transaction(*database);
             for (int i = 0; i < clientCount; ++i) {
                 const QDate day = QDate(2024, 1, 1).addDays(i % 300);
                 const QVariant bought = i == 3 ? QVariant(QDateTime(day, QTime(10, 20, 30))) : QVariant(day);
                 const QString name = i == 7 ? u"O'Neil, 张"_s : u"客户%1"_s.arg(i);
-                ASSERT_TRUE(dm->ExecSql(u"insert into t_client (F_code, F_name, F_totalprice, F_buyDate, "
-                                        "F_IFshoukuan) values (:code, :name, :price, :bought, :paid)"_s,
-                    {{u"code"_s, code(i)}, {u"name"_s, name}, {u"price"_s, 1234.5 + i}, {u"bought"_s, bought},
-                        {u"paid"_s, i % 2 == 0}}));
+                ASSERT_TRUE(
+                    database->execSql(u"insert into t_client (F_code, F_name, F_totalprice, F_buyDate, "
+                                      "F_IFshoukuan) values (:code, :name, :price, :bought, :paid)"_s,
+                        {{u"code"_s, code(i)}, {u"name"_s, name}, {u"price"_s, 1234.5 + i},
+                            {u"bought"_s, bought}, {u"paid"_s, i % 2 == 0}}));
                 expected << QStringList {code(i), name, plainPrice(1234.5 + i),
                     i == 3 ? day.toString(u"yyyy-MM-dd"_s) + u" 10:20:30"_s : day.toString(u"yyyy-MM-dd"_s),
                     i % 2 == 0 ? u"1"_s : u"0"_s, QString(), QString()};
@@ -73,8 +74,8 @@ protected:
         columns[2].displayFormat = u"￥,0.00"_s;
         columns[3].displayFormat = u"yyyy-mm-dd"_s;
         columns[3].dateRule = true;
-        model = std::make_unique<SqlPagedModel>(*dm);
-        grid = std::make_unique<DBGridEh>();
+        model = std::make_unique<SqlPagedModel>(*database);
+        grid = std::make_unique<DataGrid>();
         grid->setModel(model.get());
         grid->setColumns(columns);
         ASSERT_TRUE(model->setQuery(
@@ -96,15 +97,15 @@ protected:
     QList<QStringList> expected;
     GridColumns columns;
     std::unique_ptr<SqlPagedModel> model;
-    std::unique_ptr<DBGridEh> grid;
+    std::unique_ptr<DataGrid> grid;
 };
 
 TEST_P(GridOutput, ExportWritesEveryRowAndEveryTitleAsText)
 {
     const QString title = u"客户服务记录列表"_s;
-    ASSERT_TRUE(ExportGridToExcel(*dm, *grid, title, true));
+    ASSERT_TRUE(exportGridToExcel(*database, *grid, title, true));
 
-    const QString path = GridExportPath(*dm, title);
+    const QString path = gridExportPath(*database, title);
     EXPECT_EQ(QFileInfo(path).absoluteFilePath(),
         QFileInfo(home->filePath(u"exports/客户服务记录列表_20240305_093015.xlsx"_s)).absoluteFilePath());
     ASSERT_FALSE(prompter.shown().isEmpty());
@@ -138,8 +139,8 @@ TEST_P(GridOutput, ExportWritesEveryRowAndEveryTitleAsText)
 TEST_P(GridOutput, ExportTitleIsMadeFitForSheetAndFileNames)
 {
     const QString title = u"维修/记录:[2024]?"_s;
-    ASSERT_TRUE(ExportGridToExcel(*dm, *grid, title, false));
-    const QString path = GridExportPath(*dm, title);
+    ASSERT_TRUE(exportGridToExcel(*database, *grid, title, false));
+    const QString path = gridExportPath(*database, title);
     EXPECT_EQ(QFileInfo(path).fileName(), u"维修_记录_[2024]__20240305_093015.xlsx"_s);
     EXPECT_EQ(XlsxReader(path).sheetNames(), QStringList {u"维修_记录__2024__"_s});
     for (const ScriptedPrompter::Shown& s : prompter.shown())
@@ -153,7 +154,7 @@ TEST_P(GridOutput, ExportThatCannotWriteSaysSoAndGivesFalse)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
 
-    EXPECT_FALSE(ExportGridToExcel(*dm, *grid, u"维修记录"_s, true));
+    EXPECT_FALSE(exportGridToExcel(*database, *grid, u"维修记录"_s, true));
     const QStringList messages = prompter.messages();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.first().startsWith(u"导出失败，无法写入文件："_s)) << messages.first().toStdString();
@@ -166,16 +167,17 @@ TEST_P(GridOutput, ExportThatCannotWriteSaysSoAndGivesFalse)
 TEST_P(GridOutput, ExportWithoutASpreadsheetProgramShowsTheErrorBox)
 {
     prompter.documentsOpen = false;
-    EXPECT_FALSE(ExportGridToExcel(*dm, *grid, u"投诉记录"_s, true));
+    EXPECT_FALSE(exportGridToExcel(*database, *grid, u"投诉记录"_s, true));
     ASSERT_FALSE(prompter.shown().isEmpty());
     EXPECT_EQ(prompter.shown().last().what, u"error"_s);
     EXPECT_EQ(prompter.shown().last().text, u"系统中的MS Excel软件没有安装或安装不正确！"_s);
-    EXPECT_TRUE(QFile::exists(GridExportPath(*dm, u"投诉记录"_s))) << "the written file stays";
+    EXPECT_TRUE(QFile::exists(gridExportPath(*database, u"投诉记录"_s))) << "the written file stays";
 }
 
 TEST_P(GridOutput, PrintDocumentHoldsTitleVisibleColumnsAndFormattedCells)
 {
-    const GridPrintout printout = BuildGridPrintout(*dm, *grid, u"客户列表"_s, 1, u"售后服务部"_s, u"date"_s);
+    const GridPrintout printout
+        = buildGridPrintout(*database, *grid, u"客户列表"_s, 1, u"售后服务部"_s, u"date"_s);
     ASSERT_TRUE(printout.document);
     EXPECT_EQ(printout.headerText, u"售后服务部"_s);
     EXPECT_EQ(printout.footerText, u"打印日期：2024-03-05"_s);
@@ -222,7 +224,7 @@ TEST_P(GridOutput, PrintTextsAndFitModes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("fit mode " + std::to_string(c.fitMode) + " header " + c.header.toStdString());
-        const GridPrintout p = BuildGridPrintout(*dm, *grid, u"列表"_s, c.fitMode, c.header, c.footer);
+        const GridPrintout p = buildGridPrintout(*database, *grid, u"列表"_s, c.fitMode, c.header, c.footer);
         EXPECT_EQ(p.headerText, c.headerText);
         EXPECT_EQ(p.footerText, c.footerText);
         auto* table = qobject_cast<QTextTable*>(p.document->rootFrame()->childFrames().value(0));
@@ -248,11 +250,11 @@ TEST_P(GridOutput, PrintGoesThroughThePreviewAndPaintsEveryPage)
         preview = qobject_cast<QPrintPreviewDialog*>(&d) != nullptr;
         return int(QDialog::Rejected);
     });
-    PrintGrid(*dm, *grid, u"客户列表"_s, 1, QString(), u"date"_s);
+    printGrid(*database, *grid, u"客户列表"_s, 1, QString(), u"date"_s);
     EXPECT_TRUE(preview);
     EXPECT_EQ(prompter.unanswered(), 0);
 
-    const GridPrintout p = BuildGridPrintout(*dm, *grid, u"客户列表"_s, 0, u"页眉"_s, u"date"_s);
+    const GridPrintout p = buildGridPrintout(*database, *grid, u"客户列表"_s, 0, u"页眉"_s, u"date"_s);
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(home->filePath(u"grid.pdf"_s));
@@ -274,7 +276,7 @@ TEST(GridExportNames, SheetNamesKeepToWhatExcelAccepts)
         {u"''"_s, u"Sheet1"_s},
     };
     for (const auto& [title, sheet] : cases)
-        EXPECT_EQ(ExcelSheetName(title), sheet) << title.toStdString();
+        EXPECT_EQ(excelSheetName(title), sheet) << title.toStdString();
 }
 
 TEST(GridExportNames, PlainTextOfValues)
@@ -293,7 +295,7 @@ TEST(GridExportNames, PlainTextOfValues)
         {QVariant(QMetaType(QMetaType::QString)), QString()},
     };
     for (const auto& [value, text] : cases)
-        EXPECT_EQ(GridPlainText(value), text) << value.toString().toStdString();
+        EXPECT_EQ(gridPlainText(value), text) << value.toString().toStdString();
 }
 
 } // namespace

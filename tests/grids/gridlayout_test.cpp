@@ -1,4 +1,4 @@
-#include "grids/dbgrideh.h"
+#include "grids/datagrid.h"
 #include "grids/gridservices.h"
 #include "support/testdatabase.h"
 
@@ -62,15 +62,15 @@ protected:
 
     void insertRow(const QString& key, const GridColumn& c, int order)
     {
-        ASSERT_TRUE(
-            dm->ExecSql(u"insert into cfg_Grid (F_name, F_FieldName, F_Caption, F_Width, F_Visible, "
-                        "F_ReadOnly, F_Order, F_Alignment, F_DisplayFormat, F_FooterValue, F_FooterType) "
-                        "values (:key, :field, :caption, :width, :visible, :ro, :pos, :align, :fmt, "
-                        ":fv, :ft)"_s,
-                {{u"key"_s, key}, {u"field"_s, c.fieldName}, {u"caption"_s, c.caption}, {u"width"_s, c.width},
-                    {u"visible"_s, c.visible}, {u"ro"_s, c.readOnly}, {u"pos"_s, order},
-                    {u"align"_s, static_cast<int>(c.alignment)}, {u"fmt"_s, c.displayFormat},
-                    {u"fv"_s, c.footerValue}, {u"ft"_s, static_cast<int>(c.footerType)}}));
+        ASSERT_TRUE(database->execSql(
+            u"insert into cfg_Grid (F_name, F_FieldName, F_Caption, F_Width, F_Visible, "
+            "F_ReadOnly, F_Order, F_Alignment, F_DisplayFormat, F_FooterValue, F_FooterType) "
+            "values (:key, :field, :caption, :width, :visible, :ro, :pos, :align, :fmt, "
+            ":fv, :ft)"_s,
+            {{u"key"_s, key}, {u"field"_s, c.fieldName}, {u"caption"_s, c.caption}, {u"width"_s, c.width},
+                {u"visible"_s, c.visible}, {u"ro"_s, c.readOnly}, {u"pos"_s, order},
+                {u"align"_s, static_cast<int>(c.alignment)}, {u"fmt"_s, c.displayFormat},
+                {u"fv"_s, c.footerValue}, {u"ft"_s, static_cast<int>(c.footerType)}}));
     }
 
     QList<QStringList> storedRows()
@@ -82,8 +82,8 @@ protected:
 
     GridColumns loaded(const QString& key)
     {
-        DBGridEh fresh;
-        LoadGridLayout(*dm, fresh, key);
+        DataGrid fresh;
+        loadGridLayout(*database, fresh, key);
         return fresh.columns();
     }
 
@@ -111,8 +111,8 @@ protected:
 
 TEST_P(GridLayout, SaveThenLoadRoundTripsEveryColumnProperty)
 {
-    DBGridEh grid;
-    LoadGridLayout(*dm, grid, u"testgrid"_s);
+    DataGrid grid;
+    loadGridLayout(*database, grid, u"testgrid"_s);
     ASSERT_EQ(grid.columns().size(), 4);
 
     GridColumns changed {column(u"F_totalprice"_s, u"成交'金额"_s, 110), column(u"F_code"_s, u"编号"_s, 70),
@@ -129,7 +129,7 @@ TEST_P(GridLayout, SaveThenLoadRoundTripsEveryColumnProperty)
     changed[3].visible = false;
     grid.setColumns(changed);
 
-    EXPECT_TRUE(SaveGridLayout(*dm, grid, u"TestGrid"_s));
+    EXPECT_TRUE(saveGridLayout(*database, grid, u"TestGrid"_s));
     EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(u'\n').toStdString();
     EXPECT_EQ(describe(loaded(u"TESTGRID"_s)), describe(changed));
 }
@@ -137,41 +137,41 @@ TEST_P(GridLayout, SaveThenLoadRoundTripsEveryColumnProperty)
 TEST_P(GridLayout, KeyWithoutRowsKeepsTheGridAndSavingChangesNothing)
 {
     const GridColumns builtIn {column(u"F_code"_s, u"编号"_s), column(u"F_memo1"_s, u"备注"_s)};
-    DBGridEh grid;
+    DataGrid grid;
     grid.setColumns(builtIn);
     const QList<QStringList> before = storedRows();
 
-    LoadGridLayout(*dm, grid, u"nosuchgrid"_s);
+    loadGridLayout(*database, grid, u"nosuchgrid"_s);
     EXPECT_EQ(describe(grid.columns()), describe(builtIn));
 
-    EXPECT_TRUE(SaveGridLayout(*dm, grid, u"nosuchgrid"_s));
+    EXPECT_TRUE(saveGridLayout(*database, grid, u"nosuchgrid"_s));
     // A field without a row under an existing key is skipped, not inserted.
     grid.setColumns({column(u"F_memo1"_s, u"备注"_s)});
-    EXPECT_TRUE(SaveGridLayout(*dm, grid, u"TestGrid"_s));
+    EXPECT_TRUE(saveGridLayout(*database, grid, u"TestGrid"_s));
     EXPECT_EQ(storedRows(), before);
     EXPECT_TRUE(prompter.messages().isEmpty());
 }
 
 TEST_P(GridLayout, ChosenColumnStaysHiddenOnlyWhenSaved)
 {
-    DBGridEh grid;
-    LoadGridLayout(*dm, grid, u"TestGrid"_s);
+    DataGrid grid;
+    loadGridLayout(*database, grid, u"TestGrid"_s);
 
     answerChooser(1, u"取消"_s);
-    ChooseGridColumns(*dm, grid);
+    chooseGridColumns(*database, grid);
     EXPECT_TRUE(grid.columns().at(1).visible) << "取消 changes nothing";
 
     answerChooser(1, u"确定"_s);
-    ChooseGridColumns(*dm, grid);
+    chooseGridColumns(*database, grid);
     EXPECT_FALSE(grid.columns().at(1).visible);
     EXPECT_TRUE(loaded(u"TestGrid"_s).at(1).visible) << "not stored before the layout is saved";
 
     prompter.answerNo();
-    AskAndSaveGridLayout(*dm, grid, u"TestGrid"_s);
+    askAndSaveGridLayout(*database, grid, u"TestGrid"_s);
     EXPECT_TRUE(loaded(u"TestGrid"_s).at(1).visible);
 
     prompter.answerYes();
-    AskAndSaveGridLayout(*dm, grid, u"TestGrid"_s);
+    askAndSaveGridLayout(*database, grid, u"TestGrid"_s);
     EXPECT_EQ(prompter.messages(),
         (QStringList {u"真的要保存当前网格设置吗？"_s, u"真的要保存当前网格设置吗？"_s}));
     const GridColumns reopened = loaded(u"TestGrid"_s);
@@ -185,24 +185,24 @@ TEST_P(GridLayout, FailedSaveRollsBackEveryColumn)
 {
     // The third column's update fails, after two have run.
     if (GetParam() == TestEngine::Sqlite) {
-        ASSERT_TRUE(
-            dm->ExecSql(u"create trigger refuse before update on cfg_Grid "
-                        "when new.F_FieldName = 'F_totalprice' begin select raise(abort, 'refused'); end"_s));
+        ASSERT_TRUE(database->execSql(
+            u"create trigger refuse before update on cfg_Grid "
+            "when new.F_FieldName = 'F_totalprice' begin select raise(abort, 'refused'); end"_s));
     } else {
-        ASSERT_TRUE(dm->ExecSql(u"create function refuse() returns trigger as $$ begin "
-                                "raise exception 'refused'; end $$ language plpgsql"_s));
-        ASSERT_TRUE(dm->ExecSql(u"create trigger refuse before update on cfg_Grid for each row "
-                                "when (new.F_FieldName = 'F_totalprice') execute function refuse()"_s));
+        ASSERT_TRUE(database->execSql(u"create function refuse() returns trigger as $$ begin "
+                                      "raise exception 'refused'; end $$ language plpgsql"_s));
+        ASSERT_TRUE(database->execSql(u"create trigger refuse before update on cfg_Grid for each row "
+                                      "when (new.F_FieldName = 'F_totalprice') execute function refuse()"_s));
     }
-    DBGridEh grid;
-    LoadGridLayout(*dm, grid, u"TestGrid"_s);
+    DataGrid grid;
+    loadGridLayout(*database, grid, u"TestGrid"_s);
     const QList<QStringList> before = storedRows();
     GridColumns columns = grid.columns();
     for (GridColumn& c : columns)
         c.caption += u"改"_s;
     grid.setColumns(columns);
 
-    EXPECT_FALSE(SaveGridLayout(*dm, grid, u"TestGrid"_s));
+    EXPECT_FALSE(saveGridLayout(*database, grid, u"TestGrid"_s));
     EXPECT_EQ(prompter.messages(), QStringList {u"操作失败，请检查数据连接... "_s});
     EXPECT_EQ(storedRows(), before);
 }
@@ -210,10 +210,10 @@ TEST_P(GridLayout, FailedSaveRollsBackEveryColumn)
 TEST_P(GridLayout, FailedLoadIsReportedAndKeepsTheColumns)
 {
     const GridColumns builtIn {column(u"F_code"_s, u"编号"_s)};
-    DBGridEh grid;
+    DataGrid grid;
     grid.setColumns(builtIn);
-    ASSERT_TRUE(dm->ExecSql(u"drop table cfg_Grid"_s));
-    LoadGridLayout(*dm, grid, u"TestGrid"_s);
+    ASSERT_TRUE(database->execSql(u"drop table cfg_Grid"_s));
+    loadGridLayout(*database, grid, u"TestGrid"_s);
     EXPECT_EQ(describe(grid.columns()), describe(builtIn));
     EXPECT_EQ(prompter.messages(), QStringList {u"操作失败，请检查数据连接... "_s});
 }
@@ -234,7 +234,7 @@ TEST(GridLayoutFormats, DateFormatsAreToldFromNumberFormats)
         {QString(), false},
     };
     for (const auto& [format, isDate] : cases)
-        EXPECT_EQ(IsDateFormat(format), isDate) << format.toStdString();
+        EXPECT_EQ(isDateFormat(format), isDate) << format.toStdString();
 }
 
 } // namespace

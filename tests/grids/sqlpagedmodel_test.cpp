@@ -21,8 +21,8 @@ protected:
     // F_amount is the customer's number and F_totalprice a tenth of it.
     void addClients(int n)
     {
-        DbTransaction tx(*dm);
-        QSqlQuery q(dm->ADOcnn());
+        DbTransaction tx(*database);
+        QSqlQuery q(database->connection());
         ASSERT_TRUE(q.prepare(u"insert into t_client (F_code, F_name, F_amount, F_totalprice, F_memo1) "
                               "values (:code, :name, :amount, :total, :memo)"_s));
         for (int i = 1; i <= n; ++i) {
@@ -49,7 +49,7 @@ protected:
 
 TEST(GridColumns, BuiltinColumnsTakeTheDateRuleFromTheirFormat)
 {
-    const GridColumns columns = BuiltinColumns(u"CLIENTMAIN");
+    const GridColumns columns = builtinColumns(u"CLIENTMAIN");
     ASSERT_FALSE(columns.isEmpty());
     EXPECT_EQ(columns.first().fieldName, u"F_name"_s);
     EXPECT_EQ(columns.first().footerValue, u"合  计"_s);
@@ -61,14 +61,14 @@ TEST(GridColumns, BuiltinColumnsTakeTheDateRuleFromTheirFormat)
     EXPECT_FALSE(find(columns, u"F_name"_s).dateRule);
     EXPECT_FALSE(find(columns, u"F_totalprice"_s).dateRule);
     // A time of day is no date: its cells are never blanked.
-    EXPECT_FALSE(find(BuiltinColumns(u"tsrecman"), u"F_tstime"_s).dateRule);
-    EXPECT_TRUE(BuiltinColumns(u"no such grid").isEmpty());
+    EXPECT_FALSE(find(builtinColumns(u"tsrecman"), u"F_tstime"_s).dateRule);
+    EXPECT_TRUE(builtinColumns(u"no such grid").isEmpty());
 }
 
 TEST_P(PagedModel, PassesTheModelTesterAndPagesRowsInWithABoundedCache)
 {
     addClients(320);
-    SqlPagedModel model(*dm);
+    SqlPagedModel model(*database);
     model.setPageSize(25);
     model.setCacheLimit(3);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
@@ -105,7 +105,7 @@ TEST_P(PagedModel, PassesTheModelTesterAndPagesRowsInWithABoundedCache)
 TEST_P(PagedModel, SortTextsAreCheckedAgainstTheStatementsFields)
 {
     addClients(30);
-    SqlPagedModel model(*dm);
+    SqlPagedModel model(*database);
     ASSERT_TRUE(model.setQuery(u"select F_ID, F_code, F_name from t_client"_s));
     model.waitForLoaded();
     struct Case {
@@ -132,13 +132,13 @@ TEST_P(PagedModel, SortTextsAreCheckedAgainstTheStatementsFields)
             EXPECT_EQ(model.orderBy(), u"F_code DESC"_s);
         }
     }
-    EXPECT_EQ(dm->QueryInt(u"select count(*) from t_client"_s), 30);
+    EXPECT_EQ(database->queryInt(u"select count(*) from t_client"_s), 30);
 }
 
 TEST_P(PagedModel, RowsFollowTheSortWithEqualKeysInKeyOrder)
 {
     addClients(40);
-    SqlPagedModel model(*dm);
+    SqlPagedModel model(*database);
     model.setPageSize(7);
     ASSERT_TRUE(model.setQuery(u"select * from t_client where F_amount <= :most"_s, {{u"most"_s, 20}}));
     struct Case {
@@ -171,7 +171,7 @@ TEST_P(PagedModel, RowsFollowTheSortWithEqualKeysInKeyOrder)
 TEST_P(PagedModel, ANewerStatementWinsOverOneStillLoading)
 {
     addClients(300);
-    SqlPagedModel model(*dm);
+    SqlPagedModel model(*database);
     model.setPageSize(10);
     QSignalSpy loaded(&model, &SqlPagedModel::loaded);
     ASSERT_TRUE(model.setQuery(u"select * from t_client order by F_code"_s));
@@ -191,7 +191,7 @@ TEST_P(PagedModel, ANewerStatementWinsOverOneStillLoading)
 TEST_P(PagedModel, SumsAndFoundRowsCoverTheWholeListInItsOrder)
 {
     addClients(250);
-    SqlPagedModel model(*dm);
+    SqlPagedModel model(*database);
     model.setPageSize(20);
     ASSERT_TRUE(model.setQuery(u"select * from t_client where F_amount > :n"_s, {{u"n"_s, 50}}));
     ASSERT_TRUE(model.setOrderBy(u"F_code DESC"_s));
@@ -237,8 +237,9 @@ TEST_P(PagedModel, FoundRowsAreWhereThePagesPutThemWhateverTheSort)
         {u"Abc"_s, u"乙"_s}, {u"ab"_s, u"甲"_s}, {u"c"_s, QVariant()}, {u"B"_s, u"丙"_s},
         {QVariant(), u"甲"_s}};
     for (int i = 0; i < clients.size(); ++i) {
-        ASSERT_TRUE(dm->ExecSql(u"insert into t_client (F_code, F_name, F_XSshang) values (:c, :n, :x)"_s,
-            {{u"c"_s, code(i + 1)}, {u"n"_s, clients[i].first}, {u"x"_s, clients[i].second}}));
+        ASSERT_TRUE(
+            database->execSql(u"insert into t_client (F_code, F_name, F_XSshang) values (:c, :n, :x)"_s,
+                {{u"c"_s, code(i + 1)}, {u"n"_s, clients[i].first}, {u"x"_s, clients[i].second}}));
     }
     struct Case {
         QString statement;
@@ -253,7 +254,7 @@ TEST_P(PagedModel, FoundRowsAreWhereThePagesPutThemWhateverTheSort)
         // Without F_ID every row is numbered instead.
         {u"select F_code, F_name from t_client"_s, u"F_code DESC"_s},
     };
-    SqlPagedModel model(*dm);
+    SqlPagedModel model(*database);
     model.setPageSize(4);
     for (const Case& c : cases) {
         SCOPED_TRACE(QString(c.statement + u" / "_s + c.sort).toStdString());
@@ -284,7 +285,7 @@ TEST_P(PagedModel, FoundRowsAreWhereThePagesPutThemWhateverTheSort)
 TEST_P(PagedModel, AFailingStatementIsReportedAndLeavesAnEmptyListThatStillWorks)
 {
     addClients(12);
-    SqlPagedModel model(*dm);
+    SqlPagedModel model(*database);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_TRUE(model.setQuery(u"select * from t_client"_s));
     model.waitForLoaded();
@@ -311,12 +312,12 @@ TEST_P(PagedModel, AFailingStatementIsReportedAndLeavesAnEmptyListThatStillWorks
 TEST_P(PagedModel, RefreshShowsWhatWasSavedSinceAndKeepsTheSort)
 {
     addClients(5);
-    SqlPagedModel model(*dm);
+    SqlPagedModel model(*database);
     ASSERT_TRUE(model.setQuery(u"select * from t_client"_s));
     ASSERT_TRUE(model.setOrderBy(u"F_code DESC"_s));
     model.waitForLoaded();
     ASSERT_EQ(model.rowCount(), 5);
-    ASSERT_TRUE(dm->ExecSql(u"insert into t_client (F_code, F_name) values ('C9999', '新客户')"_s));
+    ASSERT_TRUE(database->execSql(u"insert into t_client (F_code, F_name) values ('C9999', '新客户')"_s));
     QSignalSpy loaded(&model, &SqlPagedModel::loaded);
     ASSERT_TRUE(model.refresh());
     model.waitForLoaded();
@@ -333,13 +334,13 @@ TEST_P(PagedModel, RefreshShowsWhatWasSavedSinceAndKeepsTheSort)
 
 TEST_P(PagedModel, CellsShowFormattedValuesAlignmentAndRowColours)
 {
-    ASSERT_TRUE(dm->ExecSql(u"insert into t_client (F_code, F_name, F_totalprice, F_amount, F_buyDate, "
-                            u"F_setupDate, F_IFshoukuan, "
-                            "F_useFlag) values ('A', '甲', 1234.5, 2, :nodate, :shown, :yes, :no)"_s,
+    ASSERT_TRUE(database->execSql(u"insert into t_client (F_code, F_name, F_totalprice, F_amount, F_buyDate, "
+                                  u"F_setupDate, F_IFshoukuan, "
+                                  "F_useFlag) values ('A', '甲', 1234.5, 2, :nodate, :shown, :yes, :no)"_s,
         {{u"nodate"_s, QDateTime(QDate(1900, 8, 14), QTime(0, 0))},
             {u"shown"_s, QDateTime(QDate(1901, 8, 14), QTime(0, 0))}, {u"yes"_s, true}, {u"no"_s, false}}));
-    SqlPagedModel model(*dm);
-    model.setColumns(BuiltinColumns(u"clientmain"));
+    SqlPagedModel model(*database);
+    model.setColumns(builtinColumns(u"clientmain"));
     model.setRowColours([&](int row) -> std::optional<std::pair<QColor, QColor>> {
         if (model.value(row, u"F_IFshoukuan"_s).toBool())
             return std::pair {QColor(Qt::blue), QColor(Qt::cyan)};
@@ -373,7 +374,7 @@ TEST_P(PagedModel, CellsShowFormattedValuesAlignmentAndRowColours)
     // A column whose field the statement does not give stays empty.
     GridColumn missing;
     missing.fieldName = u"F_nosuch"_s;
-    model.setColumns({BuiltinColumns(u"clientmain").first(), missing});
+    model.setColumns({builtinColumns(u"clientmain").first(), missing});
     EXPECT_EQ(model.index(0, 1).data().toString(), QString());
     EXPECT_EQ(model.index(0, 0).data().toString(), u"甲"_s);
 }

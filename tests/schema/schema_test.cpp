@@ -15,9 +15,9 @@ class NewDatabase : public EngineTest
 {
 protected:
     // Reopens the same database in a second data module.
-    std::unique_ptr<TdmData> reopen(QString* why, SchemaReport* report = nullptr)
+    std::unique_ptr<Database> reopen(QString* why, SchemaReport* report = nullptr)
     {
-        auto other = std::make_unique<TdmData>(*ini, prompter, clock);
+        auto other = std::make_unique<Database>(*ini, prompter, clock);
         if (!other->open(scratch->target(), why, report))
             return nullptr;
         return other;
@@ -26,15 +26,16 @@ protected:
 
 TEST_P(NewDatabase, HoldsTheShippedContents)
 {
-    EXPECT_EQ(dm->schemaVersion(), CurrentSchemaVersion);
-    EXPECT_TRUE(CheckDatabase(dm->ADOcnn(), dm->dialect()).isEmpty());
+    EXPECT_EQ(database->schemaVersion(), CurrentSchemaVersion);
+    EXPECT_TRUE(checkDatabase(database->connection(), database->dialect()).isEmpty());
 
     EXPECT_EQ(rows(u"select F_Name, F_Flag, F_xtFlag from OperList"_s).size(), 1);
-    const QString adminHash = dm->QueryText(u"select F_PassWord from OperList where F_Name = 'ADMIN'"_s);
-    EXPECT_TRUE(VerifyPassword(QString(), adminHash));
-    EXPECT_FALSE(VerifyPassword(u"admin"_s, adminHash));
+    const QString adminHash
+        = database->queryText(u"select F_PassWord from OperList where F_Name = 'ADMIN'"_s);
+    EXPECT_TRUE(verifyPassword(QString(), adminHash));
+    EXPECT_FALSE(verifyPassword(u"admin"_s, adminHash));
 
-    EXPECT_EQ(dm->QueryInt(u"select count(*) from Limits"_s), 36);
+    EXPECT_EQ(database->queryInt(u"select count(*) from Limits"_s), 36);
     EXPECT_EQ(rows(u"select F_code from Limits where F_flag = false"_s), (QList<QStringList> {{u"105"_s}}));
     QStringList codes;
     for (const QStringList& r : rows(u"select F_code from Limits order by F_code"_s))
@@ -63,44 +64,45 @@ TEST_P(NewDatabase, HoldsTheShippedContents)
         EXPECT_EQ(stored.first().first(), g.columns.front().fieldName.toString());
         EXPECT_EQ(stored.last().first(), g.columns.back().fieldName.toString());
     }
-    EXPECT_EQ(dm->QueryInt(u"select count(*) from cfg_import where F_tablename = 'T_CLIENT'"_s),
+    EXPECT_EQ(database->queryInt(u"select count(*) from cfg_import where F_tablename = 'T_CLIENT'"_s),
         static_cast<int>(shippedImportMap().size()));
-    EXPECT_EQ(dm->QueryInt(u"select count(*) from SysInfo"_s), 1);
+    EXPECT_EQ(database->queryInt(u"select count(*) from SysInfo"_s), 1);
 }
 
 TEST_P(NewDatabase, OpeningAgainChangesNothing)
 {
-    const int gridRows = dm->QueryInt(u"select count(*) from cfg_Grid"_s);
+    const int gridRows = database->queryInt(u"select count(*) from cfg_Grid"_s);
     QString why;
     SchemaReport report;
     auto again = reopen(&why, &report);
     ASSERT_TRUE(again) << why.toStdString();
     EXPECT_FALSE(report.created);
     EXPECT_EQ(report.fromVersion, CurrentSchemaVersion);
-    EXPECT_EQ(again->QueryInt(u"select count(*) from cfg_Grid"_s), gridRows);
-    EXPECT_EQ(again->QueryInt(u"select count(*) from OperList"_s), 1);
+    EXPECT_EQ(again->queryInt(u"select count(*) from cfg_Grid"_s), gridRows);
+    EXPECT_EQ(again->queryInt(u"select count(*) from OperList"_s), 1);
 }
 
 TEST_P(NewDatabase, RefusesADatabaseOfAnotherProgramOrANewerVersion)
 {
     QString why;
-    ASSERT_TRUE(dm->ExecSql(u"update SchemaInfo set F_version = :v"_s, {{u"v"_s, CurrentSchemaVersion + 1}}));
+    ASSERT_TRUE(
+        database->execSql(u"update SchemaInfo set F_version = :v"_s, {{u"v"_s, CurrentSchemaVersion + 1}}));
     EXPECT_FALSE(reopen(&why));
     EXPECT_TRUE(why.contains(u"高于本程序"_s)) << why.toStdString();
 
-    ASSERT_TRUE(dm->ExecSql(u"drop table SchemaInfo"_s));
+    ASSERT_TRUE(database->execSql(u"drop table SchemaInfo"_s));
     EXPECT_FALSE(reopen(&why));
     EXPECT_TRUE(why.contains(u"不是本系统的数据库"_s)) << why.toStdString();
     // Nothing was added to the foreign database.
-    EXPECT_EQ(dm->QueryInt(u"select count(*) from OperList"_s), 1);
-    EXPECT_FALSE(CheckDatabase(dm->ADOcnn(), dm->dialect()).isEmpty());
+    EXPECT_EQ(database->queryInt(u"select count(*) from OperList"_s), 1);
+    EXPECT_FALSE(checkDatabase(database->connection(), database->dialect()).isEmpty());
 }
 
 TEST_P(NewDatabase, CheckFindsMissingShippedRows)
 {
-    ASSERT_TRUE(dm->ExecSql(u"delete from Limits where F_code = '304'"_s));
-    ASSERT_TRUE(dm->ExecSql(u"delete from cfg_Grid where F_name = 'awokegl2'"_s));
-    const QStringList problems = CheckDatabase(dm->ADOcnn(), dm->dialect());
+    ASSERT_TRUE(database->execSql(u"delete from Limits where F_code = '304'"_s));
+    ASSERT_TRUE(database->execSql(u"delete from cfg_Grid where F_name = 'awokegl2'"_s));
+    const QStringList problems = checkDatabase(database->connection(), database->dialect());
     EXPECT_EQ(problems.size(), 2) << problems.join(u'\n').toStdString();
     EXPECT_TRUE(problems.join(u'\n').contains(u"304"_s));
     EXPECT_TRUE(problems.join(u'\n').contains(u"awokegl2"_s));
@@ -126,22 +128,22 @@ TEST_P(FailedCreation, LeavesNothingBehind)
     AppIni ini(home.filePath(u"config.ini"_s));
     ScriptedPrompter prompter;
     Clock clock;
-    TdmData dm(ini, prompter, clock);
+    Database database(ini, prompter, clock);
     ConnectionTarget raw = scratch.target();
     raw.upgradeSchema = false;
     QString why;
-    ASSERT_TRUE(dm.open(raw, &why)) << why.toStdString();
+    ASSERT_TRUE(database.open(raw, &why)) << why.toStdString();
     // A view takes the name of the last index, so creation fails at its very end.
-    ASSERT_TRUE(dm.ExecSql(u"create view ix_cfgimport_table as select 1 as x"_s));
-    dm.close();
+    ASSERT_TRUE(database.execSql(u"create view ix_cfgimport_table as select 1 as x"_s));
+    database.close();
 
-    EXPECT_FALSE(dm.open(scratch.target(), &why));
+    EXPECT_FALSE(database.open(scratch.target(), &why));
     EXPECT_TRUE(why.contains(u"未作任何改动"_s)) << why.toStdString();
-    ASSERT_TRUE(dm.open(raw, &why)) << why.toStdString();
-    EXPECT_TRUE(dm.dialect().existingTables(dm.ADOcnn()).isEmpty());
+    ASSERT_TRUE(database.open(raw, &why)) << why.toStdString();
+    EXPECT_TRUE(database.dialect().existingTables(database.connection()).isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Engines, FailedCreation, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres), EngineName);
+    Engines, FailedCreation, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres), engineName);
 
 } // namespace

@@ -137,15 +137,15 @@ void EngineTest::SetUp()
     home = std::make_unique<QTemporaryDir>();
     ini = std::make_unique<AppIni>(home->filePath(u"config.ini"_s));
     clock.setNow(QDateTime(QDate(2024, 3, 5), QTime(9, 30, 15)));
-    dm = std::make_unique<TdmData>(*ini, prompter, clock);
+    database = std::make_unique<Database>(*ini, prompter, clock);
     QString why;
-    ASSERT_TRUE(dm->open(scratch->target(), &why)) << why.toStdString();
-    dm->login().CurOper = u"admin"_s;
+    ASSERT_TRUE(database->open(scratch->target(), &why)) << why.toStdString();
+    database->login().currentOperator = u"admin"_s;
 }
 
 void EngineTest::TearDown()
 {
-    dm.reset();
+    database.reset();
     scratch.reset();
 }
 
@@ -154,7 +154,7 @@ QList<QStringList> EngineTest::rows(const QString& sql, const SqlParams& params)
     QList<QStringList> result;
     QSqlQuery q;
     QString why;
-    if (!dm->run(q, sql, params, &why)) {
+    if (!database->run(q, sql, params, &why)) {
         ADD_FAILURE() << "query failed: " << sql.toStdString() << ": " << why.toStdString();
         return result;
     }
@@ -170,7 +170,7 @@ QList<QStringList> EngineTest::rows(const QString& sql, const SqlParams& params)
     return result;
 }
 
-std::string EngineName(const ::testing::TestParamInfo<TestEngine>& info)
+std::string engineName(const ::testing::TestParamInfo<TestEngine>& info)
 {
     return info.param == TestEngine::Sqlite ? "SQLite" : "PostgreSQL";
 }

@@ -2,7 +2,7 @@
 
 #include "core/appini.h"
 #include "core/clock.h"
-#include "core/tdmdata.h"
+#include "core/database.h"
 #include "support/scriptedprompter.h"
 
 #include <QTemporaryDir>
@@ -63,11 +63,11 @@ protected:
     std::unique_ptr<AppIni> ini;
     ScriptedPrompter prompter;
     Clock clock;
-    std::unique_ptr<TdmData> dm;
+    std::unique_ptr<Database> database;
 };
 
-std::string EngineName(const ::testing::TestParamInfo<TestEngine>& info);
+std::string engineName(const ::testing::TestParamInfo<TestEngine>& info);
 
 #define INSTANTIATE_FOR_ENGINES(Suite)                                                                       \
     INSTANTIATE_TEST_SUITE_P(                                                                                \
-        Engines, Suite, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres), EngineName)
+        Engines, Suite, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres), engineName)

@@ -1,12 +1,12 @@
 #include "ui/clients/clienteditor.h"
 
 #include "core/clock.h"
+#include "core/database.h"
 #include "core/formats.h"
 #include "core/prompts.h"
-#include "core/tdmdata.h"
-#include "grids/dbgrideh.h"
+#include "grids/datagrid.h"
 #include "grids/sqlpagedmodel.h"
-#include "ui/clients/codepick.h"
+#include "ui/clients/codepickdialog.h"
 #include "ui/main/clientlistview.h"
 #include "ui/shared/editorkeys.h"
 #include "ui/shared/forms.h"
@@ -32,7 +32,7 @@
 using namespace Qt::StringLiterals;
 
 // ---------------------------------------------------------------------------------------------------
-// TfrmCltEdit
+// ClientEditor
 
 namespace
 {
@@ -119,25 +119,25 @@ QGridLayout* cellGrid(const QList<Cell>& cells, int columns, int labelWidth)
 
 } // namespace
 
-TfrmCltEdit::TfrmCltEdit(TdmData& dm, ClientListView& list, QWidget* parent)
+ClientEditor::ClientEditor(Database& database, ClientListView& list, QWidget* parent)
     : QDialog(parent)
-    , m_dm(dm)
+    , m_database(database)
     , m_list(list)
 {
-    setObjectName(u"TfrmCltEdit"_s);
+    setObjectName(u"ClientEditor"_s);
     setWindowTitle(u"用户资料编辑"_s);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     buildForm();
 
-    connect(rceAmount, &NumberEdit::valueChanged, this, &TfrmCltEdit::recomputeTotal);
-    connect(cePrice, &NumberEdit::valueChanged, this, &TfrmCltEdit::recomputeTotal);
-    connect(rceWHdate, &NumberEdit::valueChanged, this, &TfrmCltEdit::recomputeNextMaintenance);
-    connect(dtpWHbeginDate, &QDateEdit::dateChanged, this, &TfrmCltEdit::recomputeNextMaintenance);
-    connect(dtpWHendDate, &QDateEdit::dateChanged, this, &TfrmCltEdit::recomputeNextMaintenance);
-    connect(cbWH, &QCheckBox::toggled, pnlWH, &QWidget::setVisible);
-    connect(Button1, &QPushButton::clicked, this, &TfrmCltEdit::save);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_rceAmount, &NumberEdit::valueChanged, this, &ClientEditor::recomputeTotal);
+    connect(m_cePrice, &NumberEdit::valueChanged, this, &ClientEditor::recomputeTotal);
+    connect(m_rceWHdate, &NumberEdit::valueChanged, this, &ClientEditor::recomputeNextMaintenance);
+    connect(m_dtpWHbeginDate, &QDateEdit::dateChanged, this, &ClientEditor::recomputeNextMaintenance);
+    connect(m_dtpWHendDate, &QDateEdit::dateChanged, this, &ClientEditor::recomputeNextMaintenance);
+    connect(m_cbWH, &QCheckBox::toggled, m_pnlWH, &QWidget::setVisible);
+    connect(m_okButton, &QPushButton::clicked, this, &ClientEditor::save);
+    connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
     const struct {
         QToolButton* button;
@@ -145,17 +145,17 @@ TfrmCltEdit::TfrmCltEdit(TdmData& dm, ClientListView& list, QWidget* parent)
         const char16_t* key;
         const char16_t* caption;
     } dictionary[] = {
-        {sbType, cbbType, u"type", u"类别资料"},
-        {sbXingHao, cbbXingHao, u"xinghao", u"型号资料"},
-        {sbAddGoodA, cbbAddgoodA, u"addgood", u"赠品资料"},
-        {sbAddGoodB, cbbAddgoodB, u"addgood", u"赠品资料"},
-        {sbSetupDept, cbbSetupDept, u"setupdept", u"安装部资料"},
-        {sbMaker, cbbMaker, u"maker", u"业务员资料"},
-        {sbYQSGemp, cbbYQSGemp, u"YQSGemp", u"一期施工人员资料"},
-        {sbERSGemp, cbbERSGemp, u"ERSGemp", u"二期施工人员资料"},
-        {sbSQTSemp, cbbSQTSemp, u"SQTSemp", u"三期调试人员资料"},
-        {sbZJemp, cbbZJemp, u"ZJemp", u"质检人员资料"},
-        {sbXMjingLi, cbbXMjingLi, u"XMjingLi", u"项目经理资料"},
+        {m_sbType, m_cbbType, u"type", u"类别资料"},
+        {m_sbXingHao, m_cbbXingHao, u"xinghao", u"型号资料"},
+        {m_sbAddGoodA, m_cbbAddgoodA, u"addgood", u"赠品资料"},
+        {m_sbAddGoodB, m_cbbAddgoodB, u"addgood", u"赠品资料"},
+        {m_sbSetupDept, m_cbbSetupDept, u"setupdept", u"安装部资料"},
+        {m_sbMaker, m_cbbMaker, u"maker", u"业务员资料"},
+        {m_sbYQSGemp, m_cbbYQSGemp, u"YQSGemp", u"一期施工人员资料"},
+        {m_sbERSGemp, m_cbbERSGemp, u"ERSGemp", u"二期施工人员资料"},
+        {m_sbSQTSemp, m_cbbSQTSemp, u"SQTSemp", u"三期调试人员资料"},
+        {m_sbZJemp, m_cbbZJemp, u"ZJemp", u"质检人员资料"},
+        {m_sbXMjingLi, m_cbbXMjingLi, u"XMjingLi", u"项目经理资料"},
     };
     for (const auto& d : dictionary) {
         const QString key = QString::fromUtf16(d.key);
@@ -168,13 +168,13 @@ TfrmCltEdit::TfrmCltEdit(TdmData& dm, ClientListView& list, QWidget* parent)
     // 打印当前销售单据 is the main window's command: the button shows while the command does.
     QAction* print = list.window() ? list.window()->findChild<QAction*>(u"Action308"_s) : nullptr;
     if (print) {
-        btnPrint->setText(print->text());
-        auto follow = [this, print] { btnPrint->setVisible(print->isVisible()); };
+        m_printButton->setText(print->text());
+        auto follow = [this, print] { m_printButton->setVisible(print->isVisible()); };
         follow();
-        connect(print, &QAction::changed, btnPrint, follow);
-        connect(btnPrint, &QPushButton::clicked, print, &QAction::trigger);
+        connect(print, &QAction::changed, m_printButton, follow);
+        connect(m_printButton, &QPushButton::clicked, print, &QAction::trigger);
     } else {
-        btnPrint->setVisible(false);
+        m_printButton->setVisible(false);
     }
 
     for (QWidget* w : findChildren<QWidget*>())
@@ -183,110 +183,110 @@ TfrmCltEdit::TfrmCltEdit(TdmData& dm, ClientListView& list, QWidget* parent)
         b->setAutoDefault(false);
         b->setDefault(false);
     }
-    SetEditMode(false);
+    setEditMode(false);
     adjustSize();
     setFixedSize(sizeHint());
 }
 
-TfrmCltEdit::~TfrmCltEdit() = default;
+ClientEditor::~ClientEditor() = default;
 
-void TfrmCltEdit::buildForm()
+void ClientEditor::buildForm()
 {
-    edtName = chineseEdit(u"edtName"_s);
-    edtcode = chineseEdit(u"edtcode"_s);
-    edtBuyAddress = chineseEdit(u"edtBuyAddress"_s);
-    edtphone = chineseEdit(u"edtphone"_s);
-    edthandphone = chineseEdit(u"edthandphone"_s);
-    cbbType = pickBox(u"cbbType"_s);
-    sbType = pickButton(u"sbType"_s, u"增加类别"_s);
-    edtJScode = chineseEdit(u"edtJScode"_s);
-    cbbXingHao = pickBox(u"cbbXingHao"_s);
-    sbXingHao = pickButton(u"sbXingHao"_s, u"增加型号"_s);
-    rceAmount = numberEdit(u"rceAmount"_s, -1);
-    cePrice = numberEdit(u"cePrice"_s, 4);
-    ceTotalPrice = numberEdit(u"ceTotalPrice"_s, 4);
-    cbbAddgoodA = pickBox(u"cbbAddgoodA"_s);
-    sbAddGoodA = pickButton(u"sbAddGoodA"_s, QString());
-    rceAddAmountA = numberEdit(u"rceAddAmountA"_s, -1);
-    cbbAddgoodB = pickBox(u"cbbAddgoodB"_s);
-    sbAddGoodB = pickButton(u"sbAddGoodB"_s, QString());
-    rceAddAmountB = numberEdit(u"rceAddAmountB"_s, -1);
-    edtPostcode = chineseEdit(u"edtPostcode"_s);
-    edtXSshang = chineseEdit(u"edtXSshang"_s);
-    ceShoukuan = numberEdit(u"ceShoukuan"_s, 4);
-    ceERfukuan = numberEdit(u"ceERfukuan"_s, 4);
-    ceERfukuan->setDisplayFormat(u"￥,0.00##;-￥,0.00##"_s);
-    ceHTweikuan = numberEdit(u"ceHTweikuan"_s, 4);
-    ceHTweikuan->setDisplayFormat(u"￥,0.00##;-￥,0.00##"_s);
-    dtpBuyDate = named(new DatePicker(false), u"dtpBuyDate"_s);
-    cbbSetupDept = pickBox(u"cbbSetupDept"_s);
-    sbSetupDept = pickButton(u"sbSetupDept"_s, QString());
-    dtpSetupDate = named(new DatePicker(true), u"dtpSetupDate"_s);
-    dtpsetupDate1 = named(new DatePicker(true), u"dtpsetupDate1"_s);
-    edtZXemp = chineseEdit(u"edtZXemp"_s);
-    edtZXphone = chineseEdit(u"edtZXphone"_s);
-    edtKPcode = chineseEdit(u"edtKPcode"_s);
-    cbbMaker = pickBox(u"cbbMaker"_s);
-    sbMaker = pickButton(u"sbMaker"_s, QString());
-    edtKDcode = chineseEdit(u"edtKDcode"_s);
-    cbIFshoukuan = named(new QCheckBox(u"收款否"_s), u"cbIFshoukuan"_s);
-    cbUseFlag = named(new QCheckBox(u"使用否"_s), u"cbUseFlag"_s);
+    m_edtName = chineseEdit(u"edtName"_s);
+    m_edtcode = chineseEdit(u"edtcode"_s);
+    m_edtBuyAddress = chineseEdit(u"edtBuyAddress"_s);
+    m_edtphone = chineseEdit(u"edtphone"_s);
+    m_edthandphone = chineseEdit(u"edthandphone"_s);
+    m_cbbType = pickBox(u"cbbType"_s);
+    m_sbType = pickButton(u"sbType"_s, u"增加类别"_s);
+    m_edtJScode = chineseEdit(u"edtJScode"_s);
+    m_cbbXingHao = pickBox(u"cbbXingHao"_s);
+    m_sbXingHao = pickButton(u"sbXingHao"_s, u"增加型号"_s);
+    m_rceAmount = numberEdit(u"rceAmount"_s, -1);
+    m_cePrice = numberEdit(u"cePrice"_s, 4);
+    m_ceTotalPrice = numberEdit(u"ceTotalPrice"_s, 4);
+    m_cbbAddgoodA = pickBox(u"cbbAddgoodA"_s);
+    m_sbAddGoodA = pickButton(u"sbAddGoodA"_s, QString());
+    m_rceAddAmountA = numberEdit(u"rceAddAmountA"_s, -1);
+    m_cbbAddgoodB = pickBox(u"cbbAddgoodB"_s);
+    m_sbAddGoodB = pickButton(u"sbAddGoodB"_s, QString());
+    m_rceAddAmountB = numberEdit(u"rceAddAmountB"_s, -1);
+    m_edtPostcode = chineseEdit(u"edtPostcode"_s);
+    m_edtXSshang = chineseEdit(u"edtXSshang"_s);
+    m_ceShoukuan = numberEdit(u"ceShoukuan"_s, 4);
+    m_ceERfukuan = numberEdit(u"ceERfukuan"_s, 4);
+    m_ceERfukuan->setDisplayFormat(u"￥,0.00##;-￥,0.00##"_s);
+    m_ceHTweikuan = numberEdit(u"ceHTweikuan"_s, 4);
+    m_ceHTweikuan->setDisplayFormat(u"￥,0.00##;-￥,0.00##"_s);
+    m_dtpBuyDate = named(new DatePicker(false), u"dtpBuyDate"_s);
+    m_cbbSetupDept = pickBox(u"cbbSetupDept"_s);
+    m_sbSetupDept = pickButton(u"sbSetupDept"_s, QString());
+    m_dtpSetupDate = named(new DatePicker(true), u"dtpSetupDate"_s);
+    m_dtpsetupDate1 = named(new DatePicker(true), u"dtpsetupDate1"_s);
+    m_edtZXemp = chineseEdit(u"edtZXemp"_s);
+    m_edtZXphone = chineseEdit(u"edtZXphone"_s);
+    m_edtKPcode = chineseEdit(u"edtKPcode"_s);
+    m_cbbMaker = pickBox(u"cbbMaker"_s);
+    m_sbMaker = pickButton(u"sbMaker"_s, QString());
+    m_edtKDcode = chineseEdit(u"edtKDcode"_s);
+    m_cbIFshoukuan = named(new QCheckBox(u"收款否"_s), u"cbIFshoukuan"_s);
+    m_cbUseFlag = named(new QCheckBox(u"使用否"_s), u"cbUseFlag"_s);
 
-    cbbYQSGemp = pickBox(u"cbbYQSGemp"_s);
-    sbYQSGemp = pickButton(u"sbYQSGemp"_s, QString());
-    cbbERSGemp = pickBox(u"cbbERSGemp"_s);
-    sbERSGemp = pickButton(u"sbERSGemp"_s, QString());
-    cbbSQTSemp = pickBox(u"cbbSQTSemp"_s);
-    sbSQTSemp = pickButton(u"sbSQTSemp"_s, QString());
-    cbbZJemp = pickBox(u"cbbZJemp"_s);
-    sbZJemp = pickButton(u"sbZJemp"_s, QString());
-    cbbXMjingLi = pickBox(u"cbbXMjingLi"_s);
-    sbXMjingLi = pickButton(u"sbXMjingLi"_s, QString());
-    dtpYQdate = named(new DatePicker(true), u"dtpYQdate"_s);
-    dtpEQdate = named(new DatePicker(true), u"dtpEQdate"_s);
-    dtpTSdate = named(new DatePicker(true), u"dtpTSdate"_s);
+    m_cbbYQSGemp = pickBox(u"cbbYQSGemp"_s);
+    m_sbYQSGemp = pickButton(u"sbYQSGemp"_s, QString());
+    m_cbbERSGemp = pickBox(u"cbbERSGemp"_s);
+    m_sbERSGemp = pickButton(u"sbERSGemp"_s, QString());
+    m_cbbSQTSemp = pickBox(u"cbbSQTSemp"_s);
+    m_sbSQTSemp = pickButton(u"sbSQTSemp"_s, QString());
+    m_cbbZJemp = pickBox(u"cbbZJemp"_s);
+    m_sbZJemp = pickButton(u"sbZJemp"_s, QString());
+    m_cbbXMjingLi = pickBox(u"cbbXMjingLi"_s);
+    m_sbXMjingLi = pickButton(u"sbXMjingLi"_s, QString());
+    m_dtpYQdate = named(new DatePicker(true), u"dtpYQdate"_s);
+    m_dtpEQdate = named(new DatePicker(true), u"dtpEQdate"_s);
+    m_dtpTSdate = named(new DatePicker(true), u"dtpTSdate"_s);
 
     // The two payment flags share the last row of the customer block.
     auto* flags = new QWidget;
     auto* flagsRow = new QHBoxLayout(flags);
     flagsRow->setContentsMargins(0, 0, 0, 0);
-    flagsRow->addWidget(cbIFshoukuan);
-    flagsRow->addWidget(cbUseFlag);
+    flagsRow->addWidget(m_cbIFshoukuan);
+    flagsRow->addWidget(m_cbUseFlag);
     flagsRow->addStretch();
 
     const int labelWidth = fontMetrics().horizontalAdvance(u"装修联系人电话："_s) + 6;
     auto* clientBox = new QGroupBox(u"客户资料"_s);
     clientBox->setLayout(cellGrid(
         {
-            {u"工程名称："_s, edtName},
-            {u"合同编号："_s, edtcode},
-            {u"地    址："_s, edtBuyAddress},
-            {u"固定电话："_s, edtphone},
-            {u"手    机："_s, edthandphone},
-            {u"类    型："_s, cbbType, sbType},
-            {u"机身编码："_s, edtJScode},
-            {u"主机型号："_s, cbbXingHao, sbXingHao},
-            {u"台    数："_s, rceAmount},
-            {u"合同折扣："_s, cePrice},
-            {u"成交金额："_s, ceTotalPrice},
-            {u"赠品名称A："_s, cbbAddgoodA, sbAddGoodA},
-            {u"赠品数量A："_s, rceAddAmountA},
-            {u"赠品名称B："_s, cbbAddgoodB, sbAddGoodB},
-            {u"赠品数量B："_s, rceAddAmountB},
-            {u"邮    编："_s, edtPostcode},
-            {u"销 售 商："_s, edtXSshang},
-            {u"一期首付款"_s, ceShoukuan},
-            {u"二期付款："_s, ceERfukuan},
-            {u"合同尾款："_s, ceHTweikuan},
-            {u"购买日期："_s, dtpBuyDate},
-            {u"技术支持："_s, cbbSetupDept, sbSetupDept},
-            {u"交底时间："_s, dtpSetupDate},
-            {u"一期进场时间："_s, dtpsetupDate1},
-            {u"装修联系人"_s, edtZXemp},
-            {u"装修联系人电话："_s, edtZXphone},
-            {u"票 据 号："_s, edtKPcode},
-            {u"业 务 员："_s, cbbMaker, sbMaker},
-            {u"施工项目："_s, edtKDcode},
+            {u"工程名称："_s, m_edtName},
+            {u"合同编号："_s, m_edtcode},
+            {u"地    址："_s, m_edtBuyAddress},
+            {u"固定电话："_s, m_edtphone},
+            {u"手    机："_s, m_edthandphone},
+            {u"类    型："_s, m_cbbType, m_sbType},
+            {u"机身编码："_s, m_edtJScode},
+            {u"主机型号："_s, m_cbbXingHao, m_sbXingHao},
+            {u"台    数："_s, m_rceAmount},
+            {u"合同折扣："_s, m_cePrice},
+            {u"成交金额："_s, m_ceTotalPrice},
+            {u"赠品名称A："_s, m_cbbAddgoodA, m_sbAddGoodA},
+            {u"赠品数量A："_s, m_rceAddAmountA},
+            {u"赠品名称B："_s, m_cbbAddgoodB, m_sbAddGoodB},
+            {u"赠品数量B："_s, m_rceAddAmountB},
+            {u"邮    编："_s, m_edtPostcode},
+            {u"销 售 商："_s, m_edtXSshang},
+            {u"一期首付款"_s, m_ceShoukuan},
+            {u"二期付款："_s, m_ceERfukuan},
+            {u"合同尾款："_s, m_ceHTweikuan},
+            {u"购买日期："_s, m_dtpBuyDate},
+            {u"技术支持："_s, m_cbbSetupDept, m_sbSetupDept},
+            {u"交底时间："_s, m_dtpSetupDate},
+            {u"一期进场时间："_s, m_dtpsetupDate1},
+            {u"装修联系人"_s, m_edtZXemp},
+            {u"装修联系人电话："_s, m_edtZXphone},
+            {u"票 据 号："_s, m_edtKPcode},
+            {u"业 务 员："_s, m_cbbMaker, m_sbMaker},
+            {u"施工项目："_s, m_edtKDcode},
             {QString(), flags},
         },
         3, labelWidth));
@@ -294,37 +294,37 @@ void TfrmCltEdit::buildForm()
     auto* workBox = new QGroupBox(u"施工信息"_s);
     workBox->setLayout(cellGrid(
         {
-            {u"一期施工人员："_s, cbbYQSGemp, sbYQSGemp},
-            {u"二期施工人员："_s, cbbERSGemp, sbERSGemp},
-            {u"三期调试人员："_s, cbbSQTSemp, sbSQTSemp},
-            {u"质检人员："_s, cbbZJemp, sbZJemp},
-            {u"项目经理："_s, cbbXMjingLi, sbXMjingLi},
-            {u"一期完工日期："_s, dtpYQdate},
-            {u"二期完工日期："_s, dtpEQdate},
-            {u"调试日期："_s, dtpTSdate},
+            {u"一期施工人员："_s, m_cbbYQSGemp, m_sbYQSGemp},
+            {u"二期施工人员："_s, m_cbbERSGemp, m_sbERSGemp},
+            {u"三期调试人员："_s, m_cbbSQTSemp, m_sbSQTSemp},
+            {u"质检人员："_s, m_cbbZJemp, m_sbZJemp},
+            {u"项目经理："_s, m_cbbXMjingLi, m_sbXMjingLi},
+            {u"一期完工日期："_s, m_dtpYQdate},
+            {u"二期完工日期："_s, m_dtpEQdate},
+            {u"调试日期："_s, m_dtpTSdate},
         },
         3, labelWidth));
 
     // Pages: notes, custom fields, periodic maintenance.
-    pcPages = named(new QTabWidget, u"pcPages"_s);
-    memo1 = named(new QPlainTextEdit, u"memo1"_s);
-    memo1->setProperty("imeChinese", true);
-    memo1->setTabChangesFocus(true);
-    pcPages->addTab(memo1, u" 备注信息 "_s);
+    m_pcPages = named(new QTabWidget, u"pcPages"_s);
+    m_memo1 = named(new QPlainTextEdit, u"memo1"_s);
+    m_memo1->setProperty("imeChinese", true);
+    m_memo1->setTabChangesFocus(true);
+    m_pcPages->addTab(m_memo1, u" 备注信息 "_s);
 
-    edtZF1 = chineseEdit(u"edtZF1"_s);
-    edtZF2 = chineseEdit(u"edtZF2"_s);
-    edtZF3 = chineseEdit(u"edtZF3"_s);
-    edtZF4 = named(new QLineEdit, u"edtZF4"_s);
-    edtZF5 = named(new QLineEdit, u"edtZF5"_s);
-    rceSZ1 = numberEdit(u"rceSZ1"_s, -1);
-    rceSZ2 = numberEdit(u"rceSZ2"_s, -1);
-    rceSZ3 = numberEdit(u"rceSZ3"_s, -1);
-    dtpRQ1 = named(new DatePicker(true), u"dtpRQ1"_s);
-    dtpRQ2 = named(new DatePicker(true), u"dtpRQ2"_s);
-    dtpRQ3 = named(new DatePicker(true), u"dtpRQ3"_s);
-    QWidget* const customFields[11]
-        = {edtZF1, edtZF2, edtZF3, edtZF4, edtZF5, rceSZ1, rceSZ2, rceSZ3, dtpRQ1, dtpRQ2, dtpRQ3};
+    m_edtZF1 = chineseEdit(u"edtZF1"_s);
+    m_edtZF2 = chineseEdit(u"edtZF2"_s);
+    m_edtZF3 = chineseEdit(u"edtZF3"_s);
+    m_edtZF4 = named(new QLineEdit, u"edtZF4"_s);
+    m_edtZF5 = named(new QLineEdit, u"edtZF5"_s);
+    m_rceSZ1 = numberEdit(u"rceSZ1"_s, -1);
+    m_rceSZ2 = numberEdit(u"rceSZ2"_s, -1);
+    m_rceSZ3 = numberEdit(u"rceSZ3"_s, -1);
+    m_dtpRQ1 = named(new DatePicker(true), u"dtpRQ1"_s);
+    m_dtpRQ2 = named(new DatePicker(true), u"dtpRQ2"_s);
+    m_dtpRQ3 = named(new DatePicker(true), u"dtpRQ3"_s);
+    QWidget* const customFields[11] = {m_edtZF1, m_edtZF2, m_edtZF3, m_edtZF4, m_edtZF5, m_rceSZ1, m_rceSZ2,
+        m_rceSZ3, m_dtpRQ1, m_dtpRQ2, m_dtpRQ3};
     const char16_t* const customNames[11]
         = {u"ZF1", u"ZF2", u"ZF3", u"ZF4", u"ZF5", u"SZ1", u"SZ2", u"SZ3", u"RQ1", u"RQ2", u"RQ3"};
     const char16_t* const customCaptions[11]
@@ -333,54 +333,54 @@ void TfrmCltEdit::buildForm()
     auto* customPage = new QWidget;
     auto* customGrid = new QGridLayout(customPage);
     for (int i = 0; i < 11; ++i) {
-        lblCustom[i] = named(
+        m_customLabels[i] = named(
             new QLabel(QString::fromUtf16(customCaptions[i])), u"lbl"_s % QString::fromUtf16(customNames[i]));
-        lblCustom[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        lblCustom[i]->setBuddy(customFields[i]);
-        customGrid->addWidget(lblCustom[i], i / 3, (i % 3) * 2);
+        m_customLabels[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_customLabels[i]->setBuddy(customFields[i]);
+        customGrid->addWidget(m_customLabels[i], i / 3, (i % 3) * 2);
         customGrid->addWidget(customFields[i], i / 3, (i % 3) * 2 + 1);
     }
     for (int c = 0; c < 3; ++c)
         customGrid->setColumnStretch(c * 2 + 1, 1);
-    pcPages->addTab(customPage, u" 自定义项 "_s);
+    m_pcPages->addTab(customPage, u" 自定义项 "_s);
 
     auto* remindPage = new QWidget;
     auto* remindRow = new QHBoxLayout(remindPage);
-    cbWH = named(new QCheckBox(u"周期维护否"_s), u"cbWH"_s);
-    pnlWH = named(new QWidget, u"pnlWH"_s);
-    rceWHdate = numberEdit(u"rceWHdate"_s, -1);
-    rceWHdate->setMaximumWidth(80);
-    dtpWHbeginDate = named(new DatePicker(false), u"dtpWHbeginDate"_s);
-    dtpWHendDate = named(new DatePicker(false), u"dtpWHendDate"_s);
-    auto* panelRow = new QHBoxLayout(pnlWH);
+    m_cbWH = named(new QCheckBox(u"周期维护否"_s), u"cbWH"_s);
+    m_pnlWH = named(new QWidget, u"pnlWH"_s);
+    m_rceWHdate = numberEdit(u"rceWHdate"_s, -1);
+    m_rceWHdate->setMaximumWidth(80);
+    m_dtpWHbeginDate = named(new DatePicker(false), u"dtpWHbeginDate"_s);
+    m_dtpWHendDate = named(new DatePicker(false), u"dtpWHendDate"_s);
+    auto* panelRow = new QHBoxLayout(m_pnlWH);
     panelRow->setContentsMargins(0, 0, 0, 0);
     panelRow->addWidget(new QLabel(u"维护周期"_s));
-    panelRow->addWidget(rceWHdate);
+    panelRow->addWidget(m_rceWHdate);
     panelRow->addWidget(new QLabel(u"天"_s));
     panelRow->addSpacing(16);
     panelRow->addWidget(new QLabel(u"首次维护日期"_s));
-    panelRow->addWidget(dtpWHbeginDate);
+    panelRow->addWidget(m_dtpWHbeginDate);
     panelRow->addSpacing(16);
     panelRow->addWidget(new QLabel(u"下次维护日期"_s));
-    panelRow->addWidget(dtpWHendDate);
+    panelRow->addWidget(m_dtpWHendDate);
     panelRow->addStretch();
     // The reminder date is loaded and written back but never shown.
     auto* awokeLabel = new QLabel(u"用户提醒："_s);
-    dtpAwokeDate = named(new DatePicker(true), u"dtpAwokeDate"_s);
+    m_dtpAwokeDate = named(new DatePicker(true), u"dtpAwokeDate"_s);
     awokeLabel->hide();
-    dtpAwokeDate->hide();
-    remindRow->addWidget(cbWH, 0, Qt::AlignTop);
+    m_dtpAwokeDate->hide();
+    remindRow->addWidget(m_cbWH, 0, Qt::AlignTop);
     remindRow->addSpacing(16);
-    remindRow->addWidget(pnlWH, 1, Qt::AlignTop);
+    remindRow->addWidget(m_pnlWH, 1, Qt::AlignTop);
     remindRow->addWidget(awokeLabel);
-    remindRow->addWidget(dtpAwokeDate);
-    pcPages->addTab(remindPage, u" 定期提醒 "_s);
-    pcPages->setFixedHeight(150);
+    remindRow->addWidget(m_dtpAwokeDate);
+    m_pcPages->addTab(remindPage, u" 定期提醒 "_s);
+    m_pcPages->setFixedHeight(150);
 
     // Bottom row.
-    CheckBox1 = named(new QCheckBox(u"连续新增"_s), u"CheckBox1"_s);
-    DBNavigator1 = named(new QWidget, u"DBNavigator1"_s);
-    auto* navRow = new QHBoxLayout(DBNavigator1);
+    m_keepAdding = named(new QCheckBox(u"连续新增"_s), u"CheckBox1"_s);
+    m_navigator = named(new QWidget, u"DBNavigator1"_s);
+    auto* navRow = new QHBoxLayout(m_navigator);
     navRow->setContentsMargins(0, 0, 0, 0);
     navRow->setSpacing(0);
     const struct {
@@ -400,296 +400,296 @@ void TfrmCltEdit::buildForm()
         connect(b, &QToolButton::clicked, this, [this, i] { navigate(i); });
         navRow->addWidget(b);
     }
-    edtEmpName = named(new QLineEdit, u"edtEmpName"_s);
-    edtEmpName->setReadOnly(true);
-    edtEmpName->setFocusPolicy(Qt::ClickFocus);
-    edtEmpName->setMaximumWidth(120);
-    QPalette aqua = edtEmpName->palette();
+    m_edtEmpName = named(new QLineEdit, u"edtEmpName"_s);
+    m_edtEmpName->setReadOnly(true);
+    m_edtEmpName->setFocusPolicy(Qt::ClickFocus);
+    m_edtEmpName->setMaximumWidth(120);
+    QPalette aqua = m_edtEmpName->palette();
     aqua.setColor(QPalette::Base, operatorBoxColour);
-    edtEmpName->setPalette(aqua);
-    btnPrint = named(new QPushButton, u"btnPrint"_s);
-    Button1 = named(new QPushButton(u"确定"_s), u"Button1"_s);
-    Button2 = named(new QPushButton(u"取消"_s), u"Button2"_s);
+    m_edtEmpName->setPalette(aqua);
+    m_printButton = named(new QPushButton, u"btnPrint"_s);
+    m_okButton = named(new QPushButton(u"确定"_s), u"Button1"_s);
+    m_cancelButton = named(new QPushButton(u"取消"_s), u"Button2"_s);
 
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(CheckBox1);
-    bottom->addWidget(DBNavigator1);
+    bottom->addWidget(m_keepAdding);
+    bottom->addWidget(m_navigator);
     bottom->addStretch();
     auto* operLabel = new QLabel(u"制 单 人："_s);
-    operLabel->setBuddy(edtEmpName);
+    operLabel->setBuddy(m_edtEmpName);
     bottom->addWidget(operLabel);
-    bottom->addWidget(edtEmpName);
+    bottom->addWidget(m_edtEmpName);
     bottom->addSpacing(12);
-    bottom->addWidget(btnPrint);
-    bottom->addWidget(Button1);
-    bottom->addWidget(Button2);
+    bottom->addWidget(m_printButton);
+    bottom->addWidget(m_okButton);
+    bottom->addWidget(m_cancelButton);
 
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(6);
     layout->addWidget(clientBox);
     layout->addWidget(workBox);
-    layout->addWidget(pcPages);
+    layout->addWidget(m_pcPages);
     layout->addLayout(bottom);
 }
 
-bool TfrmCltEdit::prepare(int mode)
+bool ClientEditor::prepare(int mode)
 {
     fillPickLists();
     applyShowSettings();
     switch (mode) {
     case 1:
-        SetEditMode(true);
-        return LoadFields(true);
+        setEditMode(true);
+        return loadFields(true);
     case 2:
-        SetEditMode(false);
-        return LoadFields(true);
+        setEditMode(false);
+        return loadFields(true);
     default:
-        SetEditMode(false);
-        return LoadFields(false);
+        setEditMode(false);
+        return loadFields(false);
     }
 }
 
-void TfrmCltEdit::OpenEditor(int mode)
+void ClientEditor::openEditor(int mode)
 {
     if (prepare(mode))
-        m_dm.prompter().execDialog(*this);
+        m_database.prompter().execDialog(*this);
 }
 
-void TfrmCltEdit::fillPickLists()
+void ClientEditor::fillPickLists()
 {
     const struct {
         QComboBox* box;
         const char16_t* key;
     } lists[] = {
-        {cbbType, u"type"},
-        {cbbXingHao, u"xinghao"},
-        {cbbAddgoodA, u"addgood"},
-        {cbbAddgoodB, u"addgood"},
-        {cbbSetupDept, u"setupdept"},
-        {cbbMaker, u"maker"},
-        {cbbYQSGemp, u"YQSGemp"},
-        {cbbERSGemp, u"ERSGemp"},
-        {cbbSQTSemp, u"SQTSemp"},
-        {cbbZJemp, u"ZJemp"},
-        {cbbXMjingLi, u"XMjingLi"},
+        {m_cbbType, u"type"},
+        {m_cbbXingHao, u"xinghao"},
+        {m_cbbAddgoodA, u"addgood"},
+        {m_cbbAddgoodB, u"addgood"},
+        {m_cbbSetupDept, u"setupdept"},
+        {m_cbbMaker, u"maker"},
+        {m_cbbYQSGemp, u"YQSGemp"},
+        {m_cbbERSGemp, u"ERSGemp"},
+        {m_cbbSQTSemp, u"SQTSemp"},
+        {m_cbbZJemp, u"ZJemp"},
+        {m_cbbXMjingLi, u"XMjingLi"},
     };
     for (const auto& l : lists)
-        FillPickList(m_dm, PickListStatement(), {{u"key"_s, QString::fromUtf16(l.key)}}, l.box);
+        fillPickList(m_database, pickListStatement(), {{u"key"_s, QString::fromUtf16(l.key)}}, l.box);
 }
 
-void TfrmCltEdit::applyShowSettings()
+void ClientEditor::applyShowSettings()
 {
-    ApplyImeToControls(this, m_dm.display().ImeName);
-    const QStringList& custom = m_dm.login().CustomValues;
+    applyImeToControls(this, m_database.display().imeName);
+    const QStringList& custom = m_database.login().customValues;
     for (int i = 0; i < 11 && i < custom.size(); ++i)
-        lblCustom[i]->setText(custom[i] % u"："_s);
-    const DisplayState& display = m_dm.display();
-    cePrice->setDisplayFormat(display.PriceFormat);
-    rceAmount->setDisplayFormat(display.AmountFormat);
-    rceAddAmountA->setDisplayFormat(display.AmountFormat);
-    rceAddAmountB->setDisplayFormat(display.AmountFormat);
-    ceTotalPrice->setDisplayFormat(display.MoneyFormat);
-    ceShoukuan->setDisplayFormat(display.MoneyFormat);
+        m_customLabels[i]->setText(custom[i] % u"："_s);
+    const DisplayState& display = m_database.display();
+    m_cePrice->setDisplayFormat(display.priceFormat);
+    m_rceAmount->setDisplayFormat(display.amountFormat);
+    m_rceAddAmountA->setDisplayFormat(display.amountFormat);
+    m_rceAddAmountB->setDisplayFormat(display.amountFormat);
+    m_ceTotalPrice->setDisplayFormat(display.moneyFormat);
+    m_ceShoukuan->setDisplayFormat(display.moneyFormat);
 }
 
-void TfrmCltEdit::SetEditMode(bool editing)
+void ClientEditor::setEditMode(bool editing)
 {
-    EditMode = editing;
-    CheckBox1->setVisible(!editing);
-    DBNavigator1->setVisible(editing);
+    m_editMode = editing;
+    m_keepAdding->setVisible(!editing);
+    m_navigator->setVisible(editing);
     setWindowTitle(editing ? u"用户档案 - 修改"_s : u"用户档案 - 新增"_s);
 }
 
-bool TfrmCltEdit::LoadFields(bool fromCurrent)
+bool ClientEditor::loadFields(bool fromCurrent)
 {
     if (fromCurrent) {
         const qint64 id = m_list.currentClientId();
         ClientRecord record;
-        if (id < 0 || !LoadClient(m_dm, id, record))
+        if (id < 0 || !loadClient(m_database, id, record))
             return false;
         fillForm(record);
         return true;
     }
 
     ClientRecord empty;
-    empty.WHbeginDate = m_dm.clock().today();
+    empty.WHbeginDate = m_database.clock().today();
     empty.WHendDate = empty.WHbeginDate;
     fillForm(empty);
-    dtpBuyDate->setDate(m_dm.clock().today());
-    if (m_dm.login().bZDcode) {
+    m_dtpBuyDate->setDate(m_database.clock().today());
+    if (m_database.login().autoNumbering) {
         setAutoNumberLook();
         return setNextCode();
     }
     return true;
 }
 
-void TfrmCltEdit::fillForm(const ClientRecord& r)
+void ClientEditor::fillForm(const ClientRecord& r)
 {
-    const QDate today = m_dm.clock().today();
+    const QDate today = m_database.clock().today();
     m_loading = true;
-    edtName->setText(r.name);
-    edtcode->setText(r.code);
-    edtBuyAddress->setText(r.buyAddress);
-    edtphone->setText(r.phone);
-    edthandphone->setText(r.handPhone);
-    SelectPickItem(r.type, cbbType);
-    edtJScode->setText(r.JScode);
-    SelectPickItem(r.xinghao, cbbXingHao);
-    rceAmount->setValue(r.amount);
-    cePrice->setValue(r.price);
+    m_edtName->setText(r.name);
+    m_edtcode->setText(r.code);
+    m_edtBuyAddress->setText(r.buyAddress);
+    m_edtphone->setText(r.phone);
+    m_edthandphone->setText(r.handPhone);
+    selectPickItem(r.type, m_cbbType);
+    m_edtJScode->setText(r.JScode);
+    selectPickItem(r.xinghao, m_cbbXingHao);
+    m_rceAmount->setValue(r.amount);
+    m_cePrice->setValue(r.price);
     // The stored amount stands even where it was changed by hand.
-    ceTotalPrice->setValue(r.totalPrice);
-    SelectPickItem(r.addGoodA, cbbAddgoodA);
-    rceAddAmountA->setValue(r.addAmountA);
-    SelectPickItem(r.addGoodB, cbbAddgoodB);
-    rceAddAmountB->setValue(r.addAmountB);
-    edtPostcode->setText(r.postcode);
-    edtXSshang->setText(r.XSshang);
-    ceShoukuan->setValue(r.shoukuan);
-    ceERfukuan->setValue(r.ERfukuan);
-    ceHTweikuan->setValue(r.HTweikuan);
-    dtpBuyDate->setDate(r.buyDate.isValid() ? r.buyDate : today);
-    SelectPickItem(r.setupDept, cbbSetupDept);
-    dtpSetupDate->setStoredDate(r.setupDate, today);
-    dtpsetupDate1->setStoredDate(r.setupDate1, today);
-    edtZXemp->setText(r.ZXemp);
-    edtZXphone->setText(r.ZXphone);
-    edtKPcode->setText(r.KPcode);
-    SelectPickItem(r.Maker, cbbMaker);
-    edtKDcode->setText(r.KDcode);
-    SelectPickItem(r.YQSGemp, cbbYQSGemp);
-    SelectPickItem(r.ERSGemp, cbbERSGemp);
-    SelectPickItem(r.SQTSemp, cbbSQTSemp);
-    SelectPickItem(r.ZJemp, cbbZJemp);
-    SelectPickItem(r.XMjingLi, cbbXMjingLi);
-    dtpYQdate->setStoredDate(r.YQdate, today);
-    dtpEQdate->setStoredDate(r.EQdate, today);
-    dtpTSdate->setStoredDate(r.TSdate, today);
-    memo1->setPlainText(r.memo1);
-    QLineEdit* zf[5] = {edtZF1, edtZF2, edtZF3, edtZF4, edtZF5};
-    NumberEdit* sz[3] = {rceSZ1, rceSZ2, rceSZ3};
-    DatePicker* rq[3] = {dtpRQ1, dtpRQ2, dtpRQ3};
+    m_ceTotalPrice->setValue(r.totalPrice);
+    selectPickItem(r.addGoodA, m_cbbAddgoodA);
+    m_rceAddAmountA->setValue(r.addAmountA);
+    selectPickItem(r.addGoodB, m_cbbAddgoodB);
+    m_rceAddAmountB->setValue(r.addAmountB);
+    m_edtPostcode->setText(r.postcode);
+    m_edtXSshang->setText(r.XSshang);
+    m_ceShoukuan->setValue(r.shoukuan);
+    m_ceERfukuan->setValue(r.ERfukuan);
+    m_ceHTweikuan->setValue(r.HTweikuan);
+    m_dtpBuyDate->setDate(r.buyDate.isValid() ? r.buyDate : today);
+    selectPickItem(r.setupDept, m_cbbSetupDept);
+    m_dtpSetupDate->setStoredDate(r.setupDate, today);
+    m_dtpsetupDate1->setStoredDate(r.setupDate1, today);
+    m_edtZXemp->setText(r.ZXemp);
+    m_edtZXphone->setText(r.ZXphone);
+    m_edtKPcode->setText(r.KPcode);
+    selectPickItem(r.Maker, m_cbbMaker);
+    m_edtKDcode->setText(r.KDcode);
+    selectPickItem(r.YQSGemp, m_cbbYQSGemp);
+    selectPickItem(r.ERSGemp, m_cbbERSGemp);
+    selectPickItem(r.SQTSemp, m_cbbSQTSemp);
+    selectPickItem(r.ZJemp, m_cbbZJemp);
+    selectPickItem(r.XMjingLi, m_cbbXMjingLi);
+    m_dtpYQdate->setStoredDate(r.YQdate, today);
+    m_dtpEQdate->setStoredDate(r.EQdate, today);
+    m_dtpTSdate->setStoredDate(r.TSdate, today);
+    m_memo1->setPlainText(r.memo1);
+    QLineEdit* zf[5] = {m_edtZF1, m_edtZF2, m_edtZF3, m_edtZF4, m_edtZF5};
+    NumberEdit* sz[3] = {m_rceSZ1, m_rceSZ2, m_rceSZ3};
+    DatePicker* rq[3] = {m_dtpRQ1, m_dtpRQ2, m_dtpRQ3};
     for (int i = 0; i < 5; ++i)
         zf[i]->setText(r.ZF[i]);
     for (int i = 0; i < 3; ++i) {
         sz[i]->setValue(r.SZ[i]);
         rq[i]->setStoredDate(r.RQ[i], today);
     }
-    cbWH->setChecked(r.WH);
-    pnlWH->setVisible(r.WH);
-    rceWHdate->setValue(r.WH ? r.WHdate : 0);
-    dtpWHbeginDate->setStoredDate(r.WH ? r.WHbeginDate : QDate(), today);
-    dtpWHendDate->setStoredDate(r.WH ? r.WHendDate : QDate(), today);
-    cbIFshoukuan->setChecked(r.IFshoukuan);
-    cbUseFlag->setChecked(r.useFlag);
-    dtpAwokeDate->setStoredDate(r.awokeDate, today);
-    edtEmpName->setText(r.empName);
+    m_cbWH->setChecked(r.WH);
+    m_pnlWH->setVisible(r.WH);
+    m_rceWHdate->setValue(r.WH ? r.WHdate : 0);
+    m_dtpWHbeginDate->setStoredDate(r.WH ? r.WHbeginDate : QDate(), today);
+    m_dtpWHendDate->setStoredDate(r.WH ? r.WHendDate : QDate(), today);
+    m_cbIFshoukuan->setChecked(r.IFshoukuan);
+    m_cbUseFlag->setChecked(r.useFlag);
+    m_dtpAwokeDate->setStoredDate(r.awokeDate, today);
+    m_edtEmpName->setText(r.empName);
     m_areaID = r.areaID;
     m_loading = false;
     recomputeNextMaintenance();
 }
 
-ClientRecord TfrmCltEdit::readForm() const
+ClientRecord ClientEditor::readForm() const
 {
     ClientRecord r;
-    r.code = edtcode->text();
-    r.name = edtName->text();
-    r.buyAddress = edtBuyAddress->text();
-    r.phone = edtphone->text();
-    r.handPhone = edthandphone->text();
-    r.type = cbbType->currentText();
-    r.JScode = edtJScode->text();
-    r.xinghao = cbbXingHao->currentText();
-    r.amount = rceAmount->value();
-    r.price = cePrice->value();
-    r.totalPrice = ceTotalPrice->value();
-    r.addGoodA = cbbAddgoodA->currentText();
-    r.addAmountA = rceAddAmountA->value();
-    r.addGoodB = cbbAddgoodB->currentText();
-    r.addAmountB = rceAddAmountB->value();
-    r.postcode = edtPostcode->text();
-    r.XSshang = edtXSshang->text();
-    r.shoukuan = ceShoukuan->value();
-    r.ERfukuan = ceERfukuan->value();
-    r.HTweikuan = ceHTweikuan->value();
-    r.buyDate = dtpBuyDate->date();
-    r.setupDept = cbbSetupDept->currentText();
-    r.setupDate = dtpSetupDate->storedDate();
-    r.setupDate1 = dtpsetupDate1->storedDate();
-    r.ZXemp = edtZXemp->text();
-    r.ZXphone = edtZXphone->text();
-    r.KPcode = edtKPcode->text();
-    r.Maker = cbbMaker->currentText();
-    r.KDcode = edtKDcode->text();
-    r.YQSGemp = cbbYQSGemp->currentText();
-    r.ERSGemp = cbbERSGemp->currentText();
-    r.SQTSemp = cbbSQTSemp->currentText();
-    r.ZJemp = cbbZJemp->currentText();
-    r.XMjingLi = cbbXMjingLi->currentText();
-    r.YQdate = dtpYQdate->storedDate();
-    r.EQdate = dtpEQdate->storedDate();
-    r.TSdate = dtpTSdate->storedDate();
-    r.memo1 = memo1->toPlainText();
-    r.ZF = {edtZF1->text(), edtZF2->text(), edtZF3->text(), edtZF4->text(), edtZF5->text()};
-    r.SZ = {rceSZ1->value(), rceSZ2->value(), rceSZ3->value()};
-    r.RQ = {dtpRQ1->storedDate(), dtpRQ2->storedDate(), dtpRQ3->storedDate()};
-    r.WH = cbWH->isChecked();
-    r.WHdate = WholeDays(rceWHdate->value());
-    r.WHbeginDate = dtpWHbeginDate->date();
-    r.WHendDate = dtpWHendDate->date();
-    r.IFshoukuan = cbIFshoukuan->isChecked();
-    r.useFlag = cbUseFlag->isChecked();
-    r.awokeDate = dtpAwokeDate->storedDate();
-    r.empName = edtEmpName->text();
+    r.code = m_edtcode->text();
+    r.name = m_edtName->text();
+    r.buyAddress = m_edtBuyAddress->text();
+    r.phone = m_edtphone->text();
+    r.handPhone = m_edthandphone->text();
+    r.type = m_cbbType->currentText();
+    r.JScode = m_edtJScode->text();
+    r.xinghao = m_cbbXingHao->currentText();
+    r.amount = m_rceAmount->value();
+    r.price = m_cePrice->value();
+    r.totalPrice = m_ceTotalPrice->value();
+    r.addGoodA = m_cbbAddgoodA->currentText();
+    r.addAmountA = m_rceAddAmountA->value();
+    r.addGoodB = m_cbbAddgoodB->currentText();
+    r.addAmountB = m_rceAddAmountB->value();
+    r.postcode = m_edtPostcode->text();
+    r.XSshang = m_edtXSshang->text();
+    r.shoukuan = m_ceShoukuan->value();
+    r.ERfukuan = m_ceERfukuan->value();
+    r.HTweikuan = m_ceHTweikuan->value();
+    r.buyDate = m_dtpBuyDate->date();
+    r.setupDept = m_cbbSetupDept->currentText();
+    r.setupDate = m_dtpSetupDate->storedDate();
+    r.setupDate1 = m_dtpsetupDate1->storedDate();
+    r.ZXemp = m_edtZXemp->text();
+    r.ZXphone = m_edtZXphone->text();
+    r.KPcode = m_edtKPcode->text();
+    r.Maker = m_cbbMaker->currentText();
+    r.KDcode = m_edtKDcode->text();
+    r.YQSGemp = m_cbbYQSGemp->currentText();
+    r.ERSGemp = m_cbbERSGemp->currentText();
+    r.SQTSemp = m_cbbSQTSemp->currentText();
+    r.ZJemp = m_cbbZJemp->currentText();
+    r.XMjingLi = m_cbbXMjingLi->currentText();
+    r.YQdate = m_dtpYQdate->storedDate();
+    r.EQdate = m_dtpEQdate->storedDate();
+    r.TSdate = m_dtpTSdate->storedDate();
+    r.memo1 = m_memo1->toPlainText();
+    r.ZF = {m_edtZF1->text(), m_edtZF2->text(), m_edtZF3->text(), m_edtZF4->text(), m_edtZF5->text()};
+    r.SZ = {m_rceSZ1->value(), m_rceSZ2->value(), m_rceSZ3->value()};
+    r.RQ = {m_dtpRQ1->storedDate(), m_dtpRQ2->storedDate(), m_dtpRQ3->storedDate()};
+    r.WH = m_cbWH->isChecked();
+    r.WHdate = wholeDays(m_rceWHdate->value());
+    r.WHbeginDate = m_dtpWHbeginDate->date();
+    r.WHendDate = m_dtpWHendDate->date();
+    r.IFshoukuan = m_cbIFshoukuan->isChecked();
+    r.useFlag = m_cbUseFlag->isChecked();
+    r.awokeDate = m_dtpAwokeDate->storedDate();
+    r.empName = m_edtEmpName->text();
     r.areaID = m_areaID;
     return r;
 }
 
-void TfrmCltEdit::setAutoNumberLook()
+void ClientEditor::setAutoNumberLook()
 {
-    edtcode->setReadOnly(true);
-    edtcode->setFocusPolicy(Qt::ClickFocus);
-    QPalette pal = edtcode->palette();
+    m_edtcode->setReadOnly(true);
+    m_edtcode->setFocusPolicy(Qt::ClickFocus);
+    QPalette pal = m_edtcode->palette();
     pal.setColor(QPalette::Base, autoNumberColour);
-    edtcode->setPalette(pal);
+    m_edtcode->setPalette(pal);
 }
 
-bool TfrmCltEdit::setNextCode()
+bool ClientEditor::setNextCode()
 {
-    const NextClientCode next = NextClientCodeFor(m_dm);
+    const NextClientCode next = nextClientCodeFor(m_database);
     if (!next.ok) {
-        m_dm.prompter().ShowMess(next.error, MessKind::Error);
+        m_database.prompter().showMessage(next.error, MessKind::Error);
         return false;
     }
-    edtcode->setText(next.code);
+    m_edtcode->setText(next.code);
     return true;
 }
 
-void TfrmCltEdit::save()
+void ClientEditor::save()
 {
-    const qint64 editId = EditMode ? m_list.currentClientId() : 0;
-    if (EditMode && editId <= 0) {
-        m_dm.prompter().ShowMess(DbMessages::saveFailed(), MessKind::Error);
+    const qint64 editId = m_editMode ? m_list.currentClientId() : 0;
+    if (m_editMode && editId <= 0) {
+        m_database.prompter().showMessage(DbMessages::saveFailed(), MessKind::Error);
         return;
     }
     const ClientRecord record = readForm();
-    const ClientSaveResult result = SaveClient(m_dm, record, editId);
+    const ClientSaveResult result = saveClient(m_database, record, editId);
     if (result.codeReplaced)
-        edtcode->setText(result.code);
+        m_edtcode->setText(result.code);
     switch (result.outcome) {
     case ClientSaveOutcome::Saved:
         break;
     case ClientSaveOutcome::DuplicateCode:
-        edtcode->setFocus();
+        m_edtcode->setFocus();
         return;
     case ClientSaveOutcome::ReceiptDeclined:
-        edtKPcode->setFocus();
+        m_edtKPcode->setFocus();
         return;
     case ClientSaveOutcome::PhoneDeclined:
-        edtphone->setFocus();
+        m_edtphone->setFocus();
         return;
     case ClientSaveOutcome::MobileDeclined:
-        edthandphone->setFocus();
+        m_edthandphone->setFocus();
         return;
     case ClientSaveOutcome::NoNextCode:
     case ClientSaveOutcome::Failed:
@@ -703,25 +703,25 @@ void TfrmCltEdit::save()
     if (row >= 0)
         m_list.grid()->setCurrentRow(row);
 
-    if (EditMode || !CheckBox1->isChecked()) {
+    if (m_editMode || !m_keepAdding->isChecked()) {
         accept();
     } else {
         // With numbering off the next code is only a suggestion: codes that do not end in digits
         // simply leave the box empty.
-        if (LoadFields(false) && !m_dm.login().bZDcode) {
-            const NextClientCode next = NextClientCodeFor(m_dm);
+        if (loadFields(false) && !m_database.login().autoNumbering) {
+            const NextClientCode next = nextClientCodeFor(m_database);
             if (next.ok)
-                edtcode->setText(next.code);
+                m_edtcode->setText(next.code);
         }
-        edtName->setFocus();
+        m_edtName->setFocus();
     }
-    SetEditMode(false);
+    setEditMode(false);
 }
 
-void TfrmCltEdit::navigate(int step)
+void ClientEditor::navigate(int step)
 {
     const int count = m_list.count();
-    if (!EditMode || count <= 0)
+    if (!m_editMode || count <= 0)
         return;
     const int row = m_list.grid()->currentRow();
     int target = row;
@@ -740,38 +740,39 @@ void TfrmCltEdit::navigate(int step)
         break;
     }
     m_list.grid()->setCurrentRow(target);
-    LoadFields(true);
+    loadFields(true);
 }
 
-void TfrmCltEdit::pickCode(QComboBox* box, const QString& key, const QString& caption)
+void ClientEditor::pickCode(QComboBox* box, const QString& key, const QString& caption)
 {
-    PickCodeFor(m_dm, key, caption, box);
+    pickCodeFor(m_database, key, caption, box);
 }
 
-void TfrmCltEdit::recomputeTotal()
+void ClientEditor::recomputeTotal()
 {
     if (!m_loading)
-        ceTotalPrice->setValue(rceAmount->value() * cePrice->value());
+        m_ceTotalPrice->setValue(m_rceAmount->value() * m_cePrice->value());
 }
 
-void TfrmCltEdit::recomputeNextMaintenance()
+void ClientEditor::recomputeNextMaintenance()
 {
     if (m_loading)
         return;
-    const QDate next
-        = NextMaintenanceDate(dtpWHbeginDate->date(), WholeDays(rceWHdate->value()), m_dm.clock().today());
-    if (next.isValid() && next != dtpWHendDate->date())
-        dtpWHendDate->setDate(next);
+    const QDate next = nextMaintenanceDate(
+        m_dtpWHbeginDate->date(), wholeDays(m_rceWHdate->value()), m_database.clock().today());
+    if (next.isValid() && next != m_dtpWHendDate->date())
+        m_dtpWHendDate->setDate(next);
 }
 
-bool TfrmCltEdit::handleKey(QObject* watched, QKeyEvent* event)
+bool ClientEditor::handleKey(QObject* watched, QKeyEvent* event)
 {
-    const EditorKeys keys {Button1, Button2, true,
-        [this](QWidget* w) { return w == memo1 || memo1->isAncestorOf(w); }, [this] { focusNextChild(); }};
+    const EditorKeys keys {m_okButton, m_cancelButton, true,
+        [this](QWidget* w) { return w == m_memo1 || m_memo1->isAncestorOf(w); },
+        [this] { focusNextChild(); }};
     return keys.handle(watched, event);
 }
 
-bool TfrmCltEdit::eventFilter(QObject* watched, QEvent* event)
+bool ClientEditor::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         // Pop-ups (drop-down lists, calendars) keep their own keys.
@@ -782,15 +783,15 @@ bool TfrmCltEdit::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TfrmCltEdit::keyPressEvent(QKeyEvent* event)
+void ClientEditor::keyPressEvent(QKeyEvent* event)
 {
     if (!handleKey(this, event))
         QDialog::keyPressEvent(event);
 }
 
-void OpenClientEditor(TdmData& dm, ClientListView& list, int mode)
+void openClientEditor(Database& database, ClientListView& list, int mode)
 {
-    TfrmCltEdit editor(dm, list, list.window());
-    DispFormPos(&editor, 1);
-    editor.OpenEditor(mode);
+    ClientEditor editor(database, list, list.window());
+    placeWindow(&editor, 1);
+    editor.openEditor(mode);
 }

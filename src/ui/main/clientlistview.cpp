@@ -1,9 +1,9 @@
 #include "ui/main/clientlistview.h"
 
+#include "core/database.h"
 #include "core/formats.h"
 #include "core/prompts.h"
-#include "core/tdmdata.h"
-#include "grids/dbgrideh.h"
+#include "grids/datagrid.h"
 #include "grids/gridservices.h"
 #include "grids/sqlpagedmodel.h"
 #include "ui/shared/forms.h"
@@ -47,79 +47,79 @@ int customFieldIndex(const QString& lowerField)
 
 } // namespace
 
-ClientListView::ClientListView(TdmData& dm, QWidget* parent)
+ClientListView::ClientListView(Database& database, QWidget* parent)
     : QWidget(parent)
-    , m_dm(dm)
-    , ComboBox1(new QComboBox(this))
-    , Edit1(new QLineEdit(this))
-    , btnFind(new QPushButton(u"查找(F3)"_s, this))
-    , CheckBox1(new QCheckBox(u"包含已停用"_s, this))
-    , CheckBox2(new QCheckBox(u"包含已收款"_s, this))
-    , SpeedButton2(new QToolButton(this))
-    , SpeedButton1(new QToolButton(this))
-    , pList(new QWidget(this))
-    , vleList(new QTableWidget(0, 2, pList))
-    , cbbListType(new QComboBox(pList))
-    , btnRefreshList(new QPushButton(u"刷新列表"_s, pList))
-    , DBGridEh1(new DBGridEh(this))
-    , QryMain(new SqlPagedModel(dm, this))
+    , m_database(database)
+    , m_searchField(new QComboBox(this))
+    , m_searchText(new QLineEdit(this))
+    , m_findButton(new QPushButton(u"查找(F3)"_s, this))
+    , m_includeStopped(new QCheckBox(u"包含已停用"_s, this))
+    , m_includePaid(new QCheckBox(u"包含已收款"_s, this))
+    , m_advancedSearch(new QToolButton(this))
+    , m_categoryToggle(new QToolButton(this))
+    , m_categoryPanel(new QWidget(this))
+    , m_categoryList(new QTableWidget(0, 2, m_categoryPanel))
+    , m_categoryKind(new QComboBox(m_categoryPanel))
+    , m_refreshCategories(new QPushButton(u"刷新列表"_s, m_categoryPanel))
+    , m_grid(new DataGrid(this))
+    , m_model(new SqlPagedModel(database, this))
     , m_searchDelay(new QTimer(this))
 {
     setObjectName(u"ClientListView"_s);
-    ComboBox1->setObjectName(u"ComboBox1"_s);
-    Edit1->setObjectName(u"Edit1"_s);
-    btnFind->setObjectName(u"btnFind"_s);
-    CheckBox1->setObjectName(u"CheckBox1"_s);
-    CheckBox2->setObjectName(u"CheckBox2"_s);
-    SpeedButton2->setObjectName(u"SpeedButton2"_s);
-    SpeedButton1->setObjectName(u"SpeedButton1"_s);
-    pList->setObjectName(u"pList"_s);
-    vleList->setObjectName(u"vleList"_s);
-    cbbListType->setObjectName(u"cbbListType"_s);
-    btnRefreshList->setObjectName(u"btnRefreshList"_s);
-    DBGridEh1->setObjectName(u"DBGridEh1"_s);
-    QryMain->setObjectName(u"QryMain"_s);
+    m_searchField->setObjectName(u"ComboBox1"_s);
+    m_searchText->setObjectName(u"Edit1"_s);
+    m_findButton->setObjectName(u"btnFind"_s);
+    m_includeStopped->setObjectName(u"CheckBox1"_s);
+    m_includePaid->setObjectName(u"CheckBox2"_s);
+    m_advancedSearch->setObjectName(u"SpeedButton2"_s);
+    m_categoryToggle->setObjectName(u"SpeedButton1"_s);
+    m_categoryPanel->setObjectName(u"pList"_s);
+    m_categoryList->setObjectName(u"vleList"_s);
+    m_categoryKind->setObjectName(u"cbbListType"_s);
+    m_refreshCategories->setObjectName(u"btnRefreshList"_s);
+    m_grid->setObjectName(u"DBGridEh1"_s);
+    m_model->setObjectName(u"QryMain"_s);
 
-    // Search bar.
+    // runSearch bar.
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(4, 2, 4, 2);
     auto* searchLabel = new QLabel(u"搜索(&V)"_s, this);
-    searchLabel->setBuddy(ComboBox1);
+    searchLabel->setBuddy(m_searchField);
     auto* valueLabel = new QLabel(u"值(&V)"_s, this);
-    valueLabel->setBuddy(Edit1);
-    ComboBox1->setMinimumWidth(130);
-    Edit1->setMinimumWidth(200);
-    Edit1->setProperty("imeChinese", true);
-    SpeedButton2->setText(u"高级查找..."_s);
-    SpeedButton2->setCheckable(true);
-    SpeedButton1->setText(u"◀"_s);
-    SpeedButton1->setToolTip(u"显示或隐藏分类列表"_s);
-    SpeedButton1->setCheckable(true);
-    SpeedButton1->setChecked(true);
-    bar->addWidget(SpeedButton1);
+    valueLabel->setBuddy(m_searchText);
+    m_searchField->setMinimumWidth(130);
+    m_searchText->setMinimumWidth(200);
+    m_searchText->setProperty("imeChinese", true);
+    m_advancedSearch->setText(u"高级查找..."_s);
+    m_advancedSearch->setCheckable(true);
+    m_categoryToggle->setText(u"◀"_s);
+    m_categoryToggle->setToolTip(u"显示或隐藏分类列表"_s);
+    m_categoryToggle->setCheckable(true);
+    m_categoryToggle->setChecked(true);
+    bar->addWidget(m_categoryToggle);
     bar->addWidget(searchLabel);
-    bar->addWidget(ComboBox1);
+    bar->addWidget(m_searchField);
     bar->addWidget(valueLabel);
-    bar->addWidget(Edit1, 1);
-    bar->addWidget(btnFind);
-    bar->addWidget(CheckBox1);
-    bar->addWidget(CheckBox2);
-    bar->addWidget(SpeedButton2);
+    bar->addWidget(m_searchText, 1);
+    bar->addWidget(m_findButton);
+    bar->addWidget(m_includeStopped);
+    bar->addWidget(m_includePaid);
+    bar->addWidget(m_advancedSearch);
 
     // Category panel.
-    SetUpCategoryTable(vleList, 36);
-    for (const ClientCategoryKind& k : ClientCategoryKinds())
-        cbbListType->addItem(k.caption);
-    auto* listLayout = new QVBoxLayout(pList);
+    setUpCategoryTable(m_categoryList, 36);
+    for (const ClientCategoryKind& k : clientCategoryKinds())
+        m_categoryKind->addItem(k.caption);
+    auto* listLayout = new QVBoxLayout(m_categoryPanel);
     listLayout->setContentsMargins(0, 0, 0, 0);
-    listLayout->addWidget(vleList, 1);
-    listLayout->addWidget(cbbListType);
-    listLayout->addWidget(btnRefreshList);
-    pList->setMinimumWidth(150);
+    listLayout->addWidget(m_categoryList, 1);
+    listLayout->addWidget(m_categoryKind);
+    listLayout->addWidget(m_refreshCategories);
+    m_categoryPanel->setMinimumWidth(150);
 
     auto* body = new QSplitter(Qt::Horizontal, this);
-    body->addWidget(pList);
-    body->addWidget(DBGridEh1);
+    body->addWidget(m_categoryPanel);
+    body->addWidget(m_grid);
     body->setStretchFactor(1, 1);
     body->setSizes({170, 800});
 
@@ -130,13 +130,13 @@ ClientListView::ClientListView(TdmData& dm, QWidget* parent)
     layout->addWidget(body, 1);
 
     // The grid: built-in columns until a stored layout replaces them.
-    DBGridEh1->setModel(QryMain);
-    DBGridEh1->setColumns(BuiltinColumns(u"clientmain"));
-    DBGridEh1->setTitleSortEnabled(true, true);
-    DBGridEh1->setFooterVisible(false);
-    QryMain->setRowColours([this](int row) -> std::optional<std::pair<QColor, QColor>> {
-        const bool stopped = QryMain->value(row, u"F_useFlag"_s).toBool();
-        const bool paid = QryMain->value(row, u"F_IFshoukuan"_s).toBool();
+    m_grid->setModel(m_model);
+    m_grid->setColumns(builtinColumns(u"clientmain"));
+    m_grid->setTitleSortEnabled(true, true);
+    m_grid->setFooterVisible(false);
+    m_model->setRowColours([this](int row) -> std::optional<std::pair<QColor, QColor>> {
+        const bool stopped = m_model->value(row, u"F_useFlag"_s).toBool();
+        const bool paid = m_model->value(row, u"F_IFshoukuan"_s).toBool();
         if (stopped)
             return std::pair {QColor(Qt::red), palette().color(QPalette::Button)};
         if (paid)
@@ -147,55 +147,56 @@ ClientListView::ClientListView(TdmData& dm, QWidget* parent)
     // The search runs as the operator types, after a short pause, so typing never waits for it.
     m_searchDelay->setSingleShot(true);
     m_searchDelay->setInterval(200);
-    connect(m_searchDelay, &QTimer::timeout, this, &ClientListView::RefreshClientList);
-    connect(Edit1, &QLineEdit::textChanged, this, [this] { m_searchDelay->start(); });
-    connect(btnFind, &QPushButton::clicked, this, &ClientListView::RefreshClientList);
+    connect(m_searchDelay, &QTimer::timeout, this, &ClientListView::refreshClientList);
+    connect(m_searchText, &QLineEdit::textChanged, this, [this] { m_searchDelay->start(); });
+    connect(m_findButton, &QPushButton::clicked, this, &ClientListView::refreshClientList);
     auto* f3 = new QShortcut(QKeySequence(Qt::Key_F3), this);
-    connect(f3, &QShortcut::activated, this, &ClientListView::RefreshClientList);
-    connect(CheckBox1, &QCheckBox::toggled, this, &ClientListView::RefreshClientList);
-    connect(CheckBox2, &QCheckBox::toggled, this, &ClientListView::RefreshClientList);
-    connect(ComboBox1, &QComboBox::currentIndexChanged, this, &ClientListView::RefreshClientList);
-    connect(cbbListType, &QComboBox::currentIndexChanged, this, [this](int kind) { LoadCategoryList(kind); });
-    connect(btnRefreshList, &QPushButton::clicked, this,
-        [this] { LoadCategoryList(cbbListType->currentIndex()); });
-    connect(vleList, &QTableWidget::itemSelectionChanged, this, &ClientListView::categoryClicked);
-    connect(SpeedButton1, &QToolButton::toggled, pList, &QWidget::setVisible);
-    connect(SpeedButton1, &QToolButton::toggled, this,
-        [this](bool shown) { SpeedButton1->setText(shown ? u"◀"_s : u"▶"_s); });
-    connect(SpeedButton2, &QToolButton::clicked, this, &ClientListView::advancedToggled);
-    connect(QryMain, &SqlPagedModel::loaded, this, [this] { Q_EMIT countChanged(count()); });
+    connect(f3, &QShortcut::activated, this, &ClientListView::refreshClientList);
+    connect(m_includeStopped, &QCheckBox::toggled, this, &ClientListView::refreshClientList);
+    connect(m_includePaid, &QCheckBox::toggled, this, &ClientListView::refreshClientList);
+    connect(m_searchField, &QComboBox::currentIndexChanged, this, &ClientListView::refreshClientList);
+    connect(
+        m_categoryKind, &QComboBox::currentIndexChanged, this, [this](int kind) { loadCategoryList(kind); });
+    connect(m_refreshCategories, &QPushButton::clicked, this,
+        [this] { loadCategoryList(m_categoryKind->currentIndex()); });
+    connect(m_categoryList, &QTableWidget::itemSelectionChanged, this, &ClientListView::categoryClicked);
+    connect(m_categoryToggle, &QToolButton::toggled, m_categoryPanel, &QWidget::setVisible);
+    connect(m_categoryToggle, &QToolButton::toggled, this,
+        [this](bool shown) { m_categoryToggle->setText(shown ? u"◀"_s : u"▶"_s); });
+    connect(m_advancedSearch, &QToolButton::clicked, this, &ClientListView::advancedToggled);
+    connect(m_model, &SqlPagedModel::loaded, this, [this] { Q_EMIT countChanged(count()); });
 }
 
 void ClientListView::prepareShow()
 {
-    const QSignalBlocker block(ComboBox1);
-    ComboBox1->clear();
-    ComboBox1->addItem(QString());
-    for (const ClientSearchField& f : ClientSearchFields(m_dm.login().SeeAllClients))
-        ComboBox1->addItem(f.caption);
-    ComboBox1->setCurrentIndex(0);
-    LoadGridLayout(m_dm, *DBGridEh1, u"clientmain"_s);
-    ApplyClientColumnCaptions();
+    const QSignalBlocker block(m_searchField);
+    m_searchField->clear();
+    m_searchField->addItem(QString());
+    for (const ClientSearchField& f : clientSearchFields(m_database.login().seeAllClients))
+        m_searchField->addItem(f.caption);
+    m_searchField->setCurrentIndex(0);
+    loadGridLayout(m_database, *m_grid, u"clientmain"_s);
+    applyClientColumnCaptions();
     {
-        const QSignalBlocker kindBlock(cbbListType);
-        cbbListType->setCurrentIndex(0);
+        const QSignalBlocker kindBlock(m_categoryKind);
+        m_categoryKind->setCurrentIndex(0);
     }
-    LoadCategoryList(0);
+    loadCategoryList(0);
 }
 
-void ClientListView::ApplyClientColumnCaptions()
+void ClientListView::applyClientColumnCaptions()
 {
-    GridColumns columns = DBGridEh1->columns();
-    const DisplayState& display = m_dm.display();
-    const QStringList& custom = m_dm.login().CustomValues;
+    GridColumns columns = m_grid->columns();
+    const DisplayState& display = m_database.display();
+    const QStringList& custom = m_database.login().customValues;
     for (GridColumn& c : columns) {
         const QString f = c.fieldName.toLower();
         if (f == u"f_price"_s)
-            c.displayFormat = display.PriceFormat;
+            c.displayFormat = display.priceFormat;
         else if (f.contains(u"amount"_s))
-            c.displayFormat = display.AmountFormat;
+            c.displayFormat = display.amountFormat;
         else if (f.contains(u"shoukuan"_s) || f.contains(u"totalprice"_s))
-            c.displayFormat = display.MoneyFormat;
+            c.displayFormat = display.moneyFormat;
         if (f == u"f_ifshoukuan"_s)
             c.displayFormat.clear();
         const int customIndex = customFieldIndex(f);
@@ -207,95 +208,95 @@ void ClientListView::ApplyClientColumnCaptions()
                 c.displayFormat = u"yyyy-MM-dd"_s;
         }
     }
-    DBGridEh1->setColumns(columns);
+    m_grid->setColumns(columns);
 }
 
 ClientListFilter ClientListView::currentFilter() const
 {
     ClientListFilter f;
-    f.seeAllClients = m_dm.login().SeeAllClients;
-    f.curOper = m_dm.login().CurOper;
-    f.searchField = ComboBox1->currentIndex() - 1; // the first item is "no field"
-    f.searchText = Edit1->text();
-    f.includeStopped = CheckBox1->isChecked();
-    f.includePaid = CheckBox2->isChecked();
-    f.categoryKind = cbbListType->currentIndex();
-    const int row = vleList->currentRow();
+    f.seeAllClients = m_database.login().seeAllClients;
+    f.curOper = m_database.login().currentOperator;
+    f.searchField = m_searchField->currentIndex() - 1; // the first item is "no field"
+    f.searchText = m_searchText->text();
+    f.includeStopped = m_includeStopped->isChecked();
+    f.includePaid = m_includePaid->isChecked();
+    f.categoryKind = m_categoryKind->currentIndex();
+    const int row = m_categoryList->currentRow();
     f.allCategories = row <= 0;
-    if (!f.allCategories && vleList->item(row, 1))
-        f.category = vleList->item(row, 1)->text();
+    if (!f.allCategories && m_categoryList->item(row, 1))
+        f.category = m_categoryList->item(row, 1)->text();
     return f;
 }
 
-void ClientListView::RefreshClientList()
+void ClientListView::refreshClientList()
 {
     m_searchDelay->stop();
     if (advancedSearchActive()) {
         // The advanced statement stands until the button is released.
         return;
     }
-    openStatement(BuildClientListStatement(currentFilter(), m_dm.dialect()));
+    openStatement(buildClientListStatement(currentFilter(), m_database.dialect()));
 }
 
 void ClientListView::openStatement(const SqlStatement& statement)
 {
     m_current = statement;
-    if (QryMain->orderBy().isEmpty())
-        QryMain->setOrderBy(u"F_code ASC"_s);
-    QryMain->setQuery(statement.sql, statement.params);
+    if (m_model->orderBy().isEmpty())
+        m_model->setOrderBy(u"F_code ASC"_s);
+    m_model->setQuery(statement.sql, statement.params);
     Q_EMIT listReopened();
     Q_EMIT countChanged(count());
 }
 
 void ClientListView::refresh()
 {
-    QryMain->refresh();
+    m_model->refresh();
     Q_EMIT listReopened();
     Q_EMIT countChanged(count());
 }
 
-void ClientListView::LoadCategoryList(int kind)
+void ClientListView::loadCategoryList(int kind)
 {
-    const QList<ClientCategoryKind> kinds = ClientCategoryKinds();
+    const QList<ClientCategoryKind> kinds = clientCategoryKinds();
     if (kind < 0 || kind >= kinds.size())
         return;
     m_loadingCategories = true;
-    LoadCategoryRows(m_dm, vleList, kinds[kind].caption, kinds[kind].listStatement.sql,
-        kinds[kind].listStatement.params, [this] { RefreshClientList(); });
+    loadCategoryRows(m_database, m_categoryList, kinds[kind].caption, kinds[kind].listStatement.sql,
+        kinds[kind].listStatement.params, [this] { refreshClientList(); });
     m_loadingCategories = false;
 }
 
 void ClientListView::categoryClicked()
 {
     if (!m_loadingCategories)
-        RefreshClientList();
+        refreshClientList();
 }
 
 bool ClientListView::advancedSearchActive() const
 {
-    return SpeedButton2->isChecked();
+    return m_advancedSearch->isChecked();
 }
 
 void ClientListView::advancedToggled(bool down)
 {
     auto setCaptionColour = [this](bool red) {
-        QPalette p = SpeedButton2->palette();
+        QPalette p = m_advancedSearch->palette();
         p.setColor(QPalette::ButtonText, red ? Qt::red : palette().color(QPalette::ButtonText));
-        SpeedButton2->setPalette(p);
+        m_advancedSearch->setPalette(p);
     };
     if (!down) {
         setCaptionColour(false);
-        RefreshClientList();
+        refreshClientList();
         return;
     }
     if (!m_queryDialog) {
-        SpeedButton2->setChecked(false);
-        m_dm.prompter().ShowMess(u"该功能尚未完成"_s, MessKind::Information);
+        m_advancedSearch->setChecked(false);
+        m_database.prompter().showMessage(u"该功能尚未完成"_s, MessKind::Information);
         return;
     }
     const std::optional<SqlStatement> statement = m_queryDialog();
     if (!statement || statement->sql.trimmed().isEmpty()) {
-        SpeedButton2->setChecked(false);
+        m_advancedSearch->setChecked(false);
         setCaptionColour(false);
         return;
     }
@@ -305,17 +306,17 @@ void ClientListView::advancedToggled(bool down)
 
 int ClientListView::count() const
 {
-    return QryMain->rowCount();
+    return m_model->rowCount();
 }
 
 qint64 ClientListView::currentClientId() const
 {
-    const int row = DBGridEh1->currentRow();
-    return row < 0 ? -1 : QryMain->rowId(row);
+    const int row = m_grid->currentRow();
+    return row < 0 ? -1 : m_model->rowId(row);
 }
 
 QVariant ClientListView::currentValue(const QString& field) const
 {
-    const int row = DBGridEh1->currentRow();
-    return row < 0 ? QVariant() : QryMain->value(row, field);
+    const int row = m_grid->currentRow();
+    return row < 0 ? QVariant() : m_model->value(row, field);
 }

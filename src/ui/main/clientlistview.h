@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-class DBGridEh;
+class DataGrid;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -15,26 +15,27 @@ class QTableWidget;
 class QTimer;
 class QToolButton;
 class SqlPagedModel;
-class TdmData;
+class Database;
 
 // The upper part of the main window: the search bar, the category panel and the customer grid.
-class ClientListView : public QWidget {
+class ClientListView : public QWidget
+{
     Q_OBJECT
 public:
-    explicit ClientListView(TdmData& dm, QWidget* parent = nullptr);
+    explicit ClientListView(Database& database, QWidget* parent = nullptr);
 
     // What the window does when it is shown: search items, layout, captions and formats, category
     // list of the first kind (which fills the list).
     void prepareShow();
 
     // Runs the list again from the search bar, the switches and the category.
-    void RefreshClientList();
+    void refreshClientList();
     // Fills the category list for a kind (0–7) and shows all customers of the current search.
-    void LoadCategoryList(int kind);
+    void loadCategoryList(int kind);
     // Runs the current statement again (the advanced one when in force).
     void refresh();
     // Applies the display formats and the custom captions to the grid's columns.
-    void ApplyClientColumnCaptions();
+    void applyClientColumnCaptions();
 
     // The advanced search dialog: gives a statement, or nothing when cancelled. Until it is set
     // the toggle says the function is not finished.
@@ -42,8 +43,8 @@ public:
     void setQueryDialog(QueryDialog dialog) { m_queryDialog = std::move(dialog); }
     bool advancedSearchActive() const;
 
-    DBGridEh* grid() const { return DBGridEh1; }
-    SqlPagedModel* model() const { return QryMain; }
+    DataGrid* grid() const { return m_grid; }
+    SqlPagedModel* model() const { return m_model; }
     int count() const;
     // The current customer's key, or -1 when the list is empty.
     qint64 currentClientId() const;
@@ -59,20 +60,20 @@ private:
     void categoryClicked();
     ClientListFilter currentFilter() const;
 
-    TdmData& m_dm;
-    QComboBox* ComboBox1;
-    QLineEdit* Edit1;
-    QPushButton* btnFind;
-    QCheckBox* CheckBox1;
-    QCheckBox* CheckBox2;
-    QToolButton* SpeedButton2;
-    QToolButton* SpeedButton1;
-    QWidget* pList;
-    QTableWidget* vleList;
-    QComboBox* cbbListType;
-    QPushButton* btnRefreshList;
-    DBGridEh* DBGridEh1;
-    SqlPagedModel* QryMain;
+    Database& m_database;
+    QComboBox* m_searchField;
+    QLineEdit* m_searchText;
+    QPushButton* m_findButton;
+    QCheckBox* m_includeStopped;
+    QCheckBox* m_includePaid;
+    QToolButton* m_advancedSearch;
+    QToolButton* m_categoryToggle;
+    QWidget* m_categoryPanel;
+    QTableWidget* m_categoryList;
+    QComboBox* m_categoryKind;
+    QPushButton* m_refreshCategories;
+    DataGrid* m_grid;
+    SqlPagedModel* m_model;
     QTimer* m_searchDelay;
     QueryDialog m_queryDialog;
     SqlStatement m_current;

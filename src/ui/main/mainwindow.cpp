@@ -3,20 +3,20 @@
 #include "core/appini.h"
 #include "core/clientlist.h"
 #include "core/clock.h"
+#include "core/database.h"
 #include "core/prompts.h"
 #include "core/startup.h"
-#include "core/tdmdata.h"
-#include "grids/dbgrideh.h"
+#include "grids/datagrid.h"
 #include "grids/gridservices.h"
 #include "grids/sqlpagedmodel.h"
 #include "ui/clients/clienteditor.h"
-#include "ui/clients/clientquery.h"
-#include "ui/clients/codedictionary.h"
+#include "ui/clients/clientquerydialog.h"
+#include "ui/clients/codedictionarywindow.h"
 #include "ui/main/clientlistview.h"
-#include "ui/main/commands.h"
+#include "ui/main/maincommands.h"
 #include "ui/main/recordpanes.h"
-#include "ui/operators/loginwindow.h"
-#include "ui/records/recordlist.h"
+#include "ui/operators/logindialog.h"
+#include "ui/records/recordlistwindow.h"
 #include "ui/shared/forms.h"
 
 #include <QAction>
@@ -37,17 +37,17 @@
 
 using namespace Qt::StringLiterals;
 
-TFrmMain::TFrmMain(TdmData& dm, QWidget* parent)
+MainWindow::MainWindow(Database& database, QWidget* parent)
     : QMainWindow(parent)
-    , m_dm(dm)
+    , m_database(database)
     , m_commands(new MainCommands(this))
-    , m_clientList(new ClientListView(dm, this))
+    , m_clientList(new ClientListView(database, this))
     , m_toolbar(new QToolBar(u"工具栏"_s, this))
     , m_clock(new QTimer(this))
 {
     setObjectName(u"FrmMain"_s);
     setWindowTitle(Product::title());
-    DispFormPos(this, 2);
+    placeWindow(this, 2);
 
     m_commands->buildMenus(menuBar());
     buildToolbar();
@@ -55,7 +55,7 @@ TFrmMain::TFrmMain(TdmData& dm, QWidget* parent)
     // The record panes of the selected customer come below the list.
     auto* split = new QSplitter(Qt::Vertical, this);
     split->addWidget(m_clientList);
-    m_recordPanes = new RecordPanes(dm, *m_commands, *m_clientList, split);
+    m_recordPanes = new RecordPanes(database, *m_commands, *m_clientList, split);
     split->addWidget(m_recordPanes);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
@@ -91,23 +91,23 @@ TFrmMain::TFrmMain(TdmData& dm, QWidget* parent)
     popup->addAction(m_commands->action(307));
     popup->addAction(m_commands->action(308));
     m_clientList->grid()->setPopupMenu(popup);
-    connect(m_clientList->grid(), &DBGridEh::rowDoubleClicked, this, [this] { runCommand(202); });
+    connect(m_clientList->grid(), &DataGrid::rowDoubleClicked, this, [this] { runCommand(202); });
 
     bindCommands();
-    m_clientList->setQueryDialog([this] { return RunClientQueryDialog(m_dm, this); });
+    m_clientList->setQueryDialog([this] { return runClientQueryDialog(m_database, this); });
 
     m_clock->setInterval(1000);
-    connect(m_clock, &QTimer::timeout, this, &TFrmMain::tick);
+    connect(m_clock, &QTimer::timeout, this, &MainWindow::tick);
     // The window sees Ctrl+A, Ctrl+E, Ctrl+S and Esc before its controls do.
     qApp->installEventFilter(this);
 }
 
-TFrmMain::~TFrmMain()
+MainWindow::~MainWindow()
 {
     qApp->removeEventFilter(this);
 }
 
-void TFrmMain::buildToolbar()
+void MainWindow::buildToolbar()
 {
     m_toolbar->setObjectName(u"ToolBar1"_s);
     m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -129,7 +129,7 @@ void TFrmMain::buildToolbar()
     connect(m_commands->byName(u"actStatusbar"_s), &QAction::toggled, statusBar(), &QWidget::setVisible);
 }
 
-void TFrmMain::bindCommands()
+void MainWindow::bindCommands()
 {
     MainCommands& c = *m_commands;
     auto on = [this](QAction* a, auto handler) { connect(a, &QAction::triggered, this, handler); };
@@ -168,27 +168,27 @@ void TFrmMain::bindCommands()
     c.byName(u"actFaq"_s)->setEnabled(false);
 }
 
-bool TFrmMain::runCommand(int code)
+bool MainWindow::runCommand(int code)
 {
     QAction* action = m_commands->action(code);
     if (!action || !action->isVisible())
         return false;
     switch (code) {
     case 201:
-        OpenClientEditor(m_dm, *m_clientList, 0);
+        openClientEditor(m_database, *m_clientList, 0);
         break;
     case 202:
     case 207:
         copyOrEdit(code);
         break;
     case 104:
-        RunCodeDictionary(m_dm);
+        runCodeDictionary(m_database);
         break;
     case 208:
     case 209:
     case 210: {
         static const RecordKind kinds[] = {RecordKind::Repair, RecordKind::FollowUp, RecordKind::Complaint};
-        OpenRecordList(m_dm, kinds[code - 208]);
+        openRecordList(m_database, kinds[code - 208]);
         m_recordPanes->reopen(); // the list may have changed the current customer's records
         break;
     }
@@ -196,19 +196,19 @@ bool TFrmMain::runCommand(int code)
         deleteClient();
         break;
     case 204: {
-        const QString sort = ArrangeRows(m_dm, *m_clientList->grid());
+        const QString sort = arrangeRows(m_database, *m_clientList->grid());
         m_clientList->grid()->clearSortMarks();
         m_clientList->model()->setOrderBy(sort.isEmpty() ? u"F_code ASC"_s : sort);
         break;
     }
     case 205:
-        ChooseGridColumns(m_dm, *m_clientList->grid());
+        chooseGridColumns(m_database, *m_clientList->grid());
         break;
     case 206:
-        AskAndSaveGridLayout(m_dm, *m_clientList->grid(), u"clientmain"_s);
+        askAndSaveGridLayout(m_database, *m_clientList->grid(), u"clientmain"_s);
         break;
     case 301:
-        ExportGridToExcel(m_dm, *m_clientList->grid(), u"客户服务记录列表"_s, true);
+        exportGridToExcel(m_database, *m_clientList->grid(), u"客户服务记录列表"_s, true);
         break;
     case 105:
         break; // a permission without a command of its own
@@ -219,119 +219,121 @@ bool TFrmMain::runCommand(int code)
     return true;
 }
 
-void TFrmMain::notFinished()
+void MainWindow::notFinished()
 {
-    m_dm.prompter().ShowMess(u"该功能尚未完成"_s, MessKind::Information);
+    m_database.prompter().showMessage(u"该功能尚未完成"_s, MessKind::Information);
 }
 
-void TFrmMain::copyOrEdit(int code)
+void MainWindow::copyOrEdit(int code)
 {
     if (m_clientList->count() == 0) {
         if (code == 207)
-            m_dm.prompter().ShowMess(u"售后记录是空，不能复制！"_s, MessKind::Information);
+            m_database.prompter().showMessage(u"售后记录是空，不能复制！"_s, MessKind::Information);
         else
-            m_dm.prompter().ShowMess(u"此表为空，没有售后记录需要修改！"_s, MessKind::Error);
+            m_database.prompter().showMessage(u"此表为空，没有售后记录需要修改！"_s, MessKind::Error);
         return;
     }
-    OpenClientEditor(m_dm, *m_clientList, code == 202 ? 1 : 2);
+    openClientEditor(m_database, *m_clientList, code == 202 ? 1 : 2);
 }
 
-void TFrmMain::deleteClient()
+void MainWindow::deleteClient()
 {
     if (m_clientList->count() == 0 || m_clientList->currentClientId() < 0)
         return;
     const QString name = m_clientList->currentValue(u"F_name"_s).toString();
-    if (m_dm.prompter().ShowMess(u"删除当前售后记录，将删除当前记录所有相关内容，\n真的要删除当前用户"_s
-                % name % u" 的售后记录吗？"_s,
+    if (m_database.prompter().showMessage(
+            u"删除当前售后记录，将删除当前记录所有相关内容，\n真的要删除当前用户"_s % name
+                % u" 的售后记录吗？"_s,
             MessKind::Question)
         == 2)
         return;
     QString why;
-    if (!DeleteClientWithRecords(m_dm, m_clientList->currentClientId(), &why)) {
+    if (!deleteClientWithRecords(m_database, m_clientList->currentClientId(), &why)) {
         qWarning("customer delete failed: %s", qPrintable(why));
-        m_dm.prompter().ShowMess(u"操作失败，请检查连接..."_s, MessKind::Error);
+        m_database.prompter().showMessage(u"操作失败，请检查连接..."_s, MessKind::Error);
         return;
     }
-    m_dm.WriteLog(u"删除客户资料！"_s);
+    m_database.writeLog(u"删除客户资料！"_s);
     const int row = m_clientList->grid()->currentRow();
-    m_clientList->RefreshClientList();
+    m_clientList->refreshClientList();
     m_clientList->model()->waitForLoaded();
     if (m_clientList->count() > 0)
         m_clientList->grid()->setCurrentRow(qMin(row, m_clientList->count() - 1));
 }
 
-void TFrmMain::clearEmptyClients()
+void MainWindow::clearEmptyClients()
 {
-    if (ClearEmptyClients(m_dm))
-        m_dm.prompter().ShowMess(u"清除客户空行成功！"_s, MessKind::Warning);
+    if (removeEmptyClients(m_database))
+        m_database.prompter().showMessage(u"清除客户空行成功！"_s, MessKind::Warning);
 }
 
-void TFrmMain::startDesktopProgram(const QStringList& candidates, const QString& what)
+void MainWindow::startDesktopProgram(const QStringList& candidates, const QString& what)
 {
     for (const QString& program : candidates) {
         const QString path = QStandardPaths::findExecutable(program);
         if (!path.isEmpty()) {
-            if (!m_dm.prompter().startProgram(path, {}))
-                m_dm.prompter().ShowMess(u"无法启动%1程序：%2"_s.arg(what, path), MessKind::Error);
+            if (!m_database.prompter().startProgram(path, {}))
+                m_database.prompter().showMessage(u"无法启动%1程序：%2"_s.arg(what, path), MessKind::Error);
             return;
         }
     }
-    m_dm.prompter().ShowMess(
+    m_database.prompter().showMessage(
         u"系统中没有找到%1程序，请先安装（例如 %2）。"_s.arg(what, candidates.first()), MessKind::Warning);
 }
 
-void TFrmMain::openDocumentBeside(const QStringList& names)
+void MainWindow::openDocumentBeside(const QStringList& names)
 {
     const QStringList folders {QCoreApplication::applicationDirPath(),
-        QFileInfo(m_dm.ini().path()).absolutePath(), QDir::currentPath()};
+        QFileInfo(m_database.ini().path()).absolutePath(), QDir::currentPath()};
     for (const QString& folder : folders) {
         for (const QString& name : names) {
             const QFileInfo file(QDir(folder).filePath(name));
             if (file.isFile()) {
-                if (!m_dm.prompter().openDocument(QUrl::fromLocalFile(file.absoluteFilePath())))
-                    m_dm.prompter().ShowMess(
+                if (!m_database.prompter().openDocument(QUrl::fromLocalFile(file.absoluteFilePath())))
+                    m_database.prompter().showMessage(
                         u"无法打开文件：%1"_s.arg(QDir::toNativeSeparators(file.absoluteFilePath())),
                         MessKind::Error);
                 return;
             }
         }
     }
-    m_dm.prompter().ShowMess(u"没有找到文件 %1。"_s.arg(names.first()), MessKind::Warning);
+    m_database.prompter().showMessage(u"没有找到文件 %1。"_s.arg(names.first()), MessKind::Warning);
 }
 
-void TFrmMain::changeOperator(bool reloadList)
+void MainWindow::changeOperator(bool reloadList)
 {
-    ShowLogin(m_dm, m_commands, 1);
+    showLogin(m_database, m_commands, 1);
     if (reloadList)
-        m_clientList->RefreshClientList();
+        m_clientList->refreshClientList();
 }
 
-void TFrmMain::prepareShow()
+void MainWindow::prepareShow()
 {
     setWindowTitle(Product::title() % u' ' % Product::version());
-    m_panels[1]->setText(u' ' % m_dm.login().CurOper);
-    m_dm.display().BackupMode = m_dm.ini().ibak();
+    m_panels[1]->setText(u' ' % m_database.login().currentOperator);
+    m_database.display().backupMode = m_database.ini().backupSchedule();
     tick();
     m_clock->start();
     m_clientList->prepareShow();
     m_recordPanes->prepareShow();
 }
 
-void TFrmMain::tick()
+void MainWindow::tick()
 {
-    m_panels[3]->setText(u' ' % m_dm.clock().now().toString(u"yyyy-MM-dd hh:mm:ss"_s));
+    m_panels[3]->setText(u' ' % m_database.clock().now().toString(u"yyyy-MM-dd hh:mm:ss"_s));
 }
 
-void TFrmMain::closeWithoutAsking()
+void MainWindow::closeWithoutAsking()
 {
     m_forceClose = true;
     close();
 }
 
-void TFrmMain::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (m_forceClose
-        || m_dm.prompter().ShowMess(u"真的要退出“"_s % Product::title() % u"”软件吗？"_s, MessKind::Question)
+        || m_database.prompter().showMessage(
+               u"真的要退出“"_s % Product::title() % u"”软件吗？"_s, MessKind::Question)
             == 1) {
         m_clock->stop();
         event->accept();
@@ -340,7 +342,7 @@ void TFrmMain::closeEvent(QCloseEvent* event)
     event->ignore();
 }
 
-bool TFrmMain::eventFilter(QObject* watched, QEvent* event)
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if ((event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
         || !watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != this)

@@ -8,17 +8,17 @@ class QLabel;
 class QTimer;
 class QToolBar;
 class RecordPanes;
-class TdmData;
+class Database;
 
 // The main window: menus and toolbar bound to the command registry, the customer list, the status
 // bar with its clock, and the closing question. The list, the commands and the record panes are
 // their own classes; this window wires them together.
-class TFrmMain : public QMainWindow
+class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit TFrmMain(TdmData& dm, QWidget* parent = nullptr);
-    ~TFrmMain() override;
+    explicit MainWindow(Database& database, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     MainCommands& commands() const { return *m_commands; }
     ClientListView& clientList() const { return *m_clientList; }
@@ -46,7 +46,7 @@ private:
     void openDocumentBeside(const QStringList& names);
     void changeOperator(bool reloadList);
 
-    TdmData& m_dm;
+    Database& m_database;
     MainCommands* m_commands;
     ClientListView* m_clientList;
     RecordPanes* m_recordPanes = nullptr;

@@ -1,13 +1,13 @@
 #include "ui/main/recordpanes.h"
 
+#include "core/database.h"
 #include "core/formats.h"
 #include "core/prompts.h"
-#include "core/tdmdata.h"
-#include "grids/dbgrideh.h"
+#include "grids/datagrid.h"
 #include "grids/gridservices.h"
 #include "grids/sqlpagedmodel.h"
 #include "ui/main/clientlistview.h"
-#include "ui/main/commands.h"
+#include "ui/main/maincommands.h"
 #include "ui/records/recordeditors.h"
 
 #include <QAction>
@@ -55,34 +55,35 @@ QString text(const char16_t* s)
 
 } // namespace
 
-RecordPanes::RecordPanes(TdmData& dm, MainCommands& commands, ClientListView& clients, QWidget* parent)
+RecordPanes::RecordPanes(Database& database, MainCommands& commands, ClientListView& clients, QWidget* parent)
     : QWidget(parent)
-    , m_dm(dm)
+    , m_database(database)
     , m_commands(commands)
     , m_clients(clients)
-    , ListView1(new QListWidget(this))
-    , tbdNew(new QToolButton(this))
-    , tbdEdit(new QToolButton(this))
-    , tbddel(new QToolButton(this))
-    , tbdpx(new QToolButton(this))
-    , tbddc(new QToolButton(this))
-    , rpcList(new QTabWidget(this))
-    , DBGridEh2(new DBGridEh(rpcList))
-    , DBGridEh3(new DBGridEh(rpcList))
-    , DBGridEh4(new DBGridEh(rpcList))
-    , QryDetail1(new SqlPagedModel(dm, this))
-    , QryDetail2(new SqlPagedModel(dm, this))
-    , QryDetail3(new SqlPagedModel(dm, this))
-    , pmDetail(new QMenu(this))
-    , pmTabs(new QMenu(this))
+    , m_kindList(new QListWidget(this))
+    , m_newButton(new QToolButton(this))
+    , m_editButton(new QToolButton(this))
+    , m_deleteButton(new QToolButton(this))
+    , m_sortButton(new QToolButton(this))
+    , m_exportButton(new QToolButton(this))
+    , m_tabs(new QTabWidget(this))
+    , m_repairGrid(new DataGrid(m_tabs))
+    , m_followUpGrid(new DataGrid(m_tabs))
+    , m_complaintGrid(new DataGrid(m_tabs))
+    , m_repairModel(new SqlPagedModel(database, this))
+    , m_followUpModel(new SqlPagedModel(database, this))
+    , m_complaintModel(new SqlPagedModel(database, this))
+    , m_recordMenu(new QMenu(this))
+    , m_tabMenu(new QMenu(this))
 {
     setObjectName(u"RecordPanes"_s);
-    ListView1->setObjectName(u"ListView1"_s);
-    rpcList->setObjectName(u"rpcList"_s);
-    pmDetail->setObjectName(u"pmDetail"_s);
-    pmTabs->setObjectName(u"pmTabs"_s);
-    const QList<std::pair<QToolButton*, QString>> buttons {{tbdNew, u"新增"_s}, {tbdEdit, u"修改"_s},
-        {tbddel, u"删除"_s}, {tbdpx, u"排序"_s}, {tbddc, u"导出"_s}};
+    m_kindList->setObjectName(u"ListView1"_s);
+    m_tabs->setObjectName(u"rpcList"_s);
+    m_recordMenu->setObjectName(u"pmDetail"_s);
+    m_tabMenu->setObjectName(u"pmTabs"_s);
+    const QList<std::pair<QToolButton*, QString>> buttons {{m_newButton, u"新增"_s},
+        {m_editButton, u"修改"_s}, {m_deleteButton, u"删除"_s}, {m_sortButton, u"排序"_s},
+        {m_exportButton, u"导出"_s}};
     const QStringList names {u"tbdNew"_s, u"tbdEdit"_s, u"tbddel"_s, u"tbdpx"_s, u"tbddc"_s};
     auto* toolbar = new QHBoxLayout;
     toolbar->setContentsMargins(0, 0, 0, 0);
@@ -94,26 +95,26 @@ RecordPanes::RecordPanes(TdmData& dm, MainCommands& commands, ClientListView& cl
     }
     toolbar->addStretch(1);
 
-    ListView1->addItems({u"维护记录"_s, u"回访记录"_s, u"投诉记录"_s});
-    ListView1->setFixedWidth(90);
+    m_kindList->addItems({u"维护记录"_s, u"回访记录"_s, u"投诉记录"_s});
+    m_kindList->setFixedWidth(90);
 
-    const QList<DBGridEh*> grids {DBGridEh2, DBGridEh3, DBGridEh4};
-    const QList<SqlPagedModel*> queries {QryDetail1, QryDetail2, QryDetail3};
+    const QList<DataGrid*> grids {m_repairGrid, m_followUpGrid, m_complaintGrid};
+    const QList<SqlPagedModel*> queries {m_repairModel, m_followUpModel, m_complaintModel};
     const QStringList tabs {u" 维护记录 "_s, u" 回访记录 "_s, u" 投诉记录 "_s};
     const QStringList gridNames {u"DBGridEh2"_s, u"DBGridEh3"_s, u"DBGridEh4"_s};
     const QStringList queryNames {u"QryDetail1"_s, u"QryDetail2"_s, u"QryDetail3"_s};
-    rpcList->setTabPosition(QTabWidget::South);
+    m_tabs->setTabPosition(QTabWidget::South);
     for (int i = 0; i < 3; ++i) {
         grids[i]->setObjectName(gridNames[i]);
         queries[i]->setObjectName(queryNames[i]);
         grids[i]->setModel(queries[i]);
-        grids[i]->setColumns(BuiltinColumns(text(paneKinds[i].layoutKey)));
+        grids[i]->setColumns(builtinColumns(text(paneKinds[i].layoutKey)));
         grids[i]->setTitleSortEnabled(true, true);
         grids[i]->setFooterVisible(false);
-        grids[i]->setPopupMenu(pmDetail);
-        rpcList->addTab(grids[i], tabs[i]);
-        connect(grids[i], &DBGridEh::rowDoubleClicked, this, [this] {
-            if (tbdEdit->isEnabled())
+        grids[i]->setPopupMenu(m_recordMenu);
+        m_tabs->addTab(grids[i], tabs[i]);
+        connect(grids[i], &DataGrid::rowDoubleClicked, this, [this] {
+            if (m_editButton->isEnabled())
                 editRecord();
         });
     }
@@ -122,47 +123,47 @@ RecordPanes::RecordPanes(TdmData& dm, MainCommands& commands, ClientListView& cl
     right->setContentsMargins(0, 0, 0, 0);
     right->setSpacing(0);
     right->addLayout(toolbar);
-    right->addWidget(rpcList, 1);
+    right->addWidget(m_tabs, 1);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    layout->addWidget(ListView1);
+    layout->addWidget(m_kindList);
     layout->addLayout(right, 1);
 
     // The pop-up follows the operator's permissions through the commands; the toolbar does not.
     for (const QString& name : {u"Action901"_s, u"Action902"_s, u"Action903"_s, u"Action904"_s, u"Action31"_s,
              u"Action905"_s, u"Action906"_s})
-        pmDetail->addAction(commands.byName(name));
+        m_recordMenu->addAction(commands.byName(name));
     connect(commands.byName(u"Action901"_s), &QAction::triggered, this, [this] { newRecord(false); });
     connect(commands.byName(u"Action902"_s), &QAction::triggered, this, &RecordPanes::editRecord);
     connect(commands.byName(u"Action903"_s), &QAction::triggered, this, &RecordPanes::deleteRecord);
     connect(commands.byName(u"Action904"_s), &QAction::triggered, this, &RecordPanes::sortRecords);
     connect(commands.byName(u"Action31"_s), &QAction::triggered, this, &RecordPanes::exportRecords);
     connect(commands.byName(u"Action905"_s), &QAction::triggered, this,
-        [this] { ChooseGridColumns(m_dm, *grid(currentKind())); });
+        [this] { chooseGridColumns(m_database, *grid(currentKind())); });
     connect(commands.byName(u"Action906"_s), &QAction::triggered, this, [this] {
         const int kind = currentKind();
-        AskAndSaveGridLayout(m_dm, *grid(kind), text(paneKinds[kind].layoutKey));
+        askAndSaveGridLayout(m_database, *grid(kind), text(paneKinds[kind].layoutKey));
     });
-    connect(tbdNew, &QToolButton::clicked, this, [this] { newRecord(true); });
-    connect(tbdEdit, &QToolButton::clicked, this, &RecordPanes::editRecord);
-    connect(tbddel, &QToolButton::clicked, this, &RecordPanes::deleteRecord);
-    connect(tbdpx, &QToolButton::clicked, this, &RecordPanes::sortRecords);
-    connect(tbddc, &QToolButton::clicked, this, &RecordPanes::exportRecords);
+    connect(m_newButton, &QToolButton::clicked, this, [this] { newRecord(true); });
+    connect(m_editButton, &QToolButton::clicked, this, &RecordPanes::editRecord);
+    connect(m_deleteButton, &QToolButton::clicked, this, &RecordPanes::deleteRecord);
+    connect(m_sortButton, &QToolButton::clicked, this, &RecordPanes::sortRecords);
+    connect(m_exportButton, &QToolButton::clicked, this, &RecordPanes::exportRecords);
 
     // The tab strip's menu acts on the client grid.
     if (QAction* a = commands.action(205))
-        pmTabs->addAction(a);
+        m_tabMenu->addAction(a);
     if (QAction* a = commands.action(206))
-        pmTabs->addAction(a);
-    rpcList->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(rpcList->tabBar(), &QWidget::customContextMenuRequested, this,
-        [this](const QPoint& at) { pmTabs->popup(rpcList->tabBar()->mapToGlobal(at)); });
+        m_tabMenu->addAction(a);
+    m_tabs->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_tabs->tabBar(), &QWidget::customContextMenuRequested, this,
+        [this](const QPoint& at) { m_tabMenu->popup(m_tabs->tabBar()->mapToGlobal(at)); });
 
-    connect(ListView1, &QListWidget::currentRowChanged, this,
-        [this](int row) { rpcList->setCurrentIndex(row < 0 ? 0 : row); });
+    connect(m_kindList, &QListWidget::currentRowChanged, this,
+        [this](int row) { m_tabs->setCurrentIndex(row < 0 ? 0 : row); });
 
-    connect(clients.grid(), &DBGridEh::currentRowChanged, this, &RecordPanes::follow);
+    connect(clients.grid(), &DataGrid::currentRowChanged, this, &RecordPanes::follow);
     connect(&clients, &ClientListView::listReopened, this, [this] {
         m_open = false;
         follow();
@@ -172,42 +173,42 @@ RecordPanes::RecordPanes(TdmData& dm, MainCommands& commands, ClientListView& cl
 
 void RecordPanes::prepareShow()
 {
-    const QList<DBGridEh*> grids {DBGridEh2, DBGridEh3, DBGridEh4};
+    const QList<DataGrid*> grids {m_repairGrid, m_followUpGrid, m_complaintGrid};
     for (int i = 0; i < 3; ++i)
-        LoadGridLayout(m_dm, *grids[i], text(paneKinds[i].layoutKey));
+        loadGridLayout(m_database, *grids[i], text(paneKinds[i].layoutKey));
     // Repairs: an open repair has no repair date; amounts take the custom formats.
-    GridColumns columns = DBGridEh2->columns();
-    const DisplayState& display = m_dm.display();
+    GridColumns columns = m_repairGrid->columns();
+    const DisplayState& display = m_database.display();
     for (GridColumn& c : columns) {
         const QString f = c.fieldName.toLower();
         if (f == u"f_xfdate"_s)
             c.dateRule = true;
         else if (f == u"f_price"_s)
-            c.displayFormat = display.PriceFormat;
+            c.displayFormat = display.priceFormat;
         else if (f == u"f_amount"_s)
-            c.displayFormat = display.AmountFormat;
+            c.displayFormat = display.amountFormat;
         else if (f == u"f_totalprice"_s || f == u"f_shoukuan"_s)
-            c.displayFormat = display.MoneyFormat;
+            c.displayFormat = display.moneyFormat;
     }
-    DBGridEh2->setColumns(columns);
-    ListView1->setCurrentRow(0);
-    rpcList->setCurrentIndex(0);
+    m_repairGrid->setColumns(columns);
+    m_kindList->setCurrentRow(0);
+    m_tabs->setCurrentIndex(0);
 }
 
 int RecordPanes::currentKind() const
 {
-    return rpcList->currentIndex() < 0 ? 0 : rpcList->currentIndex();
+    return m_tabs->currentIndex() < 0 ? 0 : m_tabs->currentIndex();
 }
 
-DBGridEh* RecordPanes::grid(int kind) const
+DataGrid* RecordPanes::grid(int kind) const
 {
-    const DBGridEh* grids[] = {DBGridEh2, DBGridEh3, DBGridEh4};
-    return const_cast<DBGridEh*>(grids[qBound(0, kind, 2)]);
+    const DataGrid* grids[] = {m_repairGrid, m_followUpGrid, m_complaintGrid};
+    return const_cast<DataGrid*>(grids[qBound(0, kind, 2)]);
 }
 
 SqlPagedModel* RecordPanes::query(int kind) const
 {
-    SqlPagedModel* queries[] = {QryDetail1, QryDetail2, QryDetail3};
+    SqlPagedModel* queries[] = {m_repairModel, m_followUpModel, m_complaintModel};
     return queries[qBound(0, kind, 2)];
 }
 
@@ -241,11 +242,11 @@ void RecordPanes::newRecord(bool checkClients)
 {
     const int kind = currentKind();
     if (checkClients && m_clients.count() == 0) {
-        m_dm.prompter().ShowMess(text(paneKinds[kind].noClient), MessKind::Information);
+        m_database.prompter().showMessage(text(paneKinds[kind].noClient), MessKind::Information);
         m_clients.grid()->setFocus();
         return;
     }
-    OpenRecordEditor(m_dm, static_cast<RecordKind>(kind), *grid(kind), &m_clients, 0);
+    openRecordEditor(m_database, static_cast<RecordKind>(kind), *grid(kind), &m_clients, 0);
 }
 
 void RecordPanes::editRecord()
@@ -253,10 +254,10 @@ void RecordPanes::editRecord()
     const int kind = currentKind();
     query(kind)->waitForLoaded();
     if (query(kind)->rowCount() == 0) {
-        m_dm.prompter().ShowMess(u"此表为空，没有记录需要修改！"_s, MessKind::Error);
+        m_database.prompter().showMessage(u"此表为空，没有记录需要修改！"_s, MessKind::Error);
         return;
     }
-    OpenRecordEditor(m_dm, static_cast<RecordKind>(kind), *grid(kind), &m_clients, 1);
+    openRecordEditor(m_database, static_cast<RecordKind>(kind), *grid(kind), &m_clients, 1);
 }
 
 void RecordPanes::deleteRecord()
@@ -268,17 +269,17 @@ void RecordPanes::deleteRecord()
     if (q->rowCount() == 0 || row < 0)
         return;
     const PaneKind& k = paneKinds[kind];
-    const QString date = FormatDateCell(q->value(row, text(k.dateField)), text(k.dateFormat));
-    if (m_dm.prompter().ShowMess(text(k.askFront) + date + text(k.askBack), MessKind::Question) == 2)
+    const QString date = formatDateCell(q->value(row, text(k.dateField)), text(k.dateFormat));
+    if (m_database.prompter().showMessage(text(k.askFront) + date + text(k.askBack), MessKind::Question) == 2)
         return;
-    if (m_dm.DeleteById(text(k.table), q->rowId(row)))
+    if (m_database.deleteById(text(k.table), q->rowId(row)))
         reopen();
 }
 
 void RecordPanes::sortRecords()
 {
     const int kind = currentKind();
-    const QString sort = ArrangeRows(m_dm, *grid(kind));
+    const QString sort = arrangeRows(m_database, *grid(kind));
     if (!sort.isEmpty())
         query(kind)->setOrderBy(sort);
 }
@@ -286,5 +287,5 @@ void RecordPanes::sortRecords()
 void RecordPanes::exportRecords()
 {
     const int kind = currentKind();
-    ExportGridToExcel(m_dm, *grid(kind), text(paneKinds[kind].exportTitle), true);
+    exportGridToExcel(m_database, *grid(kind), text(paneKinds[kind].exportTitle), true);
 }

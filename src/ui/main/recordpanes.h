@@ -3,14 +3,14 @@
 #include <QWidget>
 
 class ClientListView;
-class DBGridEh;
+class DataGrid;
 class MainCommands;
 class QListWidget;
 class QMenu;
 class QTabWidget;
 class QToolButton;
 class SqlPagedModel;
-class TdmData;
+class Database;
 
 // The lower part of the main window: the repairs, follow-up visits and complaints of the customer
 // selected in the client list, one kind per tab, following the selection by itself.
@@ -18,14 +18,14 @@ class RecordPanes : public QWidget
 {
     Q_OBJECT
 public:
-    RecordPanes(TdmData& dm, MainCommands& commands, ClientListView& clients, QWidget* parent);
+    RecordPanes(Database& database, MainCommands& commands, ClientListView& clients, QWidget* parent);
 
     // What the main window does when it is shown: the stored layouts and the first tab.
     void prepareShow();
 
     // The visible tab: 0 repairs, 1 follow-ups, 2 complaints.
     int currentKind() const;
-    DBGridEh* grid(int kind) const;
+    DataGrid* grid(int kind) const;
     SqlPagedModel* query(int kind) const;
 
     // checkClients: refuse with a message when the client list is empty (the toolbar's 新增).
@@ -40,24 +40,24 @@ public:
 private:
     void follow();
 
-    TdmData& m_dm;
+    Database& m_database;
     MainCommands& m_commands;
     ClientListView& m_clients;
-    QListWidget* ListView1;
-    QToolButton* tbdNew;
-    QToolButton* tbdEdit;
-    QToolButton* tbddel;
-    QToolButton* tbdpx;
-    QToolButton* tbddc;
-    QTabWidget* rpcList;
-    DBGridEh* DBGridEh2;
-    DBGridEh* DBGridEh3;
-    DBGridEh* DBGridEh4;
-    SqlPagedModel* QryDetail1;
-    SqlPagedModel* QryDetail2;
-    SqlPagedModel* QryDetail3;
-    QMenu* pmDetail;
-    QMenu* pmTabs;
+    QListWidget* m_kindList;
+    QToolButton* m_newButton;
+    QToolButton* m_editButton;
+    QToolButton* m_deleteButton;
+    QToolButton* m_sortButton;
+    QToolButton* m_exportButton;
+    QTabWidget* m_tabs;
+    DataGrid* m_repairGrid;
+    DataGrid* m_followUpGrid;
+    DataGrid* m_complaintGrid;
+    SqlPagedModel* m_repairModel;
+    SqlPagedModel* m_followUpModel;
+    SqlPagedModel* m_complaintModel;
+    QMenu* m_recordMenu;
+    QMenu* m_tabMenu;
     QString m_code;
     bool m_open = false;
 };

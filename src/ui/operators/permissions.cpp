@@ -1,9 +1,9 @@
 #include "ui/operators/permissions.h"
 
 #include "core/appini.h"
+#include "core/database.h"
 #include "core/formats.h"
-#include "core/tdmdata.h"
-#include "ui/main/commands.h"
+#include "ui/main/maincommands.h"
 
 #include <QSqlQuery>
 #include <algorithm>
@@ -19,12 +19,12 @@ constexpr int MaxDecimals = 8;
 
 } // namespace
 
-bool IsAdminOperator(const QString& name)
+bool isAdminOperator(const QString& name)
 {
     return name.trimmed().compare(u"admin"_s, Qt::CaseInsensitive) == 0;
 }
 
-int DecimalPlacesSetting(const QString& text)
+int decimalPlacesSetting(const QString& text)
 {
     bool ok = false;
     const int n = text.trimmed().toInt(&ok);
@@ -33,43 +33,43 @@ int DecimalPlacesSetting(const QString& text)
     return std::clamp(n, 0, MaxDecimals);
 }
 
-void RunLoginStartup(TdmData& dm, const QString& typedName, MainCommands* commands)
+void runLoginStartup(Database& database, const QString& typedName, MainCommands* commands)
 {
-    LoginState& login = dm.login();
-    login.CurOper = typedName.trimmed();
-    dm.ini().setCurOperName(login.CurOper);
+    LoginState& login = database.login();
+    login.currentOperator = typedName.trimmed();
+    database.ini().setLastOperatorName(login.currentOperator);
 
-    login.SeeAllClients = !dm.QueryBool(
-        u"select F_xtFlag from OperList where F_Name = :name"_s, {{u"name"_s, login.CurOper}});
-    dm.WriteLog(u"登录成功！"_s);
-    login.CompanyName = dm.QueryText(u"select F_Code from SysInfo order by F_ID"_s);
+    login.seeAllClients = !database.queryBool(
+        u"select F_xtFlag from OperList where F_Name = :name"_s, {{u"name"_s, login.currentOperator}});
+    database.writeLog(u"登录成功！"_s);
+    login.companyName = database.queryText(u"select F_Code from SysInfo order by F_ID"_s);
 
     // Missing rows leave their entries empty; rows beyond the fifteenth are not settings.
     QStringList values(CustomValueCount);
     QSqlQuery q;
-    if (dm.OpenQuery(q, u"select F_Value from KeyValue order by F_ID"_s)) {
+    if (database.openQuery(q, u"select F_Value from KeyValue order by F_ID"_s)) {
         for (int n = 0; n < CustomValueCount && q.next(); ++n)
             values[n] = q.value(0).toString();
     }
-    login.CustomValues = values;
+    login.customValues = values;
 
-    DisplayState& display = dm.display();
-    display.AmountFormat = MakeNumberFormat(DecimalPlacesSetting(values[11]), 1);
-    display.PriceFormat = MakeNumberFormat(DecimalPlacesSetting(values[12]), 2);
-    display.MoneyFormat = MakeNumberFormat(DecimalPlacesSetting(values[13]), 3);
+    DisplayState& display = database.display();
+    display.amountFormat = makeNumberFormat(decimalPlacesSetting(values[11]), 1);
+    display.priceFormat = makeNumberFormat(decimalPlacesSetting(values[12]), 2);
+    display.moneyFormat = makeNumberFormat(decimalPlacesSetting(values[13]), 3);
 
-    login.bZDcode = dm.ini().bZDcode();
+    login.autoNumbering = database.ini().autoNumbering();
 
     if (commands)
-        SetLimits(dm, *commands);
+        setLimits(database, *commands);
 }
 
-void SetLimits(TdmData& dm, MainCommands& commands)
+void setLimits(Database& database, MainCommands& commands)
 {
-    const bool admin = IsAdminOperator(dm.login().CurOper);
+    const bool admin = isAdminOperator(database.login().currentOperator);
     QList<int> visible;
     for (const MainCommands::Def& def : MainCommands::permissionTable()) {
-        if (admin || dm.HasPermission(QString::number(def.code)))
+        if (admin || database.hasPermission(QString::number(def.code)))
             visible << def.code;
     }
     commands.applyPermissions(visible);

@@ -3,24 +3,24 @@
 #include <QString>
 
 class MainCommands;
-class TdmData;
+class Database;
 
 // True for the built-in administrator: "admin" in any letter case, blanks around it ignored.
-bool IsAdminOperator(const QString& name);
+bool isAdminOperator(const QString& name);
 
 // Decimal places of the quantity, price and money settings (custom settings 12–14). A whole number
 // is brought into 0–8; any other text (empty, "abc", "2.5") gives the shipped default of 2, so a
 // damaged setting never stops a login.
-int DecimalPlacesSetting(const QString& text);
+int decimalPlacesSetting(const QString& text);
 
 // Everything a login does once the password has been accepted, in this order: the operator's name
-// (trimmed, as typed) becomes CurOper and is remembered in config.ini, SeeAllClients is read from
+// (trimmed, as typed) becomes currentOperator and is remembered in config.ini, seeAllClients is read from
 // the operator's F_xtFlag, the login is logged, the company name, the 15 custom settings and the
 // three number formats are read, bZDcode is taken from config.ini, and — when commands are given —
 // the operator's permissions are applied to them.
-void RunLoginStartup(TdmData& dm, const QString& typedName, MainCommands* commands);
+void runLoginStartup(Database& database, const QString& typedName, MainCommands* commands);
 
 // Shows exactly the main-window commands the current operator may use: all of them for the
 // administrator (without asking the database), otherwise those whose permission code is granted.
 // The record panes' commands, 清除客户空行 and the group menus follow.
-void SetLimits(TdmData& dm, MainCommands& commands);
+void setLimits(Database& database, MainCommands& commands);

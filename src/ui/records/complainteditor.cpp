@@ -42,95 +42,95 @@ QPlainTextEdit* memo(const QString& name)
 
 } // namespace
 
-TfrmTSrecEdit::TfrmTSrecEdit(TdmData& dm, DBGridEh& source, QWidget* parent)
-    : RecordEditor(dm, source, complaintTraits(), parent)
+ComplaintEditor::ComplaintEditor(Database& database, DataGrid& source, QWidget* parent)
+    : RecordEditor(database, source, complaintTraits(), parent)
 {
-    setObjectName(u"TfrmTSrecEdit"_s);
-    dtpTSdate = new DatePicker(false);
-    dtpTSdate->setObjectName(u"dtpTSdate"_s);
-    dtpTStime = new QTimeEdit;
-    dtpTStime->setObjectName(u"dtpTStime"_s);
-    dtpTStime->setDisplayFormat(u"hh:mm:ss"_s);
-    cbbJibie = pickBox(u"cbbJibie"_s, false);
-    SpeedButton6 = pickButton(u"SpeedButton6"_s, QString());
-    cbbMaker = pickBox(u"cbbMaker"_s, false);
-    SpeedButton1 = pickButton(u"SpeedButton1"_s, QString());
-    memReason = memo(u"memReason"_s);
-    memo1 = memo(u"memo1"_s);
-    Memo2 = memo(u"Memo2"_s);
+    setObjectName(u"ComplaintEditor"_s);
+    m_date = new DatePicker(false);
+    m_date->setObjectName(u"dtpTSdate"_s);
+    m_time = new QTimeEdit;
+    m_time->setObjectName(u"dtpTStime"_s);
+    m_time->setDisplayFormat(u"hh:mm:ss"_s);
+    m_level = pickBox(u"cbbJibie"_s, false);
+    m_levelButton = pickButton(u"SpeedButton6"_s, QString());
+    m_taker = pickBox(u"cbbMaker"_s, false);
+    m_takerButton = pickButton(u"SpeedButton1"_s, QString());
+    m_reason = memo(u"memReason"_s);
+    m_outcome = memo(u"memo1"_s);
+    m_remarks = memo(u"Memo2"_s);
 
     auto* grid = new QGridLayout;
-    addCell(grid, 0, 0, u"投诉日期："_s, dtpTSdate);
-    addCell(grid, 0, 1, u"投诉时间："_s, dtpTStime);
-    addCell(grid, 1, 0, u"级    别："_s, cbbJibie, SpeedButton6);
-    addCell(grid, 1, 1, u"制 单 人："_s, cbbMaker, SpeedButton1);
+    addCell(grid, 0, 0, u"投诉日期："_s, m_date);
+    addCell(grid, 0, 1, u"投诉时间："_s, m_time);
+    addCell(grid, 1, 0, u"级    别："_s, m_level, m_levelButton);
+    addCell(grid, 1, 1, u"制 单 人："_s, m_taker, m_takerButton);
     auto* memos = new QGridLayout;
-    addCell(memos, 0, 0, u"投诉原因："_s, memReason);
-    addCell(memos, 1, 0, u"投诉处理结果："_s, memo1);
-    addCell(memos, 2, 0, u"备    注："_s, Memo2);
+    addCell(memos, 0, 0, u"投诉原因："_s, m_reason);
+    addCell(memos, 1, 0, u"投诉处理结果："_s, m_outcome);
+    addCell(memos, 2, 0, u"备    注："_s, m_remarks);
     grid->addLayout(memos, 2, 0, 1, 6);
 
-    bindDictionary(SpeedButton6, cbbJibie, u"tsjibie"_s, u"级别"_s);
-    bindDictionary(SpeedButton1, cbbMaker, u"maker"_s, u"制单人"_s);
+    bindDictionary(m_levelButton, m_level, u"tsjibie"_s, u"级别"_s);
+    bindDictionary(m_takerButton, m_taker, u"maker"_s, u"制单人"_s);
     finishForm(grid);
     clearRecord();
 }
 
-void TfrmTSrecEdit::fillPickLists()
+void ComplaintEditor::fillPickLists()
 {
-    fillPickList(cbbJibie, u"tsjibie"_s);
-    fillPickList(cbbMaker, u"maker"_s);
+    fillFromDictionary(m_level, u"tsjibie"_s);
+    fillFromDictionary(m_taker, u"maker"_s);
 }
 
-void TfrmTSrecEdit::clearRecord()
+void ComplaintEditor::clearRecord()
 {
-    const QDateTime now = dm().clock().now();
-    dtpTSdate->setDate(now.date());
-    dtpTStime->setTime(now.time());
-    SelectPickItem(QString(), cbbJibie);
-    SelectPickItem(QString(), cbbMaker);
-    memReason->clear();
-    memo1->clear();
-    Memo2->clear();
+    const QDateTime now = database().clock().now();
+    m_date->setDate(now.date());
+    m_time->setTime(now.time());
+    selectPickItem(QString(), m_level);
+    selectPickItem(QString(), m_taker);
+    m_reason->clear();
+    m_outcome->clear();
+    m_remarks->clear();
 }
 
-void TfrmTSrecEdit::loadRecord()
+void ComplaintEditor::loadRecord()
 {
     const QDateTime when = dateTimeField(u"F_tsDate"_s);
-    dtpTSdate->setDate(when.isValid() ? when.date() : dm().clock().today());
-    dtpTStime->setTime(when.isValid() ? when.time() : QTime(0, 0));
-    SelectPickItem(field(u"F_jibie"_s).toString(), cbbJibie);
-    SelectPickItem(field(u"F_maker"_s).toString(), cbbMaker);
-    memReason->setPlainText(field(u"F_reason"_s).toString());
-    memo1->setPlainText(field(u"F_memo1"_s).toString());
-    Memo2->setPlainText(field(u"F_memo2"_s).toString());
+    m_date->setDate(when.isValid() ? when.date() : database().clock().today());
+    m_time->setTime(when.isValid() ? when.time() : QTime(0, 0));
+    selectPickItem(field(u"F_jibie"_s).toString(), m_level);
+    selectPickItem(field(u"F_maker"_s).toString(), m_taker);
+    m_reason->setPlainText(field(u"F_reason"_s).toString());
+    m_outcome->setPlainText(field(u"F_memo1"_s).toString());
+    m_remarks->setPlainText(field(u"F_memo2"_s).toString());
 }
 
-QString TfrmTSrecEdit::updateStatement() const
+QString ComplaintEditor::updateStatement() const
 {
     return u"Update T_TSrec Set F_mainID = :mainID,F_CLTcode = :cltCode, F_CLTname = :cltName,F_tsDate = "
            ":tsDate,F_jibie = :jibie,F_maker = :maker, F_reason = :reason,F_memo1 = :memo1,F_memo2 = :memo2 "
            "Where F_ID = :ID"_s;
 }
 
-QString TfrmTSrecEdit::insertStatement() const
+QString ComplaintEditor::insertStatement() const
 {
     return u"Insert into T_TSrec(F_mainID,F_cltCode,F_cltName,F_tsDate, "
            u"F_jibie,F_maker,F_reason,F_memo1,F_memo2) "
            "Values(:mainID,:cltCode,:cltName,:tsDate,:jibie,:maker,:reason, :memo1,:memo2) "_s;
 }
 
-SqlParams TfrmTSrecEdit::recordParams() const
+SqlParams ComplaintEditor::recordParams() const
 {
-    const QTime t = dtpTStime->time();
+    const QTime t = m_time->time();
     return {
-        {u"cltCode"_s, edtCLTcode->text().trimmed()},
-        {u"cltName"_s, edtCLTname->text().trimmed()},
-        {u"tsDate"_s, QDateTime(dtpTSdate->date(), QTime(t.hour(), t.minute(), t.second()))},
-        {u"jibie"_s, cbbJibie->currentText().trimmed()},
-        {u"maker"_s, cbbMaker->currentText().trimmed()},
-        {u"reason"_s, memReason->toPlainText().trimmed()},
-        {u"memo1"_s, memo1->toPlainText()},
-        {u"memo2"_s, Memo2->toPlainText()},
+        {u"cltCode"_s, m_clientCode->text().trimmed()},
+        {u"cltName"_s, m_clientName->text().trimmed()},
+        {u"tsDate"_s, QDateTime(m_date->date(), QTime(t.hour(), t.minute(), t.second()))},
+        {u"jibie"_s, m_level->currentText().trimmed()},
+        {u"maker"_s, m_taker->currentText().trimmed()},
+        {u"reason"_s, m_reason->toPlainText().trimmed()},
+        {u"memo1"_s, m_outcome->toPlainText()},
+        {u"memo2"_s, m_remarks->toPlainText()},
     };
 }

@@ -7,11 +7,11 @@ class QPlainTextEdit;
 class QTimeEdit;
 
 // "投诉记录": adds or changes one complaint of a customer.
-class TfrmTSrecEdit : public RecordEditor
+class ComplaintEditor : public RecordEditor
 {
     Q_OBJECT
 public:
-    TfrmTSrecEdit(TdmData& dm, DBGridEh& source, QWidget* parent = nullptr);
+    ComplaintEditor(Database& database, DataGrid& source, QWidget* parent = nullptr);
 
 protected:
     void fillPickLists() override;
@@ -22,13 +22,13 @@ protected:
     SqlParams recordParams() const override;
 
 private:
-    DatePicker* dtpTSdate;
-    QTimeEdit* dtpTStime;
-    QComboBox* cbbJibie;
-    QToolButton* SpeedButton6;
-    QComboBox* cbbMaker;
-    QToolButton* SpeedButton1;
-    QPlainTextEdit* memReason;
-    QPlainTextEdit* memo1;
-    QPlainTextEdit* Memo2;
+    DatePicker* m_date;
+    QTimeEdit* m_time;
+    QComboBox* m_level;
+    QToolButton* m_levelButton;
+    QComboBox* m_taker;
+    QToolButton* m_takerButton;
+    QPlainTextEdit* m_reason;
+    QPlainTextEdit* m_outcome;
+    QPlainTextEdit* m_remarks;
 };

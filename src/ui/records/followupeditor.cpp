@@ -40,73 +40,73 @@ QPlainTextEdit* memo(const QString& name)
 
 } // namespace
 
-TfrmHFrecEdit::TfrmHFrecEdit(TdmData& dm, DBGridEh& source, QWidget* parent)
-    : RecordEditor(dm, source, followUpTraits(), parent)
+FollowUpEditor::FollowUpEditor(Database& database, DataGrid& source, QWidget* parent)
+    : RecordEditor(database, source, followUpTraits(), parent)
 {
-    setObjectName(u"TfrmHFrecEdit"_s);
-    dtpDate = new DatePicker(false);
-    dtpDate->setObjectName(u"dtpDate"_s);
-    cbbEmpName = pickBox(u"cbbEmpName"_s, false);
-    sbEmpName = pickButton(u"sbEmpName"_s, QString());
-    mem1 = memo(u"mem1"_s);
-    mem2 = memo(u"mem2"_s);
+    setObjectName(u"FollowUpEditor"_s);
+    m_date = new DatePicker(false);
+    m_date->setObjectName(u"dtpDate"_s);
+    m_visitor = pickBox(u"cbbEmpName"_s, false);
+    m_visitorButton = pickButton(u"sbEmpName"_s, QString());
+    m_content = memo(u"mem1"_s);
+    m_handling = memo(u"mem2"_s);
 
     auto* grid = new QGridLayout;
-    addCell(grid, 0, 0, u"回访日期："_s, dtpDate);
-    addCell(grid, 0, 1, u"回访人员："_s, cbbEmpName, sbEmpName);
+    addCell(grid, 0, 0, u"回访日期："_s, m_date);
+    addCell(grid, 0, 1, u"回访人员："_s, m_visitor, m_visitorButton);
     auto* memos = new QGridLayout;
-    addCell(memos, 0, 0, u"回访内容："_s, mem1);
-    addCell(memos, 1, 0, u"回访事项处理："_s, mem2);
+    addCell(memos, 0, 0, u"回访内容："_s, m_content);
+    addCell(memos, 1, 0, u"回访事项处理："_s, m_handling);
     grid->addLayout(memos, 1, 0, 1, 6);
 
-    bindDictionary(sbEmpName, cbbEmpName, u"maker"_s, u"业务员资料"_s);
+    bindDictionary(m_visitorButton, m_visitor, u"maker"_s, u"业务员资料"_s);
     finishForm(grid);
     clearRecord();
 }
 
-void TfrmHFrecEdit::fillPickLists()
+void FollowUpEditor::fillPickLists()
 {
-    fillPickList(cbbEmpName, u"maker"_s);
+    fillFromDictionary(m_visitor, u"maker"_s);
 }
 
-void TfrmHFrecEdit::clearRecord()
+void FollowUpEditor::clearRecord()
 {
-    dtpDate->setDate(dm().clock().today());
-    SelectPickItem(QString(), cbbEmpName);
-    mem1->clear();
-    mem2->clear();
+    m_date->setDate(database().clock().today());
+    selectPickItem(QString(), m_visitor);
+    m_content->clear();
+    m_handling->clear();
 }
 
-void TfrmHFrecEdit::loadRecord()
+void FollowUpEditor::loadRecord()
 {
     const QDate visited = dateField(u"F_date"_s);
-    dtpDate->setDate(visited.isValid() ? visited : dm().clock().today());
-    SelectPickItem(field(u"F_empName"_s).toString(), cbbEmpName);
-    mem1->setPlainText(field(u"F_mem1"_s).toString());
-    mem2->setPlainText(field(u"F_mem2"_s).toString());
+    m_date->setDate(visited.isValid() ? visited : database().clock().today());
+    selectPickItem(field(u"F_empName"_s).toString(), m_visitor);
+    m_content->setPlainText(field(u"F_mem1"_s).toString());
+    m_handling->setPlainText(field(u"F_mem2"_s).toString());
 }
 
-QString TfrmHFrecEdit::updateStatement() const
+QString FollowUpEditor::updateStatement() const
 {
     return u"Update T_HFrec Set F_mainID = :mainID,F_cltCode = :cltCode, F_cltName = :cltName,F_date = "
            ":date,F_empName = :empName,F_mem1 = :mem1, F_mem2 = :mem2,F_editDate = :editDate Where F_ID = :ID"_s;
 }
 
-QString TfrmHFrecEdit::insertStatement() const
+QString FollowUpEditor::insertStatement() const
 {
     return u"Insert into T_HFrec(F_mainID,F_cltCode,F_cltName,F_date, F_empName,F_mem1,F_mem2,F_editDate) "
            "Values(:mainID,:cltCode,:cltName,:date,:empName,:mem1,:mem2,:editDate) "_s;
 }
 
-SqlParams TfrmHFrecEdit::recordParams() const
+SqlParams FollowUpEditor::recordParams() const
 {
     return {
-        {u"cltCode"_s, edtCLTcode->text().trimmed()},
-        {u"cltName"_s, edtCLTname->text().trimmed()},
-        {u"date"_s, dtpDate->date()},
-        {u"empName"_s, cbbEmpName->currentText().trimmed()},
-        {u"mem1"_s, mem1->toPlainText()},
-        {u"mem2"_s, mem2->toPlainText()},
-        {u"editDate"_s, dm().clock().today()},
+        {u"cltCode"_s, m_clientCode->text().trimmed()},
+        {u"cltName"_s, m_clientName->text().trimmed()},
+        {u"date"_s, m_date->date()},
+        {u"empName"_s, m_visitor->currentText().trimmed()},
+        {u"mem1"_s, m_content->toPlainText()},
+        {u"mem2"_s, m_handling->toPlainText()},
+        {u"editDate"_s, database().clock().today()},
     };
 }

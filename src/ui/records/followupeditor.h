@@ -6,11 +6,11 @@ class DatePicker;
 class QPlainTextEdit;
 
 // "回访记录": adds or changes one follow-up visit of a customer.
-class TfrmHFrecEdit : public RecordEditor
+class FollowUpEditor : public RecordEditor
 {
     Q_OBJECT
 public:
-    TfrmHFrecEdit(TdmData& dm, DBGridEh& source, QWidget* parent = nullptr);
+    FollowUpEditor(Database& database, DataGrid& source, QWidget* parent = nullptr);
 
 protected:
     void fillPickLists() override;
@@ -21,9 +21,9 @@ protected:
     SqlParams recordParams() const override;
 
 private:
-    DatePicker* dtpDate;
-    QComboBox* cbbEmpName;
-    QToolButton* sbEmpName;
-    QPlainTextEdit* mem1;
-    QPlainTextEdit* mem2;
+    DatePicker* m_date;
+    QComboBox* m_visitor;
+    QToolButton* m_visitorButton;
+    QPlainTextEdit* m_content;
+    QPlainTextEdit* m_handling;
 };

@@ -2,11 +2,11 @@
 
 #include "core/clock.h"
 #include "core/prompts.h"
-#include "grids/dbgrideh.h"
+#include "grids/datagrid.h"
 #include "grids/sqlpagedmodel.h"
 #include "schema/dialect.h"
-#include "ui/clients/clientpicker.h"
-#include "ui/clients/codepick.h"
+#include "ui/clients/clientpickerdialog.h"
+#include "ui/clients/codepickdialog.h"
 #include "ui/main/clientlistview.h"
 #include "ui/shared/editorkeys.h"
 #include "ui/shared/forms.h"
@@ -44,28 +44,28 @@ void paintBase(QLineEdit* edit, const QColor& colour)
 
 } // namespace
 
-RecordEditor::RecordEditor(TdmData& dm, DBGridEh& source, RecordEditorTraits traits, QWidget* parent)
+RecordEditor::RecordEditor(Database& database, DataGrid& source, RecordEditorTraits traits, QWidget* parent)
     : QDialog(parent)
-    , m_dm(dm)
+    , m_database(database)
     , m_source(source)
     , m_traits(std::move(traits))
 {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    edtCLTcode = new QLineEdit;
-    edtCLTcode->setObjectName(u"edtCLTcode"_s);
-    sbCLTcode = pickButton(u"sbCLTcode"_s, u"选择客户"_s);
-    edtCLTname = new QLineEdit;
-    edtCLTname->setObjectName(u"edtCLTname"_s);
-    edtCLTname->setReadOnly(true);
-    edtCLTname->setFocusPolicy(Qt::ClickFocus);
-    paintBase(edtCLTname, nameBoxColour);
+    m_clientCode = new QLineEdit;
+    m_clientCode->setObjectName(u"edtCLTcode"_s);
+    m_pickClientButton = pickButton(u"sbCLTcode"_s, u"选择客户"_s);
+    m_clientName = new QLineEdit;
+    m_clientName->setObjectName(u"edtCLTname"_s);
+    m_clientName->setReadOnly(true);
+    m_clientName->setFocusPolicy(Qt::ClickFocus);
+    paintBase(m_clientName, nameBoxColour);
 
-    CheckBox1 = new QCheckBox(u"连续新增"_s);
-    CheckBox1->setObjectName(u"CheckBox1"_s);
-    DBNavigator1 = new QWidget;
-    DBNavigator1->setObjectName(u"DBNavigator1"_s);
-    auto* navRow = new QHBoxLayout(DBNavigator1);
+    m_keepAdding = new QCheckBox(u"连续新增"_s);
+    m_keepAdding->setObjectName(u"CheckBox1"_s);
+    m_navigator = new QWidget;
+    m_navigator->setObjectName(u"DBNavigator1"_s);
+    auto* navRow = new QHBoxLayout(m_navigator);
     navRow->setContentsMargins(0, 0, 0, 0);
     navRow->setSpacing(0);
     const struct {
@@ -87,17 +87,17 @@ RecordEditor::RecordEditor(TdmData& dm, DBGridEh& source, RecordEditorTraits tra
         connect(b, &QToolButton::clicked, this, [this, i] { navigate(i); });
         navRow->addWidget(b);
     }
-    extraButtons = new QWidget;
-    auto* extraRow = new QHBoxLayout(extraButtons);
+    m_extraButtons = new QWidget;
+    auto* extraRow = new QHBoxLayout(m_extraButtons);
     extraRow->setContentsMargins(0, 0, 0, 0);
-    Button1 = new QPushButton(u"确定"_s);
-    Button1->setObjectName(u"Button1"_s);
-    Button2 = new QPushButton(u"取消"_s);
-    Button2->setObjectName(u"Button2"_s);
+    m_okButton = new QPushButton(u"确定"_s);
+    m_okButton->setObjectName(u"Button1"_s);
+    m_cancelButton = new QPushButton(u"取消"_s);
+    m_cancelButton->setObjectName(u"Button2"_s);
 
-    connect(sbCLTcode, &QToolButton::clicked, this, &RecordEditor::pickClient);
-    connect(Button1, &QPushButton::clicked, this, &RecordEditor::save);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_pickClientButton, &QToolButton::clicked, this, &RecordEditor::pickClient);
+    connect(m_okButton, &QPushButton::clicked, this, &RecordEditor::save);
+    connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 RecordEditor::~RecordEditor() = default;
@@ -105,17 +105,17 @@ RecordEditor::~RecordEditor() = default;
 void RecordEditor::finishForm(QGridLayout* fields, QWidget* below)
 {
     auto* customer = new QGridLayout;
-    addCell(customer, 0, 0, m_traits.codeLabel, edtCLTcode, sbCLTcode);
-    addCell(customer, 0, 1, m_traits.nameLabel, edtCLTname);
+    addCell(customer, 0, 0, m_traits.codeLabel, m_clientCode, m_pickClientButton);
+    addCell(customer, 0, 1, m_traits.nameLabel, m_clientName);
 
     auto* bottom = new QHBoxLayout;
     // The continuous-add box and the navigator share one place: only one of them shows.
-    bottom->addWidget(CheckBox1);
-    bottom->addWidget(DBNavigator1);
+    bottom->addWidget(m_keepAdding);
+    bottom->addWidget(m_navigator);
     bottom->addStretch();
-    bottom->addWidget(extraButtons);
-    bottom->addWidget(Button1);
-    bottom->addWidget(Button2);
+    bottom->addWidget(m_extraButtons);
+    bottom->addWidget(m_okButton);
+    bottom->addWidget(m_cancelButton);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(customer);
@@ -130,7 +130,7 @@ void RecordEditor::finishForm(QGridLayout* fields, QWidget* below)
         b->setAutoDefault(false);
         b->setDefault(false);
     }
-    SetEditMode(0);
+    setEditMode(0);
 }
 
 QComboBox* RecordEditor::pickBox(const QString& name, bool chinese)
@@ -169,59 +169,59 @@ void RecordEditor::addCell(
     grid->setColumnMinimumWidth(group * 3 + 2, 22);
 }
 
-void RecordEditor::AttachToMainWindow(ClientListView& mainList)
+void RecordEditor::attachToMainWindow(ClientListView& mainList)
 {
     m_mainList = &mainList;
-    CheckBox1->hide();
-    DBNavigator1->hide();
-    LoadFields(false);
+    m_keepAdding->hide();
+    m_navigator->hide();
+    loadFields(false);
 }
 
 void RecordEditor::prepare(int mode)
 {
-    SetEditMode(mode);
+    setEditMode(mode);
     fillPickLists();
     applyDisplay();
-    ApplyImeToControls(this, m_dm.display().ImeName);
-    LoadFields(mode == 1);
+    applyImeToControls(this, m_database.display().imeName);
+    loadFields(mode == 1);
 }
 
-void RecordEditor::OpenEditor(int mode)
+void RecordEditor::openEditor(int mode)
 {
     prepare(mode);
-    m_dm.prompter().execDialog(*this);
+    m_database.prompter().execDialog(*this);
 }
 
-void RecordEditor::SetEditMode(int mode)
+void RecordEditor::setEditMode(int mode)
 {
     m_editMode = mode == 1;
-    CheckBox1->setVisible(!m_editMode);
-    DBNavigator1->setVisible(m_editMode);
+    m_keepAdding->setVisible(!m_editMode);
+    m_navigator->setVisible(m_editMode);
     setWindowTitle(m_traits.title % (m_editMode ? u" - 修改"_s : u" - 新增"_s));
     modeChanged();
 }
 
-void RecordEditor::LoadFields(bool existing)
+void RecordEditor::loadFields(bool existing)
 {
     m_loading = true;
     if (existing) {
         m_customerId = field(u"F_mainID"_s).toLongLong();
-        edtCLTcode->setText(field(u"F_CLTcode"_s).toString());
-        edtCLTname->setText(field(u"F_CLTname"_s).toString());
+        m_clientCode->setText(field(u"F_CLTcode"_s).toString());
+        m_clientName->setText(field(u"F_CLTname"_s).toString());
         loadRecord();
     } else {
         if (m_mainList) {
             m_customerId = qMax<qint64>(0, m_mainList->currentClientId());
-            edtCLTcode->setText(m_mainList->currentValue(u"F_code"_s).toString());
-            edtCLTname->setText(m_mainList->currentValue(u"F_name"_s).toString());
-            sbCLTcode->hide();
-            edtCLTcode->setReadOnly(true);
-            edtCLTcode->setFocusPolicy(Qt::ClickFocus);
-            paintBase(edtCLTcode, lockedCodeColour);
+            m_clientCode->setText(m_mainList->currentValue(u"F_code"_s).toString());
+            m_clientName->setText(m_mainList->currentValue(u"F_name"_s).toString());
+            m_pickClientButton->hide();
+            m_clientCode->setReadOnly(true);
+            m_clientCode->setFocusPolicy(Qt::ClickFocus);
+            paintBase(m_clientCode, lockedCodeColour);
         } else {
             m_customerId = 0;
-            edtCLTcode->clear();
-            edtCLTname->clear();
+            m_clientCode->clear();
+            m_clientName->clear();
         }
         clearRecord();
     }
@@ -246,38 +246,38 @@ QDateTime RecordEditor::dateTimeField(const QString& name) const
     return SqlDialect::readDateTime(field(name));
 }
 
-void RecordEditor::fillPickList(QComboBox* box, const QString& key)
+void RecordEditor::fillFromDictionary(QComboBox* box, const QString& key)
 {
-    FillPickList(m_dm, PickListStatement(), {{u"key"_s, key}}, box);
+    fillPickList(m_database, pickListStatement(), {{u"key"_s, key}}, box);
 }
 
 void RecordEditor::bindDictionary(
     QToolButton* button, QComboBox* box, const QString& key, const QString& caption)
 {
     connect(button, &QToolButton::clicked, this,
-        [this, box, key, caption] { PickCodeFor(m_dm, key, caption, box); });
+        [this, box, key, caption] { pickCodeFor(m_database, key, caption, box); });
 }
 
 void RecordEditor::setCustomer(qint64 id, const QString& code, const QString& name)
 {
     m_customerId = id;
-    edtCLTcode->setText(code);
-    edtCLTname->setText(name);
+    m_clientCode->setText(code);
+    m_clientName->setText(name);
 }
 
 void RecordEditor::pickClient()
 {
-    PickClientFor(
-        m_dm, m_customerId, m_traits.pickerKind,
+    pickClientFor(
+        m_database, m_customerId, m_traits.pickerKind,
         [this](qint64 id, const QString& code, const QString& name) { setCustomer(id, code, name); }, this);
 }
 
 void RecordEditor::save()
 {
     const qint64 key = m_editMode && m_source.model() ? m_source.model()->rowId(m_source.currentRow()) : 0;
-    if (edtCLTname->text().trimmed().isEmpty()) {
-        m_dm.prompter().ShowMess(m_traits.noCustomer, MessKind::Information);
-        edtCLTname->setFocus();
+    if (m_clientName->text().trimmed().isEmpty()) {
+        m_database.prompter().showMessage(m_traits.noCustomer, MessKind::Information);
+        m_clientName->setFocus();
         return;
     }
 
@@ -289,15 +289,16 @@ void RecordEditor::save()
     qint64 savedId = key;
     QString error;
     {
-        DbTransaction transaction(m_dm);
+        DbTransaction transaction(m_database);
         QSqlQuery query;
         // A change whose record is gone (or was never read) is a failure, not a silent no-op.
         ok = transaction.started() && (!m_editMode || key > 0)
-            && m_dm.run(query, m_editMode ? updateStatement() : insertStatement(), params, &error);
+            && m_database.run(query, m_editMode ? updateStatement() : insertStatement(), params, &error);
         if (ok && !m_editMode) {
             // The new row's key, read before the commit so that it is ours.
             QSqlQuery last;
-            ok = m_dm.run(last, u"select max(F_ID) from "_s % m_traits.table, {}, &error) && last.next();
+            ok = m_database.run(last, u"select max(F_ID) from "_s % m_traits.table, {}, &error)
+                && last.next();
             if (ok)
                 savedId = last.value(0).toLongLong();
         }
@@ -306,20 +307,20 @@ void RecordEditor::save()
     if (!ok) {
         if (!error.isEmpty())
             qWarning("Record save failed: %s", qPrintable(error));
-        m_dm.prompter().ShowMess(DbMessages::saveFailed(), MessKind::Error);
+        m_database.prompter().showMessage(DbMessages::saveFailed(), MessKind::Error);
         return;
     }
 
     const bool adding = !m_editMode;
     repositionSource(savedId, adding);
-    if (adding && CheckBox1->isChecked()) {
-        LoadFields(false);
-        edtCLTcode->setFocus();
+    if (adding && m_keepAdding->isChecked()) {
+        loadFields(false);
+        m_clientCode->setFocus();
     } else {
         accept();
     }
-    m_dm.WriteLog(adding ? m_traits.logAdded : m_traits.logChanged);
-    SetEditMode(0);
+    m_database.writeLog(adding ? m_traits.logAdded : m_traits.logChanged);
+    setEditMode(0);
 }
 
 void RecordEditor::repositionSource(qint64 id, bool adding)
@@ -359,12 +360,12 @@ void RecordEditor::navigate(int step)
         break;
     }
     m_source.setCurrentRow(target);
-    LoadFields(true);
+    loadFields(true);
 }
 
 bool RecordEditor::handleKey(QObject* watched, QKeyEvent* event)
 {
-    const EditorKeys keys {Button1, Button2, false,
+    const EditorKeys keys {m_okButton, m_cancelButton, false,
         [this](QWidget* w) {
             // Enter starts a new line in a memo.
             for (QWidget* p = w; p && p != this; p = p->parentWidget()) {
@@ -396,7 +397,7 @@ void RecordEditor::keyPressEvent(QKeyEvent* event)
 
 void RecordEditor::showEvent(QShowEvent* event)
 {
-    ApplyImeToControls(this, m_dm.display().ImeName);
+    applyImeToControls(this, m_database.display().imeName);
     applyDisplay();
     QDialog::showEvent(event);
 }

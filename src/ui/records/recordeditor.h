@@ -1,12 +1,12 @@
 #pragma once
 
-#include "core/tdmdata.h"
+#include "core/database.h"
 
 #include <QDialog>
 #include <QString>
 
 class ClientListView;
-class DBGridEh;
+class DataGrid;
 class QCheckBox;
 class QComboBox;
 class QGridLayout;
@@ -38,22 +38,22 @@ public:
 
     // Serves the main window's pane: a new record takes the main list's current customer, which
     // cannot be changed here.
-    void AttachToMainWindow(ClientListView& mainList);
+    void attachToMainWindow(ClientListView& mainList);
     // Prepares the window for a mode (0 add, 1 change) without running it: mode, pick lists, fields.
     void prepare(int mode);
     // Prepares the window and runs it modally.
-    void OpenEditor(int mode);
-    void SetEditMode(int mode);
+    void openEditor(int mode);
+    void setEditMode(int mode);
     // false: an empty record (with the main list's customer when attached); true: the source
     // grid's current row.
-    void LoadFields(bool existing);
+    void loadFields(bool existing);
 
     bool EditMode() const { return m_editMode; }
-    bool FromMain() const { return m_mainList != nullptr; }
-    qint64 CustomerId() const { return m_customerId; }
+    bool fromMainWindow() const { return m_mainList != nullptr; }
+    qint64 customerId() const { return m_customerId; }
 
 protected:
-    RecordEditor(TdmData& dm, DBGridEh& source, RecordEditorTraits traits, QWidget* parent);
+    RecordEditor(Database& database, DataGrid& source, RecordEditorTraits traits, QWidget* parent);
 
     // Lays the window out around the subclass's field grid; call once at the end of the
     // subclass's constructor.
@@ -76,13 +76,13 @@ protected:
     QDate dateField(const QString& name) const;
     QDateTime dateTimeField(const QString& name) const;
 
-    void fillPickList(QComboBox* box, const QString& key);
+    void fillFromDictionary(QComboBox* box, const QString& key);
     // Connects a dictionary button to its pick list.
     void bindDictionary(QToolButton* button, QComboBox* box, const QString& key, const QString& caption);
 
     bool loading() const { return m_loading; }
-    TdmData& dm() const { return m_dm; }
-    DBGridEh& source() const { return m_source; }
+    Database& database() const { return m_database; }
+    DataGrid& source() const { return m_source; }
 
     static QComboBox* pickBox(const QString& name, bool chinese);
     static QToolButton* pickButton(const QString& name, const QString& hint);
@@ -95,15 +95,15 @@ protected:
     void showEvent(QShowEvent* event) override;
 
     // Components, by the names the system gives them (also their object names).
-    QLineEdit* edtCLTcode;
-    QToolButton* sbCLTcode;
-    QLineEdit* edtCLTname;
-    QCheckBox* CheckBox1;
-    QWidget* DBNavigator1;
-    QPushButton* Button1;
-    QPushButton* Button2;
+    QLineEdit* m_clientCode;
+    QToolButton* m_pickClientButton;
+    QLineEdit* m_clientName;
+    QCheckBox* m_keepAdding;
+    QWidget* m_navigator;
+    QPushButton* m_okButton;
+    QPushButton* m_cancelButton;
     // Buttons a subclass adds to the bottom row before "确定".
-    QWidget* extraButtons;
+    QWidget* m_extraButtons;
 
 private:
     void save();
@@ -113,8 +113,8 @@ private:
     bool handleKey(QObject* watched, QKeyEvent* event);
     void repositionSource(qint64 id, bool adding);
 
-    TdmData& m_dm;
-    DBGridEh& m_source;
+    Database& m_database;
+    DataGrid& m_source;
     RecordEditorTraits m_traits;
     ClientListView* m_mainList = nullptr;
     bool m_editMode = false;

@@ -1,6 +1,6 @@
 #include "ui/records/recordeditors.h"
 
-#include "grids/dbgrideh.h"
+#include "grids/datagrid.h"
 #include "ui/main/clientlistview.h"
 #include "ui/records/complainteditor.h"
 #include "ui/records/followupeditor.h"
@@ -9,23 +9,24 @@
 
 #include <memory>
 
-void OpenRecordEditor(TdmData& dm, RecordKind kind, DBGridEh& source, ClientListView* mainList, int mode)
+void openRecordEditor(
+    Database& database, RecordKind kind, DataGrid& source, ClientListView* mainList, int mode)
 {
     QWidget* parent = mainList ? mainList->window() : source.window();
     std::unique_ptr<RecordEditor> editor;
     switch (kind) {
     case RecordKind::Repair:
-        editor = std::make_unique<TfrmWXrecEdit>(dm, source, parent);
+        editor = std::make_unique<RepairEditor>(database, source, parent);
         break;
     case RecordKind::FollowUp:
-        editor = std::make_unique<TfrmHFrecEdit>(dm, source, parent);
+        editor = std::make_unique<FollowUpEditor>(database, source, parent);
         break;
     case RecordKind::Complaint:
-        editor = std::make_unique<TfrmTSrecEdit>(dm, source, parent);
+        editor = std::make_unique<ComplaintEditor>(database, source, parent);
         break;
     }
-    DispFormPos(editor.get(), 1);
+    placeWindow(editor.get(), 1);
     if (mainList)
-        editor->AttachToMainWindow(*mainList);
-    editor->OpenEditor(mode);
+        editor->attachToMainWindow(*mainList);
+    editor->openEditor(mode);
 }

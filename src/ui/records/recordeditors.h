@@ -1,8 +1,8 @@
 #pragma once
 
 class ClientListView;
-class DBGridEh;
-class TdmData;
+class DataGrid;
+class Database;
 
 // The three kinds of service record.
 enum class RecordKind { Repair, FollowUp, Complaint };
@@ -14,4 +14,5 @@ enum class RecordKind { Repair, FollowUp, Complaint };
 //   mainList  set when opened from the main window's record pane: the editor is attached to the
 //             main window and a new record takes the main list's current customer.
 //   mode      0 add, 1 change.
-void OpenRecordEditor(TdmData& dm, RecordKind kind, DBGridEh& source, ClientListView* mainList, int mode);
+void openRecordEditor(
+    Database& database, RecordKind kind, DataGrid& source, ClientListView* mainList, int mode);

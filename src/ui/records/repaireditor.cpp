@@ -73,175 +73,175 @@ QLineEdit* lineEdit(const QString& name)
 
 } // namespace
 
-TfrmWXrecEdit::TfrmWXrecEdit(TdmData& dm, DBGridEh& source, QWidget* parent)
-    : RecordEditor(dm, source, repairTraits(), parent)
+RepairEditor::RepairEditor(Database& database, DataGrid& source, QWidget* parent)
+    : RecordEditor(database, source, repairTraits(), parent)
 {
-    setObjectName(u"TfrmWXrecEdit"_s);
-    dtpBxDate = datePicker(u"dtpBxDate"_s, false);
-    dtpXFdate = datePicker(u"dtpXFdate"_s, true);
-    cbbXinghao = pickBox(u"cbbXinghao"_s, false);
-    sbXingHao = pickButton(u"sbXingHao"_s, u"增加型号资料"_s);
-    edtJScode = lineEdit(u"edtJScode"_s);
-    cbbReason = pickBox(u"cbbReason"_s, true);
-    sbReason = pickButton(u"sbReason"_s, u"增加故障原因"_s);
-    edtGHPJname = lineEdit(u"edtGHPJname"_s);
-    cePrice = currencyEdit(u"cePrice"_s);
-    ceShoukuan = currencyEdit(u"ceShoukuan"_s);
-    ceTotalPrice = currencyEdit(u"ceTotalPrice"_s);
-    cbbFWname = pickBox(u"cbbFWname"_s, false);
-    sbFWname = pickButton(u"sbFWname"_s, u"增加维修人员资料"_s);
-    cbbSetupDept = pickBox(u"cbbSetupDept"_s, false);
-    sbSetupDept = pickButton(u"sbSetupDept"_s, u"增加安装部信息"_s);
-    edtbillcode = lineEdit(u"edtbillcode"_s);
+    setObjectName(u"RepairEditor"_s);
+    m_dtpBxDate = datePicker(u"dtpBxDate"_s, false);
+    m_dtpXFdate = datePicker(u"dtpXFdate"_s, true);
+    m_cbbXinghao = pickBox(u"cbbXinghao"_s, false);
+    m_sbXingHao = pickButton(u"sbXingHao"_s, u"增加型号资料"_s);
+    m_edtJScode = lineEdit(u"edtJScode"_s);
+    m_cbbReason = pickBox(u"cbbReason"_s, true);
+    m_sbReason = pickButton(u"sbReason"_s, u"增加故障原因"_s);
+    m_edtGHPJname = lineEdit(u"edtGHPJname"_s);
+    m_cePrice = currencyEdit(u"cePrice"_s);
+    m_ceShoukuan = currencyEdit(u"ceShoukuan"_s);
+    m_ceTotalPrice = currencyEdit(u"ceTotalPrice"_s);
+    m_cbbFWname = pickBox(u"cbbFWname"_s, false);
+    m_sbFWname = pickButton(u"sbFWname"_s, u"增加维修人员资料"_s);
+    m_cbbSetupDept = pickBox(u"cbbSetupDept"_s, false);
+    m_sbSetupDept = pickButton(u"sbSetupDept"_s, u"增加安装部信息"_s);
+    m_edtbillcode = lineEdit(u"edtbillcode"_s);
 
     auto* grid = new QGridLayout;
-    addCell(grid, 0, 0, u"报修日期："_s, dtpBxDate);
-    addCell(grid, 0, 1, u"修复日期："_s, dtpXFdate);
-    addCell(grid, 1, 0, u"主机机型："_s, cbbXinghao, sbXingHao);
-    addCell(grid, 1, 1, u"机身编码："_s, edtJScode);
-    addCell(grid, 2, 0, u"故障原因："_s, cbbReason, sbReason);
-    addCell(grid, 2, 1, u"更换配件名称："_s, edtGHPJname);
-    addCell(grid, 3, 0, u"配件费用："_s, cePrice);
-    addCell(grid, 3, 1, u"维修费用："_s, ceShoukuan);
-    addCell(grid, 4, 0, u"总 金 额："_s, ceTotalPrice);
-    addCell(grid, 4, 1, u"维修人员："_s, cbbFWname, sbFWname);
-    addCell(grid, 5, 0, u"记 录 员："_s, cbbSetupDept, sbSetupDept);
-    addCell(grid, 5, 1, u"维修单号："_s, edtbillcode);
+    addCell(grid, 0, 0, u"报修日期："_s, m_dtpBxDate);
+    addCell(grid, 0, 1, u"修复日期："_s, m_dtpXFdate);
+    addCell(grid, 1, 0, u"主机机型："_s, m_cbbXinghao, m_sbXingHao);
+    addCell(grid, 1, 1, u"机身编码："_s, m_edtJScode);
+    addCell(grid, 2, 0, u"故障原因："_s, m_cbbReason, m_sbReason);
+    addCell(grid, 2, 1, u"更换配件名称："_s, m_edtGHPJname);
+    addCell(grid, 3, 0, u"配件费用："_s, m_cePrice);
+    addCell(grid, 3, 1, u"维修费用："_s, m_ceShoukuan);
+    addCell(grid, 4, 0, u"总 金 额："_s, m_ceTotalPrice);
+    addCell(grid, 4, 1, u"维修人员："_s, m_cbbFWname, m_sbFWname);
+    addCell(grid, 5, 0, u"记 录 员："_s, m_cbbSetupDept, m_sbSetupDept);
+    addCell(grid, 5, 1, u"维修单号："_s, m_edtbillcode);
 
-    pcPages = new QTabWidget;
-    pcPages->setObjectName(u"pcPages"_s);
-    mem1 = new QPlainTextEdit;
-    mem1->setObjectName(u"mem1"_s);
-    mem1->setProperty("imeChinese", true);
-    mem1->setTabChangesFocus(true);
-    pcPages->addTab(mem1, u" 备    注 "_s);
+    m_pcPages = new QTabWidget;
+    m_pcPages->setObjectName(u"pcPages"_s);
+    m_mem1 = new QPlainTextEdit;
+    m_mem1->setObjectName(u"mem1"_s);
+    m_mem1->setProperty("imeChinese", true);
+    m_mem1->setTabChangesFocus(true);
+    m_pcPages->addTab(m_mem1, u" 备    注 "_s);
 
     auto* remindPage = new QWidget;
     auto* remindRow = new QHBoxLayout(remindPage);
-    cbWH = new QCheckBox(u"周期维护否"_s);
-    cbWH->setObjectName(u"cbWH"_s);
-    pWH = new QWidget;
-    pWH->setObjectName(u"pWH"_s);
-    rceWHdate = currencyEdit(u"rceWHdate"_s);
-    rceWHdate->setDecimals(-1);
-    rceWHdate->setMaximumWidth(80);
-    dtpWHbeginDate = datePicker(u"dtpWHbeginDate"_s, false);
-    dtpWHendDate = datePicker(u"dtpWHendDate"_s, false);
-    auto* panelRow = new QHBoxLayout(pWH);
+    m_cbWH = new QCheckBox(u"周期维护否"_s);
+    m_cbWH->setObjectName(u"cbWH"_s);
+    m_pWH = new QWidget;
+    m_pWH->setObjectName(u"pWH"_s);
+    m_rceWHdate = currencyEdit(u"rceWHdate"_s);
+    m_rceWHdate->setDecimals(-1);
+    m_rceWHdate->setMaximumWidth(80);
+    m_dtpWHbeginDate = datePicker(u"dtpWHbeginDate"_s, false);
+    m_dtpWHendDate = datePicker(u"dtpWHendDate"_s, false);
+    auto* panelRow = new QHBoxLayout(m_pWH);
     panelRow->setContentsMargins(0, 0, 0, 0);
     panelRow->addWidget(new QLabel(u"维护周期"_s));
-    panelRow->addWidget(rceWHdate);
+    panelRow->addWidget(m_rceWHdate);
     panelRow->addWidget(new QLabel(u"天"_s));
     panelRow->addSpacing(12);
     panelRow->addWidget(new QLabel(u"首次维护日期"_s));
-    panelRow->addWidget(dtpWHbeginDate);
+    panelRow->addWidget(m_dtpWHbeginDate);
     panelRow->addSpacing(12);
     panelRow->addWidget(new QLabel(u"下次维护日期"_s));
-    panelRow->addWidget(dtpWHendDate);
+    panelRow->addWidget(m_dtpWHendDate);
     panelRow->addStretch();
-    remindRow->addWidget(cbWH, 0, Qt::AlignTop);
-    remindRow->addWidget(pWH, 1, Qt::AlignTop);
-    pcPages->addTab(remindPage, u" 定时提醒 "_s);
-    pcPages->setFixedHeight(130);
+    remindRow->addWidget(m_cbWH, 0, Qt::AlignTop);
+    remindRow->addWidget(m_pWH, 1, Qt::AlignTop);
+    m_pcPages->addTab(remindPage, u" 定时提醒 "_s);
+    m_pcPages->setFixedHeight(130);
 
-    bPrint = new QPushButton(u"单据打印"_s);
-    bPrint->setObjectName(u"bPrint"_s);
-    extraButtons->layout()->addWidget(bPrint);
+    m_printButton = new QPushButton(u"单据打印"_s);
+    m_printButton->setObjectName(u"bPrint"_s);
+    m_extraButtons->layout()->addWidget(m_printButton);
 
-    bindDictionary(sbXingHao, cbbXinghao, u"xinghao"_s, u"型号资料"_s);
-    bindDictionary(sbReason, cbbReason, u"reason"_s, u"故障原因资料"_s);
-    bindDictionary(sbSetupDept, cbbSetupDept, u"setupdept"_s, u"维修部门资料"_s);
-    bindDictionary(sbFWname, cbbFWname, u"fwname"_s, u"维修人员资料"_s);
-    connect(cePrice, &NumberEdit::valueChanged, this, &TfrmWXrecEdit::recomputeTotal);
-    connect(ceShoukuan, &NumberEdit::valueChanged, this, &TfrmWXrecEdit::recomputeTotal);
-    connect(rceWHdate, &NumberEdit::valueChanged, this, &TfrmWXrecEdit::recomputeNextMaintenance);
-    connect(dtpWHbeginDate, &QDateEdit::dateChanged, this, &TfrmWXrecEdit::recomputeNextMaintenance);
-    connect(cbWH, &QCheckBox::toggled, pWH, &QWidget::setVisible);
-    connect(bPrint, &QPushButton::clicked, this, &TfrmWXrecEdit::print);
+    bindDictionary(m_sbXingHao, m_cbbXinghao, u"xinghao"_s, u"型号资料"_s);
+    bindDictionary(m_sbReason, m_cbbReason, u"reason"_s, u"故障原因资料"_s);
+    bindDictionary(m_sbSetupDept, m_cbbSetupDept, u"setupdept"_s, u"维修部门资料"_s);
+    bindDictionary(m_sbFWname, m_cbbFWname, u"fwname"_s, u"维修人员资料"_s);
+    connect(m_cePrice, &NumberEdit::valueChanged, this, &RepairEditor::recomputeTotal);
+    connect(m_ceShoukuan, &NumberEdit::valueChanged, this, &RepairEditor::recomputeTotal);
+    connect(m_rceWHdate, &NumberEdit::valueChanged, this, &RepairEditor::recomputeNextMaintenance);
+    connect(m_dtpWHbeginDate, &QDateEdit::dateChanged, this, &RepairEditor::recomputeNextMaintenance);
+    connect(m_cbWH, &QCheckBox::toggled, m_pWH, &QWidget::setVisible);
+    connect(m_printButton, &QPushButton::clicked, this, &RepairEditor::print);
 
-    finishForm(grid, pcPages);
+    finishForm(grid, m_pcPages);
     clearRecord();
 }
 
-void TfrmWXrecEdit::fillPickLists()
+void RepairEditor::fillPickLists()
 {
-    fillPickList(cbbXinghao, u"xinghao"_s);
-    fillPickList(cbbReason, u"reason"_s);
-    fillPickList(cbbSetupDept, u"setupdept"_s);
-    fillPickList(cbbFWname, u"fwname"_s);
+    fillFromDictionary(m_cbbXinghao, u"xinghao"_s);
+    fillFromDictionary(m_cbbReason, u"reason"_s);
+    fillFromDictionary(m_cbbSetupDept, u"setupdept"_s);
+    fillFromDictionary(m_cbbFWname, u"fwname"_s);
 }
 
-void TfrmWXrecEdit::applyDisplay()
+void RepairEditor::applyDisplay()
 {
-    cePrice->setDisplayFormat(dm().display().PriceFormat);
-    ceTotalPrice->setDisplayFormat(dm().display().MoneyFormat);
-    ceShoukuan->setDisplayFormat(dm().display().MoneyFormat);
+    m_cePrice->setDisplayFormat(database().display().priceFormat);
+    m_ceTotalPrice->setDisplayFormat(database().display().moneyFormat);
+    m_ceShoukuan->setDisplayFormat(database().display().moneyFormat);
 }
 
-void TfrmWXrecEdit::modeChanged()
+void RepairEditor::modeChanged()
 {
     // The dispatch sheet prints the main window's current repair record.
-    bPrint->setVisible(EditMode() && FromMain());
+    m_printButton->setVisible(EditMode() && fromMainWindow());
 }
 
-void TfrmWXrecEdit::resetMaintenance()
+void RepairEditor::resetMaintenance()
 {
-    const QDate today = dm().clock().today();
-    cbWH->setChecked(false);
-    rceWHdate->setValue(0);
-    dtpWHbeginDate->setDate(today);
-    dtpWHendDate->setDate(today);
-    pWH->setVisible(false);
+    const QDate today = database().clock().today();
+    m_cbWH->setChecked(false);
+    m_rceWHdate->setValue(0);
+    m_dtpWHbeginDate->setDate(today);
+    m_dtpWHendDate->setDate(today);
+    m_pWH->setVisible(false);
 }
 
-void TfrmWXrecEdit::clearRecord()
+void RepairEditor::clearRecord()
 {
-    const QDate today = dm().clock().today();
-    dtpBxDate->setDate(today);
-    dtpXFdate->setStoredDate(QDate(), today);
-    for (QComboBox* box : {cbbXinghao, cbbReason, cbbSetupDept, cbbFWname})
-        SelectPickItem(QString(), box);
-    for (QLineEdit* edit : {edtbillcode, edtJScode, edtGHPJname})
+    const QDate today = database().clock().today();
+    m_dtpBxDate->setDate(today);
+    m_dtpXFdate->setStoredDate(QDate(), today);
+    for (QComboBox* box : {m_cbbXinghao, m_cbbReason, m_cbbSetupDept, m_cbbFWname})
+        selectPickItem(QString(), box);
+    for (QLineEdit* edit : {m_edtbillcode, m_edtJScode, m_edtGHPJname})
         edit->clear();
-    mem1->clear();
-    cePrice->setValue(0);
-    ceShoukuan->setValue(0);
-    ceTotalPrice->setValue(0);
+    m_mem1->clear();
+    m_cePrice->setValue(0);
+    m_ceShoukuan->setValue(0);
+    m_ceTotalPrice->setValue(0);
     resetMaintenance();
 }
 
-void TfrmWXrecEdit::loadRecord()
+void RepairEditor::loadRecord()
 {
-    const QDate today = dm().clock().today();
+    const QDate today = database().clock().today();
     const QDate reported = dateField(u"F_BXdate"_s);
-    dtpBxDate->setDate(reported.isValid() ? reported : today);
-    dtpXFdate->setStoredDate(dateField(u"F_XFdate"_s), today);
-    SelectPickItem(field(u"F_xingHao"_s).toString(), cbbXinghao);
-    SelectPickItem(field(u"F_reason"_s).toString(), cbbReason);
-    SelectPickItem(field(u"F_setupDept"_s).toString(), cbbSetupDept);
-    SelectPickItem(field(u"F_FWname"_s).toString(), cbbFWname);
-    cePrice->setValue(field(u"F_price"_s).toDouble());
-    ceShoukuan->setValue(field(u"F_shoukuan"_s).toDouble());
-    ceTotalPrice->setValue(field(u"F_totalPrice"_s).toDouble());
-    edtbillcode->setText(field(u"F_billcode"_s).toString());
-    mem1->setPlainText(field(u"F_mem1"_s).toString());
-    edtJScode->setText(field(u"F_JScode"_s).toString());
-    edtGHPJname->setText(field(u"F_GHPJname"_s).toString());
+    m_dtpBxDate->setDate(reported.isValid() ? reported : today);
+    m_dtpXFdate->setStoredDate(dateField(u"F_XFdate"_s), today);
+    selectPickItem(field(u"F_xingHao"_s).toString(), m_cbbXinghao);
+    selectPickItem(field(u"F_reason"_s).toString(), m_cbbReason);
+    selectPickItem(field(u"F_setupDept"_s).toString(), m_cbbSetupDept);
+    selectPickItem(field(u"F_FWname"_s).toString(), m_cbbFWname);
+    m_cePrice->setValue(field(u"F_price"_s).toDouble());
+    m_ceShoukuan->setValue(field(u"F_shoukuan"_s).toDouble());
+    m_ceTotalPrice->setValue(field(u"F_totalPrice"_s).toDouble());
+    m_edtbillcode->setText(field(u"F_billcode"_s).toString());
+    m_mem1->setPlainText(field(u"F_mem1"_s).toString());
+    m_edtJScode->setText(field(u"F_JScode"_s).toString());
+    m_edtGHPJname->setText(field(u"F_GHPJname"_s).toString());
     if (field(u"F_WH"_s).toBool()) {
-        cbWH->setChecked(true);
-        rceWHdate->setValue(field(u"F_WHdate"_s).toDouble());
+        m_cbWH->setChecked(true);
+        m_rceWHdate->setValue(field(u"F_WHdate"_s).toDouble());
         const QDate first = dateField(u"F_WHbeginDate"_s);
-        dtpWHbeginDate->setDate(IsNoDate(first) ? today : first);
+        m_dtpWHbeginDate->setDate(isNoDate(first) ? today : first);
         // The stored next date stands: a load never shows a recomputed one.
         const QDate next = dateField(u"F_WHendDate"_s);
-        dtpWHendDate->setDate(next.isValid() ? next : today);
-        pWH->setVisible(true);
+        m_dtpWHendDate->setDate(next.isValid() ? next : today);
+        m_pWH->setVisible(true);
     } else {
         resetMaintenance();
     }
 }
 
-QString TfrmWXrecEdit::updateStatement() const
+QString RepairEditor::updateStatement() const
 {
     return u"Update T_WXrec Set F_mainID = :mainID,F_CLTcode = :CLTcode, F_CLTname = :CLTname,F_BXdate = "
            ":BXdate,F_XFdate = :XFdate, F_xinghao = :xinghao,F_reason = :reason,F_amount = "
@@ -252,7 +252,7 @@ QString TfrmWXrecEdit::updateStatement() const
            "Where F_ID = :ID"_s;
 }
 
-QString TfrmWXrecEdit::insertStatement() const
+QString RepairEditor::insertStatement() const
 {
     return u"Insert into T_WXrec(F_mainID,F_CLTcode,F_CLTname,F_BXdate, "
            "F_XFdate,F_xinghao,F_reason,F_amount,F_shoukuan,F_setupDept,F_billcode, "
@@ -263,52 +263,52 @@ QString TfrmWXrecEdit::insertStatement() const
            ":FWname,:JScode,:GHPJname,:WH,:WHdate,:WHbeginDate,:WHendDate) "_s;
 }
 
-SqlParams TfrmWXrecEdit::recordParams() const
+SqlParams RepairEditor::recordParams() const
 {
-    const bool wh = cbWH->isChecked();
-    const QDate repaired = dtpXFdate->storedDate();
+    const bool wh = m_cbWH->isChecked();
+    const QDate repaired = m_dtpXFdate->storedDate();
     return {
-        {u"CLTcode"_s, edtCLTcode->text().trimmed()},
-        {u"CLTname"_s, edtCLTname->text().trimmed()},
-        {u"BXdate"_s, dtpBxDate->date()},
-        {u"XFdate"_s, repaired.isValid() ? repaired : NoDate()},
-        {u"xinghao"_s, cbbXinghao->currentText().trimmed()},
-        {u"reason"_s, cbbReason->currentText().trimmed()},
+        {u"CLTcode"_s, m_clientCode->text().trimmed()},
+        {u"CLTname"_s, m_clientName->text().trimmed()},
+        {u"BXdate"_s, m_dtpBxDate->date()},
+        {u"XFdate"_s, repaired.isValid() ? repaired : noDate()},
+        {u"xinghao"_s, m_cbbXinghao->currentText().trimmed()},
+        {u"reason"_s, m_cbbReason->currentText().trimmed()},
         {u"amount"_s, 0},
-        {u"shoukuan"_s, ceShoukuan->value()},
-        {u"setupDept"_s, cbbSetupDept->currentText().trimmed()},
-        {u"billcode"_s, edtbillcode->text().trimmed()},
-        {u"mem1"_s, mem1->toPlainText()},
-        {u"price"_s, cePrice->value()},
-        {u"totalPrice"_s, ceTotalPrice->value()},
-        {u"FWname"_s, cbbFWname->currentText().trimmed()},
-        {u"JScode"_s, edtJScode->text().trimmed()},
-        {u"GHPJname"_s, edtGHPJname->text().trimmed()},
+        {u"shoukuan"_s, m_ceShoukuan->value()},
+        {u"setupDept"_s, m_cbbSetupDept->currentText().trimmed()},
+        {u"billcode"_s, m_edtbillcode->text().trimmed()},
+        {u"mem1"_s, m_mem1->toPlainText()},
+        {u"price"_s, m_cePrice->value()},
+        {u"totalPrice"_s, m_ceTotalPrice->value()},
+        {u"FWname"_s, m_cbbFWname->currentText().trimmed()},
+        {u"JScode"_s, m_edtJScode->text().trimmed()},
+        {u"GHPJname"_s, m_edtGHPJname->text().trimmed()},
         {u"WH"_s, wh},
-        {u"WHdate"_s, wh ? WholeDays(rceWHdate->value()) : 0},
-        {u"WHbeginDate"_s, wh ? dtpWHbeginDate->date() : NoDate()},
-        {u"WHendDate"_s, wh ? dtpWHendDate->date() : NoDate()},
+        {u"WHdate"_s, wh ? wholeDays(m_rceWHdate->value()) : 0},
+        {u"WHbeginDate"_s, wh ? m_dtpWHbeginDate->date() : noDate()},
+        {u"WHendDate"_s, wh ? m_dtpWHendDate->date() : noDate()},
     };
 }
 
-void TfrmWXrecEdit::recomputeTotal()
+void RepairEditor::recomputeTotal()
 {
     if (!loading())
-        ceTotalPrice->setValue(cePrice->value() + ceShoukuan->value());
+        m_ceTotalPrice->setValue(m_cePrice->value() + m_ceShoukuan->value());
 }
 
-void TfrmWXrecEdit::recomputeNextMaintenance()
+void RepairEditor::recomputeNextMaintenance()
 {
     if (loading())
         return;
-    const QDate next
-        = nextMaintenance(dtpWHbeginDate->date(), WholeDays(rceWHdate->value()), dm().clock().today());
+    const QDate next = nextMaintenance(
+        m_dtpWHbeginDate->date(), wholeDays(m_rceWHdate->value()), database().clock().today());
     if (next.isValid())
-        dtpWHendDate->setDate(next);
+        m_dtpWHendDate->setDate(next);
 }
 
-void TfrmWXrecEdit::print()
+void RepairEditor::print()
 {
     // The dispatch sheet comes with the reports.
-    dm().prompter().ShowMess(u"该功能尚未完成"_s, MessKind::Information);
+    database().prompter().showMessage(u"该功能尚未完成"_s, MessKind::Information);
 }

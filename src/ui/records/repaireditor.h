@@ -9,11 +9,11 @@ class QTabWidget;
 
 // "维修记录": adds or changes one repair visit of a customer, with its amounts and the periodic
 // maintenance contract that the reminders read.
-class TfrmWXrecEdit : public RecordEditor
+class RepairEditor : public RecordEditor
 {
     Q_OBJECT
 public:
-    TfrmWXrecEdit(TdmData& dm, DBGridEh& source, QWidget* parent = nullptr);
+    RepairEditor(Database& database, DataGrid& source, QWidget* parent = nullptr);
 
 protected:
     void fillPickLists() override;
@@ -31,28 +31,28 @@ private:
     void resetMaintenance();
     void print();
 
-    DatePicker* dtpBxDate;
-    DatePicker* dtpXFdate;
-    QComboBox* cbbXinghao;
-    QToolButton* sbXingHao;
-    QLineEdit* edtJScode;
-    QComboBox* cbbReason;
-    QToolButton* sbReason;
-    QLineEdit* edtGHPJname;
-    NumberEdit* cePrice;
-    NumberEdit* ceShoukuan;
-    NumberEdit* ceTotalPrice;
-    QComboBox* cbbFWname;
-    QToolButton* sbFWname;
-    QComboBox* cbbSetupDept;
-    QToolButton* sbSetupDept;
-    QLineEdit* edtbillcode;
-    QTabWidget* pcPages;
-    QPlainTextEdit* mem1;
-    QCheckBox* cbWH;
-    QWidget* pWH;
-    NumberEdit* rceWHdate;
-    DatePicker* dtpWHbeginDate;
-    DatePicker* dtpWHendDate;
-    QPushButton* bPrint;
+    DatePicker* m_dtpBxDate;
+    DatePicker* m_dtpXFdate;
+    QComboBox* m_cbbXinghao;
+    QToolButton* m_sbXingHao;
+    QLineEdit* m_edtJScode;
+    QComboBox* m_cbbReason;
+    QToolButton* m_sbReason;
+    QLineEdit* m_edtGHPJname;
+    NumberEdit* m_cePrice;
+    NumberEdit* m_ceShoukuan;
+    NumberEdit* m_ceTotalPrice;
+    QComboBox* m_cbbFWname;
+    QToolButton* m_sbFWname;
+    QComboBox* m_cbbSetupDept;
+    QToolButton* m_sbSetupDept;
+    QLineEdit* m_edtbillcode;
+    QTabWidget* m_pcPages;
+    QPlainTextEdit* m_mem1;
+    QCheckBox* m_cbWH;
+    QWidget* m_pWH;
+    NumberEdit* m_rceWHdate;
+    DatePicker* m_dtpWHbeginDate;
+    DatePicker* m_dtpWHendDate;
+    QPushButton* m_printButton;
 };

@@ -1,6 +1,6 @@
 #include "ui/shared/forms.h"
 
-#include "core/tdmdata.h"
+#include "core/database.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -17,7 +17,7 @@
 
 using namespace Qt::StringLiterals;
 
-void DispFormPos(QWidget* window, int mode)
+void placeWindow(QWidget* window, int mode)
 {
     if (!window)
         return;
@@ -48,7 +48,7 @@ void DispFormPos(QWidget* window, int mode)
     window->move(topLeft);
 }
 
-void ApplyImeToControls(QWidget* container, const QString& imeName)
+void applyImeToControls(QWidget* container, const QString& imeName)
 {
     if (!container)
         return;
@@ -68,7 +68,7 @@ void ApplyImeToControls(QWidget* container, const QString& imeName)
     }
 }
 
-void EnableResultButtons(QWidget* window, bool enabled)
+void enableResultButtons(QWidget* window, bool enabled)
 {
     if (!window)
         return;
@@ -83,16 +83,16 @@ void EnableResultButtons(QWidget* window, bool enabled)
     }
 }
 
-void FillPickList(TdmData& dm, const QString& sql, const QVariantMap& params, QComboBox* box)
+void fillPickList(Database& database, const QString& sql, const QVariantMap& params, QComboBox* box)
 {
     QStringList items;
-    if (!box || !dm.PickListItems(sql, params, items))
+    if (!box || !database.pickListItems(sql, params, items))
         return;
     box->clear();
     box->addItems(items);
 }
 
-void SelectPickItem(const QString& value, QComboBox* box)
+void selectPickItem(const QString& value, QComboBox* box)
 {
     if (!box)
         return;
@@ -116,7 +116,7 @@ void SelectPickItem(const QString& value, QComboBox* box)
     }
 }
 
-void LoadCategoryRows(TdmData& dm, QTableWidget* list, const QString& caption, const QString& sql,
+void loadCategoryRows(Database& database, QTableWidget* list, const QString& caption, const QString& sql,
     const QVariantMap& params, const std::function<void()>& refresh)
 {
     list->clearContents();
@@ -128,7 +128,7 @@ void LoadCategoryRows(TdmData& dm, QTableWidget* list, const QString& caption, c
         refresh();
     list->setHorizontalHeaderLabels({QString(), caption});
     QStringList names;
-    if (!dm.PickListItems(sql, params, names))
+    if (!database.pickListItems(sql, params, names))
         return;
     names.removeFirst(); // the empty first item of a pick list
     list->setRowCount(static_cast<int>(names.size()) + 1);
@@ -138,7 +138,7 @@ void LoadCategoryRows(TdmData& dm, QTableWidget* list, const QString& caption, c
     }
 }
 
-void SetUpCategoryTable(QTableWidget* list, int numberWidth)
+void setUpCategoryTable(QTableWidget* list, int numberWidth)
 {
     list->horizontalHeader()->setStretchLastSection(true);
     list->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);

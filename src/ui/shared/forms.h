@@ -6,33 +6,33 @@
 
 class QTableWidget;
 class QWidget;
-class TdmData;
+class Database;
 
 // Places a window before it is shown: 0 centred over the main window (lists and statistics),
 // 1 centred over the active window (editors), 2 the main window itself, near full screen.
-void DispFormPos(QWidget* window, int mode);
+void placeWindow(QWidget* window, int mode);
 
 // Text boxes meant for Chinese text (their "imeChinese" property set) keep the input method on;
 // every other text-entry control starts with it off.
-void ApplyImeToControls(QWidget* container, const QString& imeName);
+void applyImeToControls(QWidget* container, const QString& imeName);
 
 // Enables or disables the seven result buttons of a statistics window.
-void EnableResultButtons(QWidget* window, bool enabled);
+void enableResultButtons(QWidget* window, bool enabled);
 
 // Fills a drop-down box from a statement's first column: an empty item, then the values, blanks
 // left out. After a failure (reported by the data module) the box is left unchanged.
-void FillPickList(TdmData& dm, const QString& sql, const QVariantMap& params, QComboBox* box);
+void fillPickList(Database& database, const QString& sql, const QVariantMap& params, QComboBox* box);
 
 // Makes the item that matches the value (trimmed, without regard to letter case; the last match
 // wins) current; without a match the box shows the value itself, so it survives the next save.
-void SelectPickItem(const QString& value, QComboBox* box);
+void selectPickItem(const QString& value, QComboBox* box);
 
 // Shapes a category side list: a narrow number column of the given width, the name column
 // stretching, whole-row single selection, read-only, no row numbers.
-void SetUpCategoryTable(QTableWidget* list, int numberWidth);
+void setUpCategoryTable(QTableWidget* list, int numberWidth);
 
 // Fills a category side list: the row "全部" (number 0, selected), then one numbered row per name of
 // the statement's first column. refresh runs after "全部" is selected and before the names are
 // read, as the lists do; a failing statement leaves only "全部" (the failure is reported).
-void LoadCategoryRows(TdmData& dm, QTableWidget* list, const QString& caption, const QString& sql,
+void loadCategoryRows(Database& database, QTableWidget* list, const QString& caption, const QString& sql,
     const QVariantMap& params, const std::function<void()>& refresh);

@@ -64,7 +64,7 @@ void NumberEdit::typed(const QString& text)
 
 void NumberEdit::showValue()
 {
-    setText(hasFocus() ? FormatNumber(m_value, u"") : FormatNumber(m_value, m_format));
+    setText(hasFocus() ? formatNumber(m_value, u"") : formatNumber(m_value, m_format));
 }
 
 void NumberEdit::focusInEvent(QFocusEvent* event)
@@ -128,7 +128,7 @@ void DatePicker::setChecked(bool checked)
 void DatePicker::setStoredDate(const QDate& stored, const QDate& today)
 {
     m_quiet = true;
-    const bool none = IsNoDate(stored);
+    const bool none = isNoDate(stored);
     setDate(none ? today : stored);
     setChecked(!none);
     m_quiet = false;

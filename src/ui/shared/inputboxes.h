@@ -5,7 +5,7 @@
 
 class QCheckBox;
 
-// A number box: shows its value in a display format (FormatNumber) while it does not have the focus
+// A number box: shows its value in a display format (formatNumber) while it does not have the focus
 // and as a plain number while it is edited. Values may be kept to a number of decimals.
 class NumberEdit : public QLineEdit
 {

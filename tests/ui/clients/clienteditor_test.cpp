@@ -1,10 +1,10 @@
 #include "core/formats.h"
-#include "grids/dbgrideh.h"
+#include "grids/datagrid.h"
 #include "grids/sqlpagedmodel.h"
 #include "support/testdatabase.h"
 #include "ui/clients/clienteditor.h"
 #include "ui/main/clientlistview.h"
-#include "ui/main/commands.h"
+#include "ui/main/maincommands.h"
 #include "ui/main/mainwindow.h"
 
 #include <QAction>
@@ -26,7 +26,7 @@ namespace
 
 const QDate today(2024, 3, 5);
 
-class ClientEditor : public EngineTest
+class ClientEditorTest : public EngineTest
 {
 protected:
     void SetUp() override
@@ -35,31 +35,31 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         for (const QString& t : {u"商用"_s, u"家用"_s})
-            ASSERT_TRUE(
-                dm->ExecSql(u"insert into t_code (F_type, F_name) values ('type', :v)"_s, {{u"v"_s, t}}));
+            ASSERT_TRUE(database->execSql(
+                u"insert into t_code (F_type, F_name) values ('type', :v)"_s, {{u"v"_s, t}}));
         // Five customers; the first has an area, a type no longer in the dictionary, dates on both
         // sides of the no-date rule and service records.
         for (int i = 1; i <= 5; ++i)
-            ASSERT_TRUE(
-                dm->ExecSql(u"insert into t_client (F_code, F_name, F_type, F_phone, F_kpcode, F_handphone, "
-                            "F_area, F_areaID, F_empName, F_amount, F_price, F_totalprice, F_buyDate, "
-                            "F_setupDate, F_setupDate1, F_useFlag, F_IFshoukuan) values (:c, :n, :t, :p, "
-                            ":k, :m, :a, 3, '张三', 3, 12.5, 40, :b, :s, :s1, false, false)"_s,
-                    {{u"c"_s, u"0000000%1"_s.arg(i)}, {u"n"_s, u"客户%1"_s.arg(i)},
-                        {u"t"_s, i == 1 ? u"旧类型"_s : u"商用"_s}, {u"p"_s, u"021-%1"_s.arg(i)},
-                        {u"k"_s, u"R-%1"_s.arg(i)}, {u"m"_s, u"139%1"_s.arg(i)},
-                        {u"a"_s, i == 1 ? u"华东"_s : u""_s}, {u"b"_s, QDate(2023, 12, 24)},
-                        {u"s"_s, NoDate()}, {u"s1"_s, FirstShownDate()}}));
+            ASSERT_TRUE(database->execSql(
+                u"insert into t_client (F_code, F_name, F_type, F_phone, F_kpcode, F_handphone, "
+                "F_area, F_areaID, F_empName, F_amount, F_price, F_totalprice, F_buyDate, "
+                "F_setupDate, F_setupDate1, F_useFlag, F_IFshoukuan) values (:c, :n, :t, :p, "
+                ":k, :m, :a, 3, '张三', 3, 12.5, 40, :b, :s, :s1, false, false)"_s,
+                {{u"c"_s, u"0000000%1"_s.arg(i)}, {u"n"_s, u"客户%1"_s.arg(i)},
+                    {u"t"_s, i == 1 ? u"旧类型"_s : u"商用"_s}, {u"p"_s, u"021-%1"_s.arg(i)},
+                    {u"k"_s, u"R-%1"_s.arg(i)}, {u"m"_s, u"139%1"_s.arg(i)},
+                    {u"a"_s, i == 1 ? u"华东"_s : u""_s}, {u"b"_s, QDate(2023, 12, 24)}, {u"s"_s, noDate()},
+                    {u"s1"_s, firstShownDate()}}));
         for (const QString& table : {u"t_HFrec"_s, u"t_WXrec"_s, u"t_TSrec"_s})
-            ASSERT_TRUE(
-                dm->ExecSql(u"insert into "_s % table % u" (F_mainID, F_cltcode) values (1, '00000001')"_s));
-        dm->login().CurOper = u"李四"_s;
-        window = std::make_unique<TFrmMain>(*dm);
+            ASSERT_TRUE(database->execSql(
+                u"insert into "_s % table % u" (F_mainID, F_cltcode) values (1, '00000001')"_s));
+        database->login().currentOperator = u"李四"_s;
+        window = std::make_unique<MainWindow>(*database);
         window->prepareShow();
         window->show();
         list = &window->clientList();
         list->model()->waitForLoaded();
-        editor = std::make_unique<TfrmCltEdit>(*dm, *list, window.get());
+        editor = std::make_unique<ClientEditor>(*database, *list, window.get());
     }
 
     void TearDown() override
@@ -96,15 +96,16 @@ protected:
 
     QString clientText(const QString& field, const QString& code)
     {
-        return dm->QueryText(u"select "_s % field % u" from t_client where F_code = :c"_s, {{u"c"_s, code}});
+        return database->queryText(
+            u"select "_s % field % u" from t_client where F_code = :c"_s, {{u"c"_s, code}});
     }
 
-    std::unique_ptr<TFrmMain> window;
+    std::unique_ptr<MainWindow> window;
     ClientListView* list = nullptr;
-    std::unique_ptr<TfrmCltEdit> editor;
+    std::unique_ptr<ClientEditor> editor;
 };
 
-TEST_P(ClientEditor, EveryFieldHasItsComponentAndTheWindowFitsWithoutOverlap)
+TEST_P(ClientEditorTest, EveryFieldHasItsComponentAndTheWindowFitsWithoutOverlap)
 {
     const QStringList lineEdits {u"edtName"_s, u"edtcode"_s, u"edtBuyAddress"_s, u"edtphone"_s,
         u"edthandphone"_s, u"edtJScode"_s, u"edtPostcode"_s, u"edtXSshang"_s, u"edtZXemp"_s, u"edtZXphone"_s,
@@ -172,16 +173,16 @@ TEST_P(ClientEditor, EveryFieldHasItsComponentAndTheWindowFitsWithoutOverlap)
     EXPECT_GT(shown.size(), 80);
 }
 
-TEST_P(ClientEditor, ModesSetCaptionsFormatsAndTheBottomRow)
+TEST_P(ClientEditorTest, ModesSetCaptionsFormatsAndTheBottomRow)
 {
     QStringList custom;
     for (int i = 0; i < 11; ++i)
         custom << u"项%1"_s.arg(i);
     custom << u"2"_s << u"2"_s << u"2"_s << QString();
-    dm->login().CustomValues = custom;
-    dm->display().AmountFormat = MakeNumberFormat(2, 1);
-    dm->display().PriceFormat = MakeNumberFormat(2, 2);
-    dm->display().MoneyFormat = MakeNumberFormat(3, 3);
+    database->login().customValues = custom;
+    database->display().amountFormat = makeNumberFormat(2, 1);
+    database->display().priceFormat = makeNumberFormat(2, 2);
+    database->display().moneyFormat = makeNumberFormat(3, 3);
     window->commands().action(308)->setVisible(false);
 
     selectClient(u"00000002"_s);
@@ -205,7 +206,7 @@ TEST_P(ClientEditor, ModesSetCaptionsFormatsAndTheBottomRow)
     EXPECT_EQ(number(u"ceHTweikuan"_s)->text(), u"-￥0.1235"_s);
 
     window->commands().action(308)->setVisible(true);
-    TfrmCltEdit copy(*dm, *list, window.get());
+    ClientEditor copy(*database, *list, window.get());
     ASSERT_TRUE(copy.prepare(2));
     EXPECT_EQ(copy.windowTitle(), u"用户档案 - 新增"_s);
     EXPECT_FALSE(copy.editMode());
@@ -217,9 +218,9 @@ TEST_P(ClientEditor, ModesSetCaptionsFormatsAndTheBottomRow)
     EXPECT_EQ(copy.findChild<QLineEdit*>(u"edtcode"_s)->text(), u"00000002"_s);
 }
 
-TEST_P(ClientEditor, NewCustomerCodeFollowsTheNumberingSwitch)
+TEST_P(ClientEditorTest, NewCustomerCodeFollowsTheNumberingSwitch)
 {
-    dm->login().bZDcode = true;
+    database->login().autoNumbering = true;
     ASSERT_TRUE(editor->prepare(0));
     QLineEdit* code = edit(u"edtcode"_s);
     EXPECT_EQ(code->text(), u"00000006"_s);
@@ -227,8 +228,8 @@ TEST_P(ClientEditor, NewCustomerCodeFollowsTheNumberingSwitch)
     EXPECT_FALSE(code->focusPolicy() & Qt::TabFocus);
     EXPECT_EQ(code->palette().color(QPalette::Base), QColor(163, 149, 242));
 
-    dm->login().bZDcode = false;
-    TfrmCltEdit manual(*dm, *list, window.get());
+    database->login().autoNumbering = false;
+    ClientEditor manual(*database, *list, window.get());
     ASSERT_TRUE(manual.prepare(0));
     code = manual.findChild<QLineEdit*>(u"edtcode"_s);
     EXPECT_EQ(code->text(), QString());
@@ -236,19 +237,19 @@ TEST_P(ClientEditor, NewCustomerCodeFollowsTheNumberingSwitch)
     EXPECT_TRUE(code->focusPolicy() & Qt::TabFocus);
 
     // With numbering on, a greatest code that does not end in eight digits keeps the window shut.
-    ASSERT_TRUE(dm->ExecSql(u"insert into t_client (F_code, F_name) values ('KH-ABCDEFGH', '乙')"_s));
-    dm->login().bZDcode = true;
-    TfrmCltEdit refused(*dm, *list, window.get());
-    refused.OpenEditor(0);
+    ASSERT_TRUE(database->execSql(u"insert into t_client (F_code, F_name) values ('KH-ABCDEFGH', '乙')"_s));
+    database->login().autoNumbering = true;
+    ClientEditor refused(*database, *list, window.get());
+    refused.openEditor(0);
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_TRUE(prompter.messages().first().contains(u"KH-ABCDEFGH"_s));
     for (const ScriptedPrompter::Shown& s : prompter.shown())
         EXPECT_NE(s.what, u"dialog"_s);
 }
 
-TEST_P(ClientEditor, NewCustomerIsSavedListedAndMadeCurrent)
+TEST_P(ClientEditorTest, NewCustomerIsSavedListedAndMadeCurrent)
 {
-    dm->login().bZDcode = true;
+    database->login().autoNumbering = true;
     list->grid()->setCurrentRow(0);
     ASSERT_TRUE(editor->prepare(0));
     edit(u"edtName"_s)->setText(u"  新客户 "_s);
@@ -267,7 +268,7 @@ TEST_P(ClientEditor, NewCustomerIsSavedListedAndMadeCurrent)
     EXPECT_EQ(rows(u"select F_OperType from LogRec"_s), QList<QStringList> {{u"增加用户档案！"_s}});
 }
 
-TEST_P(ClientEditor, EditKeepsAreaAndUnknownDictionaryValuesAndWritesTheOperator)
+TEST_P(ClientEditorTest, EditKeepsAreaAndUnknownDictionaryValuesAndWritesTheOperator)
 {
     selectClient(u"00000001"_s);
     ASSERT_TRUE(editor->prepare(1));
@@ -283,14 +284,14 @@ TEST_P(ClientEditor, EditKeepsAreaAndUnknownDictionaryValuesAndWritesTheOperator
     EXPECT_EQ(rows(u"select F_OperType from LogRec"_s), QList<QStringList> {{u"修改用户档案！"_s}});
 }
 
-TEST_P(ClientEditor, CopyStartsAsANewCustomerWithTheSameValues)
+TEST_P(ClientEditorTest, CopyStartsAsANewCustomerWithTheSameValues)
 {
     selectClient(u"00000003"_s);
     ASSERT_TRUE(editor->prepare(2));
     press(u"Button1"_s);
     EXPECT_EQ(prompter.messages(), QStringList {u"用户ID码重复，请重新输入！"_s});
     EXPECT_NE(editor->result(), QDialog::Accepted);
-    EXPECT_EQ(dm->QueryInt(u"select count(*) from t_client"_s), 5);
+    EXPECT_EQ(database->queryInt(u"select count(*) from t_client"_s), 5);
 
     edit(u"edtcode"_s)->setText(u"C-3"_s);
     prompter.clear();
@@ -302,10 +303,10 @@ TEST_P(ClientEditor, CopyStartsAsANewCustomerWithTheSameValues)
     EXPECT_EQ(
         rows(u"select F_name, F_type, F_price, F_totalprice, F_areaID from t_client where F_code = 'C-3'"_s),
         (QList<QStringList> {{u"客户3"_s, u"商用"_s, u"12.5"_s, u"40"_s, u"3"_s}}));
-    EXPECT_EQ(dm->QueryInt(u"select count(*) from t_client where F_code = '00000003'"_s), 1);
+    EXPECT_EQ(database->queryInt(u"select count(*) from t_client where F_code = '00000003'"_s), 1);
 }
 
-TEST_P(ClientEditor, DuplicateQuestionsAnsweredNoFocusTheirBox)
+TEST_P(ClientEditorTest, DuplicateQuestionsAnsweredNoFocusTheirBox)
 {
     struct Case {
         const char16_t* box;
@@ -331,11 +332,11 @@ TEST_P(ClientEditor, DuplicateQuestionsAnsweredNoFocusTheirBox)
         EXPECT_EQ(prompter.messages().size(), 1);
         EXPECT_TRUE(editor->isVisible());
         QTRY_VERIFY(edit(box)->hasFocus());
-        EXPECT_EQ(dm->QueryInt(u"select count(*) from t_client"_s), 5);
+        EXPECT_EQ(database->queryInt(u"select count(*) from t_client"_s), 5);
     }
 }
 
-TEST_P(ClientEditor, DatesFollowTheNoDateRule)
+TEST_P(ClientEditorTest, DatesFollowTheNoDateRule)
 {
     selectClient(u"00000001"_s);
     ASSERT_TRUE(editor->prepare(1));
@@ -345,7 +346,7 @@ TEST_P(ClientEditor, DatesFollowTheNoDateRule)
     EXPECT_FALSE(setup->isChecked());
     EXPECT_EQ(setup->date(), today);
     EXPECT_TRUE(entry->isChecked());
-    EXPECT_EQ(entry->date(), FirstShownDate());
+    EXPECT_EQ(entry->date(), firstShownDate());
     EXPECT_FALSE(done->isChecked());
     EXPECT_EQ(date(u"dtpBuyDate"_s)->date(), QDate(2023, 12, 24));
 
@@ -360,7 +361,7 @@ TEST_P(ClientEditor, DatesFollowTheNoDateRule)
             u"2023-12-24 00:00:00"_s}}));
 }
 
-TEST_P(ClientEditor, MaintenancePanelComputesTheNextDate)
+TEST_P(ClientEditorTest, MaintenancePanelComputesTheNextDate)
 {
     ASSERT_TRUE(editor->prepare(0));
     QCheckBox* wh = find<QCheckBox>(u"cbWH"_s);
@@ -384,10 +385,10 @@ TEST_P(ClientEditor, MaintenancePanelComputesTheNextDate)
     press(u"Button1"_s);
     EXPECT_EQ(rows(u"select F_WHdate, F_WHbeginDate, F_WHendDate from t_client where F_name = '维护客户'"_s),
         (QList<QStringList> {{u"30"_s, u"2024-04-01 00:00:00"_s, u"2024-04-01 00:00:00"_s}}));
-    EXPECT_TRUE(dm->QueryBool(u"select F_WH from t_client where F_name = '维护客户'"_s));
+    EXPECT_TRUE(database->queryBool(u"select F_WH from t_client where F_name = '维护客户'"_s));
 }
 
-TEST_P(ClientEditor, AmountTimesPriceGivesTheDealAmountUntilChangedByHand)
+TEST_P(ClientEditorTest, AmountTimesPriceGivesTheDealAmountUntilChangedByHand)
 {
     showActive();
     ASSERT_TRUE(editor->prepare(0));
@@ -406,7 +407,7 @@ TEST_P(ClientEditor, AmountTimesPriceGivesTheDealAmountUntilChangedByHand)
     EXPECT_EQ(total->value(), 12.5);
 }
 
-TEST_P(ClientEditor, ContinuousAddClearsTheFormForTheNextCustomer)
+TEST_P(ClientEditorTest, ContinuousAddClearsTheFormForTheNextCustomer)
 {
     showActive();
     ASSERT_TRUE(editor->prepare(0));
@@ -439,13 +440,13 @@ TEST_P(ClientEditor, ContinuousAddClearsTheFormForTheNextCustomer)
     EXPECT_TRUE(prompter.messages().isEmpty());
 }
 
-TEST_P(ClientEditor, FailedSaveRollsBackAndKeepsTheInput)
+TEST_P(ClientEditorTest, FailedSaveRollsBackAndKeepsTheInput)
 {
     selectClient(u"00000001"_s);
     ASSERT_TRUE(editor->prepare(1));
     edit(u"edtcode"_s)->setText(u"NEW-1"_s);
     edit(u"edtName"_s)->setText(u"改名"_s);
-    ASSERT_TRUE(dm->ExecSql(u"drop table t_TSrec"_s));
+    ASSERT_TRUE(database->execSql(u"drop table t_TSrec"_s));
     press(u"Button1"_s);
 
     EXPECT_EQ(prompter.messages(), QStringList {u"保存失败，请检测数据库连接！"_s});
@@ -453,11 +454,11 @@ TEST_P(ClientEditor, FailedSaveRollsBackAndKeepsTheInput)
     EXPECT_EQ(edit(u"edtcode"_s)->text(), u"NEW-1"_s);
     EXPECT_EQ(edit(u"edtName"_s)->text(), u"改名"_s);
     EXPECT_EQ(clientText(u"F_name"_s, u"00000001"_s), u"客户1"_s);
-    EXPECT_EQ(dm->QueryText(u"select F_cltcode from t_HFrec"_s), u"00000001"_s);
-    EXPECT_EQ(dm->QueryText(u"select F_cltcode from t_WXrec"_s), u"00000001"_s);
+    EXPECT_EQ(database->queryText(u"select F_cltcode from t_HFrec"_s), u"00000001"_s);
+    EXPECT_EQ(database->queryText(u"select F_cltcode from t_WXrec"_s), u"00000001"_s);
 }
 
-TEST_P(ClientEditor, ChangedCodeMovesTheServiceRecords)
+TEST_P(ClientEditorTest, ChangedCodeMovesTheServiceRecords)
 {
     selectClient(u"00000001"_s);
     ASSERT_TRUE(editor->prepare(1));
@@ -465,10 +466,11 @@ TEST_P(ClientEditor, ChangedCodeMovesTheServiceRecords)
     press(u"Button1"_s);
     EXPECT_EQ(editor->result(), QDialog::Accepted);
     for (const QString& table : {u"t_HFrec"_s, u"t_WXrec"_s, u"t_TSrec"_s})
-        EXPECT_EQ(dm->QueryText(u"select F_cltcode from "_s % table), u"NEW-1"_s) << table.toStdString();
+        EXPECT_EQ(database->queryText(u"select F_cltcode from "_s % table), u"NEW-1"_s)
+            << table.toStdString();
 }
 
-TEST_P(ClientEditor, KeysMoveOnSaveAndCancel)
+TEST_P(ClientEditorTest, KeysMoveOnSaveAndCancel)
 {
     showActive();
     ASSERT_TRUE(editor->prepare(0));
@@ -492,9 +494,9 @@ TEST_P(ClientEditor, KeysMoveOnSaveAndCancel)
     name->setText(u"快捷键客户"_s);
     QTest::keyClick(memo, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(editor->result(), QDialog::Accepted);
-    EXPECT_EQ(dm->QueryText(u"select F_memo1 from t_client where F_name = '快捷键客户'"_s), u"a\nb"_s);
+    EXPECT_EQ(database->queryText(u"select F_memo1 from t_client where F_name = '快捷键客户'"_s), u"a\nb"_s);
 
-    TfrmCltEdit other(*dm, *list, window.get());
+    ClientEditor other(*database, *list, window.get());
     ASSERT_TRUE(other.prepare(0));
     other.show();
     other.activateWindow();
@@ -508,12 +510,12 @@ TEST_P(ClientEditor, KeysMoveOnSaveAndCancel)
     QTest::keyClick(otherName, Qt::Key_Escape);
     EXPECT_EQ(other.result(), QDialog::Rejected);
     EXPECT_FALSE(other.isVisible());
-    EXPECT_EQ(dm->QueryInt(u"select count(*) from t_client where F_name = '不保存'"_s), 0);
+    EXPECT_EQ(database->queryInt(u"select count(*) from t_client where F_name = '不保存'"_s), 0);
 }
 
-TEST_P(ClientEditor, EnterSkipsTheNumberedCodeBox)
+TEST_P(ClientEditorTest, EnterSkipsTheNumberedCodeBox)
 {
-    dm->login().bZDcode = true;
+    database->login().autoNumbering = true;
     showActive();
     ASSERT_TRUE(editor->prepare(0));
     QLineEdit* name = edit(u"edtName"_s);
@@ -523,7 +525,7 @@ TEST_P(ClientEditor, EnterSkipsTheNumberedCodeBox)
     EXPECT_TRUE(edit(u"edtBuyAddress"_s)->hasFocus());
 }
 
-TEST_P(ClientEditor, NavigatorMovesTheListAndReloadsWithoutSaving)
+TEST_P(ClientEditorTest, NavigatorMovesTheListAndReloadsWithoutSaving)
 {
     selectClient(u"00000002"_s);
     ASSERT_TRUE(editor->prepare(1));
@@ -549,7 +551,7 @@ TEST_P(ClientEditor, NavigatorMovesTheListAndReloadsWithoutSaving)
     EXPECT_EQ(clientText(u"F_name"_s, u"00000001"_s), u"第一位"_s);
 }
 
-TEST_P(ClientEditor, DictionaryButtonsOpenTheirListWithItsCaption)
+TEST_P(ClientEditorTest, DictionaryButtonsOpenTheirListWithItsCaption)
 {
     const QList<QPair<QString, QString>> buttons {{u"sbType"_s, u"类别资料"_s},
         {u"sbXingHao"_s, u"型号资料"_s}, {u"sbAddGoodA"_s, u"赠品资料"_s}, {u"sbAddGoodB"_s, u"赠品资料"_s},
@@ -574,7 +576,7 @@ TEST_P(ClientEditor, DictionaryButtonsOpenTheirListWithItsCaption)
     EXPECT_EQ(find<QComboBox>(u"cbbType"_s)->currentText(), u"手写类型"_s);
 }
 
-TEST_P(ClientEditor, OpenClientEditorRunsTheWindowThroughThePrompter)
+TEST_P(ClientEditorTest, OpenClientEditorRunsTheWindowThroughThePrompter)
 {
     QString title;
     prompter.answerDialog([&title](QDialog& d) {
@@ -584,12 +586,12 @@ TEST_P(ClientEditor, OpenClientEditorRunsTheWindowThroughThePrompter)
         QTest::mouseClick(d.findChild<QPushButton*>(u"Button1"_s), Qt::LeftButton);
         return d.result();
     });
-    OpenClientEditor(*dm, *list, 0);
+    openClientEditor(*database, *list, 0);
     EXPECT_EQ(title, u"用户档案 - 新增"_s);
     EXPECT_EQ(clientText(u"F_name"_s, u"D-1"_s), u"对话框客户"_s);
     EXPECT_EQ(prompter.unanswered(), 0);
 }
 
-INSTANTIATE_FOR_ENGINES(ClientEditor);
+INSTANTIATE_FOR_ENGINES(ClientEditorTest);
 
 } // namespace

@@ -1,8 +1,8 @@
-#include "grids/dbgrideh.h"
+#include "grids/datagrid.h"
 #include "grids/sqlpagedmodel.h"
 #include "support/testdatabase.h"
 #include "ui/main/clientlistview.h"
-#include "ui/main/commands.h"
+#include "ui/main/maincommands.h"
 #include "ui/main/mainwindow.h"
 
 #include <QAction>
@@ -43,14 +43,14 @@ protected:
             {u"00000005"_s, u"杭州客户"_s, u"王五"_s, u"商用"_s, true, true},
         };
         for (const Row& r : customers) {
-            ASSERT_TRUE(dm->ExecSql(
+            ASSERT_TRUE(database->execSql(
                 u"insert into t_client (F_code, F_name, F_empName, F_type, F_useFlag, F_IFshoukuan) "
                 "values (:c, :n, :e, :t, :s, :p)"_s,
                 {{u"c"_s, r.code}, {u"n"_s, r.name}, {u"e"_s, r.emp}, {u"t"_s, r.type}, {u"s"_s, r.stopped},
                     {u"p"_s, r.paid}}));
         }
-        dm->login().CurOper = u"admin"_s;
-        window = std::make_unique<TFrmMain>(*dm);
+        database->login().currentOperator = u"admin"_s;
+        window = std::make_unique<MainWindow>(*database);
         window->prepareShow();
         window->show();
         list = &window->clientList();
@@ -74,7 +74,7 @@ protected:
         return names;
     }
 
-    std::unique_ptr<TFrmMain> window;
+    std::unique_ptr<MainWindow> window;
     ClientListView* list = nullptr;
 };
 
@@ -113,8 +113,8 @@ TEST_P(MainClientList, SearchSwitchesAndCategoriesRerunTheList)
 
 TEST_P(MainClientList, RestrictedOperatorSeesOwnCustomersWithoutTheSalesmanSearch)
 {
-    dm->login().CurOper = u"张三"_s;
-    dm->login().SeeAllClients = false;
+    database->login().currentOperator = u"张三"_s;
+    database->login().seeAllClients = false;
     window->prepareShow();
     EXPECT_EQ(listedNames(), QStringList {u"上海浦东客户"_s});
     EXPECT_EQ(find<QComboBox>(u"ComboBox1"_s)->count(), 15); // "no field" and 14 fields
@@ -141,9 +141,9 @@ TEST_P(MainClientList, RowColoursShowPaidAndStoppedCustomers)
 
 TEST_P(MainClientList, DeleteAsksAndRemovesTheCustomerWithItsRecords)
 {
-    const int id = dm->QueryInt(u"select F_ID from t_client where F_code = '00000001'"_s);
-    ASSERT_TRUE(
-        dm->ExecSql(u"insert into t_WXrec (F_mainID, F_cltcode) values (:m, '00000001')"_s, {{u"m"_s, id}}));
+    const int id = database->queryInt(u"select F_ID from t_client where F_code = '00000001'"_s);
+    ASSERT_TRUE(database->execSql(
+        u"insert into t_WXrec (F_mainID, F_cltcode) values (:m, '00000001')"_s, {{u"m"_s, id}}));
     list->grid()->setCurrentRow(0);
 
     prompter.answerNo();
@@ -151,12 +151,12 @@ TEST_P(MainClientList, DeleteAsksAndRemovesTheCustomerWithItsRecords)
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_EQ(prompter.messages().first(),
         u"删除当前售后记录，将删除当前记录所有相关内容，\n真的要删除当前用户上海浦东客户 的售后记录吗？"_s);
-    EXPECT_EQ(dm->QueryInt(u"select count(*) from t_client"_s), 5);
+    EXPECT_EQ(database->queryInt(u"select count(*) from t_client"_s), 5);
 
     prompter.answerYes();
     QTest::keySequence(list->grid()->view(), QKeySequence(u"Ctrl+S"_s));
-    EXPECT_EQ(dm->QueryInt(u"select count(*) from t_client"_s), 4);
-    EXPECT_EQ(dm->QueryInt(u"select count(*) from t_WXrec"_s), 0);
+    EXPECT_EQ(database->queryInt(u"select count(*) from t_client"_s), 4);
+    EXPECT_EQ(database->queryInt(u"select count(*) from t_WXrec"_s), 0);
     EXPECT_EQ(listedNames(), QStringList {u"深圳客户"_s});
     EXPECT_EQ(find<QLabel>(u"StatusPanel2"_s)->text(), u"客户总数：1"_s);
 }
@@ -169,14 +169,14 @@ TEST_P(MainClientList, HiddenCommandsCannotBeReachedAnotherWay)
     QTest::keySequence(list->grid()->view(), QKeySequence(u"Ctrl+S"_s));
     EXPECT_FALSE(window->runCommand(203));
     EXPECT_TRUE(prompter.shown().isEmpty());
-    EXPECT_EQ(dm->QueryInt(u"select count(*) from t_client"_s), 5);
+    EXPECT_EQ(database->queryInt(u"select count(*) from t_client"_s), 5);
     EXPECT_FALSE(find<QMenu>(u"menuFile"_s)->menuAction()->isVisible());
     EXPECT_TRUE(find<QMenu>(u"menuEdit"_s)->menuAction()->isVisible());
 }
 
 TEST_P(MainClientList, EmptyListCommandsSayWhy)
 {
-    ASSERT_TRUE(dm->ExecSql(u"delete from t_client"_s));
+    ASSERT_TRUE(database->execSql(u"delete from t_client"_s));
     list->refresh();
     listedNames();
     EXPECT_TRUE(window->runCommand(207));
@@ -190,11 +190,11 @@ TEST_P(MainClientList, EmptyListCommandsSayWhy)
 
 TEST_P(MainClientList, ClearingEmptyRowsReports)
 {
-    ASSERT_TRUE(dm->ExecSql(u"insert into t_client (F_code, F_name) values ('', '')"_s));
+    ASSERT_TRUE(database->execSql(u"insert into t_client (F_code, F_name) values ('', '')"_s));
     window->commands().byName(u"actClearEmpty"_s)->trigger();
     EXPECT_EQ(prompter.messages(), QStringList {u"清除客户空行成功！"_s});
     EXPECT_EQ(prompter.shown().first().kind, static_cast<int>(MessKind::Warning));
-    EXPECT_EQ(dm->QueryInt(u"select count(*) from t_client where F_code = ''"_s), 0);
+    EXPECT_EQ(database->queryInt(u"select count(*) from t_client where F_code = ''"_s), 0);
 }
 
 TEST_P(MainClientList, AdvancedSearchReplacesTheWholeStatementUntilReleased)
@@ -228,13 +228,13 @@ TEST_P(MainClientList, AdvancedSearchReplacesTheWholeStatementUntilReleased)
 
 TEST_P(MainClientList, AFailingListIsReportedAndTheWindowStaysUsable)
 {
-    ASSERT_TRUE(dm->ExecSql(u"alter table t_client rename to t_client_gone"_s));
-    list->RefreshClientList();
+    ASSERT_TRUE(database->execSql(u"alter table t_client rename to t_client_gone"_s));
+    list->refreshClientList();
     listedNames();
     EXPECT_TRUE(prompter.wasShown(u"打开操作失败，请检查数据连接... "_s));
     EXPECT_EQ(list->count(), 0);
-    ASSERT_TRUE(dm->ExecSql(u"alter table t_client_gone rename to t_client"_s));
-    list->RefreshClientList();
+    ASSERT_TRUE(database->execSql(u"alter table t_client_gone rename to t_client"_s));
+    list->refreshClientList();
     EXPECT_EQ(listedNames().size(), 2);
 }
 
@@ -282,7 +282,7 @@ TEST_P(MainClientEditing, RecordPanesShowWhatARecordListChanged)
     EXPECT_EQ(repairs->rowCount(), 0);
     // The list window adds a repair for the current customer while it is open.
     prompter.answerDialog([&](QDialog&) {
-        dm->ExecSql(u"insert into t_WXrec (F_cltcode, F_bxdate) values ('00000001', :d)"_s,
+        database->execSql(u"insert into t_WXrec (F_cltcode, F_bxdate) values ('00000001', :d)"_s,
             {{u"d"_s, clock.today()}});
         return 0;
     });

@@ -1,5 +1,5 @@
 #include "support/testdatabase.h"
-#include "ui/main/commands.h"
+#include "ui/main/maincommands.h"
 #include "ui/main/mainwindow.h"
 
 #include <QAction>
@@ -15,14 +15,14 @@ namespace
 
 const QString closingQuestion = u"真的要退出“Quimbrel售后服务管理系统”软件吗？"_s;
 
-class MainWindow : public EngineTest
+class MainWindowTest : public EngineTest
 {
 };
 
-TEST_P(MainWindow, ShowsCaptionOperatorAndClock)
+TEST_P(MainWindowTest, ShowsCaptionOperatorAndClock)
 {
-    dm->login().CurOper = u"张三"_s;
-    TFrmMain w(*dm);
+    database->login().currentOperator = u"张三"_s;
+    MainWindow w(*database);
     w.prepareShow();
     EXPECT_EQ(w.windowTitle(), u"Quimbrel售后服务管理系统 v1.80(企业版) "_s);
     EXPECT_EQ(w.findChild<QLabel*>(u"StatusPanel0"_s)->text(), u" 当前用户"_s);
@@ -33,9 +33,9 @@ TEST_P(MainWindow, ShowsCaptionOperatorAndClock)
         w.findChild<QLabel*>(u"StatusPanel3"_s)->text(), u" 2024-03-05 09:30:16"_s, 3000);
 }
 
-TEST_P(MainWindow, ClosingAsksFirstAndOnlyYesCloses)
+TEST_P(MainWindowTest, ClosingAsksFirstAndOnlyYesCloses)
 {
-    TFrmMain w(*dm);
+    MainWindow w(*database);
     w.prepareShow();
     w.show();
     prompter.answerNo();
@@ -50,7 +50,7 @@ TEST_P(MainWindow, ClosingAsksFirstAndOnlyYesCloses)
     EXPECT_EQ(prompter.messages().size(), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, MainWindow, ::testing::Values(TestEngine::Sqlite), EngineName);
+INSTANTIATE_TEST_SUITE_P(Engines, MainWindowTest, ::testing::Values(TestEngine::Sqlite), engineName);
 
 } // namespace
 
@@ -73,7 +73,7 @@ TEST_P(MainWindowTools, ToolsStartTheDesktopProgramsOrSayWhatIsMissing)
     const QByteArray oldPath = qgetenv("PATH");
     qputenv("PATH", bin.path().toLocal8Bit());
 
-    TFrmMain w(*dm);
+    MainWindow w(*database);
     w.commands().byName(u"actCalculator"_s)->trigger();
     w.commands().byName(u"actNotepad"_s)->trigger();
     w.commands().byName(u"actReadme"_s)->trigger();
@@ -88,7 +88,7 @@ TEST_P(MainWindowTools, ToolsStartTheDesktopProgramsOrSayWhatIsMissing)
 
 TEST_P(MainWindowTools, RecordListCommandsOpenTheirWindows)
 {
-    TFrmMain w(*dm);
+    MainWindow w(*database);
     for (int code : {208, 209, 210}) {
         prompter.clear();
         EXPECT_TRUE(w.runCommand(code));
@@ -99,7 +99,7 @@ TEST_P(MainWindowTools, RecordListCommandsOpenTheirWindows)
 
 TEST_P(MainWindowTools, CommandsOfUnfinishedWindowsSaySo)
 {
-    TFrmMain w(*dm);
+    MainWindow w(*database);
     for (int code : {101, 302, 401, 501, 504}) {
         prompter.clear();
         EXPECT_TRUE(w.runCommand(code));
@@ -107,6 +107,6 @@ TEST_P(MainWindowTools, CommandsOfUnfinishedWindowsSaySo)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, MainWindowTools, ::testing::Values(TestEngine::Sqlite), EngineName);
+INSTANTIATE_TEST_SUITE_P(Engines, MainWindowTools, ::testing::Values(TestEngine::Sqlite), engineName);
 
 } // namespace

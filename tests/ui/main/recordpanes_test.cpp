@@ -1,8 +1,8 @@
-#include "grids/dbgrideh.h"
+#include "grids/datagrid.h"
 #include "grids/sqlpagedmodel.h"
 #include "support/testdatabase.h"
 #include "ui/main/clientlistview.h"
-#include "ui/main/commands.h"
+#include "ui/main/maincommands.h"
 #include "ui/main/recordpanes.h"
 
 #include <QAction>
@@ -26,25 +26,26 @@ protected:
             return;
         for (const auto& [code, name] : QList<std::pair<QString, QString>> {
                  {u"00000001"_s, u"上海客户"_s}, {u"00000002"_s, u"北京客户"_s}}) {
-            ASSERT_TRUE(dm->ExecSql(u"insert into t_client (F_code, F_name, F_useFlag, F_IFshoukuan) "
-                                    "values (:c, :n, false, false)"_s,
+            ASSERT_TRUE(database->execSql(u"insert into t_client (F_code, F_name, F_useFlag, F_IFshoukuan) "
+                                          "values (:c, :n, false, false)"_s,
                 {{u"c"_s, code}, {u"n"_s, name}}));
         }
         const QDateTime when(QDate(2024, 3, 1), QTime(10, 0));
-        ASSERT_TRUE(dm->ExecSql(u"insert into t_WXrec (F_cltcode, F_cltName, F_bxdate, F_billcode) values "
-                                "('00000001', '上海客户', :d, 'B2'), ('00000001', '上海客户', :e, 'B1')"_s,
-            {{u"d"_s, when.addDays(1)}, {u"e"_s, when}}));
-        ASSERT_TRUE(dm->ExecSql(
+        ASSERT_TRUE(
+            database->execSql(u"insert into t_WXrec (F_cltcode, F_cltName, F_bxdate, F_billcode) values "
+                              "('00000001', '上海客户', :d, 'B2'), ('00000001', '上海客户', :e, 'B1')"_s,
+                {{u"d"_s, when.addDays(1)}, {u"e"_s, when}}));
+        ASSERT_TRUE(database->execSql(
             u"insert into t_HFrec (F_cltcode, F_date, F_empname) values ('00000002', :d, '张三')"_s,
             {{u"d"_s, when}}));
-        ASSERT_TRUE(
-            dm->ExecSql(u"insert into t_TSrec (F_cltcode, F_tsdate, F_jibie) values ('00000001', :d, '高')"_s,
-                {{u"d"_s, QDateTime(QDate(2024, 3, 5), QTime(14, 25))}}));
-        dm->login().CurOper = u"admin"_s;
+        ASSERT_TRUE(database->execSql(
+            u"insert into t_TSrec (F_cltcode, F_tsdate, F_jibie) values ('00000001', :d, '高')"_s,
+            {{u"d"_s, QDateTime(QDate(2024, 3, 5), QTime(14, 25))}}));
+        database->login().currentOperator = u"admin"_s;
         window = std::make_unique<QWidget>();
         commands = new MainCommands(window.get());
-        clients = new ClientListView(*dm, window.get());
-        panes = new RecordPanes(*dm, *commands, *clients, window.get());
+        clients = new ClientListView(*database, window.get());
+        panes = new RecordPanes(*database, *commands, *clients, window.get());
         clients->prepareShow();
         panes->prepareShow();
         clients->model()->waitForLoaded();
@@ -94,7 +95,7 @@ TEST_P(RecordPanesTest, FollowTheSelectedCustomer)
 
 TEST_P(RecordPanesTest, ToolbarNewWantsACustomer)
 {
-    ASSERT_TRUE(dm->ExecSql(u"delete from t_client"_s));
+    ASSERT_TRUE(database->execSql(u"delete from t_client"_s));
     clients->refresh();
     clients->model()->waitForLoaded();
     panes->findChild<QTabWidget*>(u"rpcList"_s)->setCurrentIndex(2);

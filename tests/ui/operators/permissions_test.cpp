@@ -1,5 +1,5 @@
 #include "support/testdatabase.h"
-#include "ui/main/commands.h"
+#include "ui/main/maincommands.h"
 #include "ui/operators/permissions.h"
 
 #include <QAction>
@@ -34,8 +34,8 @@ protected:
 
     void addOperator(const QString& name, bool ownOnly)
     {
-        ASSERT_TRUE(dm->ExecSql(u"insert into OperList (F_Name, F_PassWord, F_Mem, F_Flag, F_xtFlag) "
-                                "values (:name, '', '', :flag, :own)"_s,
+        ASSERT_TRUE(database->execSql(u"insert into OperList (F_Name, F_PassWord, F_Mem, F_Flag, F_xtFlag) "
+                                      "values (:name, '', '', :flag, :own)"_s,
             {{u"name"_s, name}, {u"flag"_s, false}, {u"own"_s, ownOnly}}));
     }
 
@@ -43,7 +43,7 @@ protected:
     {
         const auto found = rows(u"select F_name from Limits where F_code = :c"_s, {{u"c"_s, code}});
         ASSERT_EQ(found.size(), 1) << code.toStdString();
-        ASSERT_TRUE(dm->ExecSql(u"insert into OperLimit (F_OperName, F_lmtName) values (:o, :n)"_s,
+        ASSERT_TRUE(database->execSql(u"insert into OperLimit (F_OperName, F_lmtName) values (:o, :n)"_s,
             {{u"o"_s, oper}, {u"n"_s, found.first().first()}}));
     }
 
@@ -78,48 +78,48 @@ protected:
 TEST_P(Permissions, LoginFillsTheStateTheFormatsAndTheSettings)
 {
     addOperator(u"Li"_s, true);
-    ASSERT_TRUE(dm->ExecSql(u"update SysInfo set F_Code = :c"_s, {{u"c"_s, u"星河公司"_s}}));
+    ASSERT_TRUE(database->execSql(u"update SysInfo set F_Code = :c"_s, {{u"c"_s, u"星河公司"_s}}));
     const QStringList decimals {u"3"_s, u"1"_s, u"0"_s};
     const auto ids = rows(u"select F_ID from KeyValue order by F_ID"_s);
     ASSERT_EQ(ids.size(), 15);
     for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(dm->ExecSql(u"update KeyValue set F_Value = :v where F_ID = :id"_s,
+        ASSERT_TRUE(database->execSql(u"update KeyValue set F_Value = :v where F_ID = :id"_s,
             {{u"v"_s, decimals[i]}, {u"id"_s, ids[11 + i].first().toInt()}}));
-    ini->setBZDcode(true);
+    ini->setAutoNumbering(true);
 
-    RunLoginStartup(*dm, u" Li "_s, nullptr);
+    runLoginStartup(*database, u" Li "_s, nullptr);
 
-    const LoginState& login = dm->login();
-    EXPECT_EQ(login.CurOper, u"Li"_s);
-    EXPECT_EQ(ini->curOperName(), u"Li"_s);
-    EXPECT_FALSE(login.SeeAllClients);
-    EXPECT_EQ(login.CompanyName, u"星河公司"_s);
-    ASSERT_EQ(login.CustomValues.size(), 15);
-    EXPECT_EQ(login.CustomValues[0], u"字符项一"_s);
-    EXPECT_EQ(login.CustomValues[10], u"日期项三"_s);
-    EXPECT_EQ(login.CustomValues.mid(11, 3), decimals);
-    EXPECT_EQ(dm->display().AmountFormat, u"0.###"_s);
-    EXPECT_EQ(dm->display().PriceFormat, u"￥,0.0"_s);
-    EXPECT_EQ(dm->display().MoneyFormat, u"￥,0."_s);
-    EXPECT_TRUE(login.bZDcode);
+    const LoginState& login = database->login();
+    EXPECT_EQ(login.currentOperator, u"Li"_s);
+    EXPECT_EQ(ini->lastOperatorName(), u"Li"_s);
+    EXPECT_FALSE(login.seeAllClients);
+    EXPECT_EQ(login.companyName, u"星河公司"_s);
+    ASSERT_EQ(login.customValues.size(), 15);
+    EXPECT_EQ(login.customValues[0], u"字符项一"_s);
+    EXPECT_EQ(login.customValues[10], u"日期项三"_s);
+    EXPECT_EQ(login.customValues.mid(11, 3), decimals);
+    EXPECT_EQ(database->display().amountFormat, u"0.###"_s);
+    EXPECT_EQ(database->display().priceFormat, u"￥,0.0"_s);
+    EXPECT_EQ(database->display().moneyFormat, u"￥,0."_s);
+    EXPECT_TRUE(login.autoNumbering);
     EXPECT_EQ(rows(u"select F_EmpName, F_OperType from LogRec"_s),
         (QList<QStringList> {{u"Li"_s, u"登录成功！"_s}}));
 
     // The next login replaces all of it.
-    ini->setBZDcode(false);
-    RunLoginStartup(*dm, u"admin"_s, nullptr);
-    EXPECT_EQ(dm->login().CurOper, u"admin"_s);
-    EXPECT_TRUE(dm->login().SeeAllClients);
-    EXPECT_FALSE(dm->login().bZDcode);
+    ini->setAutoNumbering(false);
+    runLoginStartup(*database, u"admin"_s, nullptr);
+    EXPECT_EQ(database->login().currentOperator, u"admin"_s);
+    EXPECT_TRUE(database->login().seeAllClients);
+    EXPECT_FALSE(database->login().autoNumbering);
     EXPECT_TRUE(prompter.messages().isEmpty());
 }
 
-TEST(DecimalPlacesSetting, WholeNumbersAreKeptInRangeAndAnythingElseGivesTwo)
+TEST(decimalPlacesSetting, WholeNumbersAreKeptInRangeAndAnythingElseGivesTwo)
 {
     const QList<std::pair<QString, int>> cases {{u"3"_s, 3}, {u" 4 "_s, 4}, {u"0"_s, 0}, {u"8"_s, 8},
         {u"9"_s, 8}, {u"-1"_s, 0}, {QString(), 2}, {u"abc"_s, 2}, {u"2.5"_s, 2}, {u"３"_s, 2}};
     for (const auto& [text, places] : cases)
-        EXPECT_EQ(DecimalPlacesSetting(text), places) << text.toStdString();
+        EXPECT_EQ(decimalPlacesSetting(text), places) << text.toStdString();
 }
 
 TEST_P(Permissions, CustomValuesAreAlwaysFifteenAndDamagedDecimalsDoNotStopALogin)
@@ -127,23 +127,23 @@ TEST_P(Permissions, CustomValuesAreAlwaysFifteenAndDamagedDecimalsDoNotStopALogi
     // Only twelve rows left, the twelfth not a number; then a row beyond the fifteenth.
     const auto ids = rows(u"select F_ID from KeyValue order by F_ID"_s);
     ASSERT_TRUE(
-        dm->ExecSql(u"delete from KeyValue where F_ID > :id"_s, {{u"id"_s, ids[11].first().toInt()}}));
-    ASSERT_TRUE(dm->ExecSql(
+        database->execSql(u"delete from KeyValue where F_ID > :id"_s, {{u"id"_s, ids[11].first().toInt()}}));
+    ASSERT_TRUE(database->execSql(
         u"update KeyValue set F_Value = 'abc' where F_ID = :id"_s, {{u"id"_s, ids[11].first().toInt()}}));
-    RunLoginStartup(*dm, u"admin"_s, nullptr);
-    ASSERT_EQ(dm->login().CustomValues.size(), 15);
-    EXPECT_EQ(dm->login().CustomValues[11], u"abc"_s);
-    EXPECT_EQ(dm->login().CustomValues[14], QString());
-    EXPECT_EQ(dm->display().AmountFormat, u"0.##"_s);
-    EXPECT_EQ(dm->display().PriceFormat, u"￥,0.00"_s);
-    EXPECT_EQ(dm->display().MoneyFormat, u"￥,0.00"_s);
+    runLoginStartup(*database, u"admin"_s, nullptr);
+    ASSERT_EQ(database->login().customValues.size(), 15);
+    EXPECT_EQ(database->login().customValues[11], u"abc"_s);
+    EXPECT_EQ(database->login().customValues[14], QString());
+    EXPECT_EQ(database->display().amountFormat, u"0.##"_s);
+    EXPECT_EQ(database->display().priceFormat, u"￥,0.00"_s);
+    EXPECT_EQ(database->display().moneyFormat, u"￥,0.00"_s);
 
     for (int i = 0; i < 4; ++i)
-        ASSERT_TRUE(
-            dm->ExecSql(u"insert into KeyValue (F_Value) values (:v)"_s, {{u"v"_s, QString::number(i)}}));
-    RunLoginStartup(*dm, u"admin"_s, nullptr);
-    EXPECT_EQ(dm->login().CustomValues.size(), 15);
-    EXPECT_EQ(dm->login().CustomValues[14], u"2"_s);
+        ASSERT_TRUE(database->execSql(
+            u"insert into KeyValue (F_Value) values (:v)"_s, {{u"v"_s, QString::number(i)}}));
+    runLoginStartup(*database, u"admin"_s, nullptr);
+    EXPECT_EQ(database->login().customValues.size(), 15);
+    EXPECT_EQ(database->login().customValues[14], u"2"_s);
     EXPECT_TRUE(prompter.messages().isEmpty());
 }
 
@@ -160,7 +160,7 @@ TEST_P(Permissions, OperatorsSeeExactlyTheCommandsTheyHold)
         everyCode << QString::number(def.code);
         everything << def.code;
     }
-    ASSERT_TRUE(dm->ExecSql(
+    ASSERT_TRUE(database->execSql(
         u"insert into Limits (F_code, F_name, F_flag) values ('999', '其他', :f)"_s, {{u"f"_s, true}}));
     const QList<Case> cases {
         {"nothing", {}, {}},
@@ -180,8 +180,8 @@ TEST_P(Permissions, OperatorsSeeExactlyTheCommandsTheyHold)
         // What an earlier login showed must not linger.
         commands->applyPermissions(c.held.isEmpty() ? everything : QList<int> {});
         // Permission rows refer to the operator without regard to letter case.
-        dm->login().CurOper = name.toUpper();
-        SetLimits(*dm, *commands);
+        database->login().currentOperator = name.toUpper();
+        setLimits(*database, *commands);
         expectShown(c.held);
     }
     EXPECT_TRUE(prompter.messages().isEmpty());
@@ -189,20 +189,20 @@ TEST_P(Permissions, OperatorsSeeExactlyTheCommandsTheyHold)
 
 TEST_P(Permissions, TheAdministratorGetsEverythingWithoutAskingTheDatabase)
 {
-    ASSERT_TRUE(dm->ExecSql(u"drop table OperLimit"_s));
+    ASSERT_TRUE(database->execSql(u"drop table OperLimit"_s));
     QList<int> everything;
     for (const MainCommands::Def& def : MainCommands::permissionTable())
         everything << def.code;
 
     commands->applyPermissions({});
-    dm->login().CurOper = u" ADMIN"_s;
-    SetLimits(*dm, *commands);
+    database->login().currentOperator = u" ADMIN"_s;
+    setLimits(*database, *commands);
     expectShown(everything);
     EXPECT_TRUE(prompter.messages().isEmpty());
 
     // Anybody else is asked about, and a failed question hides the command.
-    dm->login().CurOper = u"Li"_s;
-    SetLimits(*dm, *commands);
+    database->login().currentOperator = u"Li"_s;
+    setLimits(*database, *commands);
     expectShown({});
     EXPECT_TRUE(prompter.wasShown(DbMessages::operationFailed()));
 }

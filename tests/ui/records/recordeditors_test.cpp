@@ -1,11 +1,11 @@
 #include "core/clientsave.h"
 #include "core/formats.h"
-#include "grids/dbgrideh.h"
+#include "grids/datagrid.h"
 #include "grids/sqlpagedmodel.h"
 #include "schema/dialect.h"
 #include "support/testdatabase.h"
 #include "ui/clients/clienteditor.h"
-#include "ui/clients/clientpicker.h"
+#include "ui/clients/clientpickerdialog.h"
 #include "ui/main/clientlistview.h"
 #include "ui/main/mainwindow.h"
 #include "ui/records/recordeditors.h"
@@ -39,12 +39,12 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         for (int i = 1; i <= 2; ++i)
-            ASSERT_TRUE(dm->ExecSql(u"insert into t_client (F_code, F_name, F_useFlag, F_IFshoukuan) "
-                                    "values (:c, :n, false, false)"_s,
+            ASSERT_TRUE(database->execSql(u"insert into t_client (F_code, F_name, F_useFlag, F_IFshoukuan) "
+                                          "values (:c, :n, false, false)"_s,
                 {{u"c"_s, u"0000000%1"_s.arg(i)}, {u"n"_s, u"客户%1"_s.arg(i)}}));
-        ASSERT_TRUE(dm->ExecSql(u"insert into t_code (F_type, F_name) values ('xinghao', 'KF-35')"_s));
-        dm->login().CurOper = u"admin"_s;
-        window = std::make_unique<TFrmMain>(*dm);
+        ASSERT_TRUE(database->execSql(u"insert into t_code (F_type, F_name) values ('xinghao', 'KF-35')"_s));
+        database->login().currentOperator = u"admin"_s;
+        window = std::make_unique<MainWindow>(*database);
         window->prepareShow();
         window->show();
         list = &window->clientList();
@@ -52,7 +52,7 @@ protected:
         const int row = list->model()->findRow(u"F_code"_s, u"00000001"_s);
         ASSERT_GE(row, 0);
         list->grid()->setCurrentRow(row);
-        model = new SqlPagedModel(*dm, &grid);
+        model = new SqlPagedModel(*database, &grid);
         grid.setModel(model);
     }
 
@@ -64,7 +64,7 @@ protected:
 
     qint64 clientId(const QString& code)
     {
-        return dm->QueryInt(u"select F_ID from t_client where F_code = :c"_s, {{u"c"_s, code}});
+        return database->queryInt(u"select F_ID from t_client where F_code = :c"_s, {{u"c"_s, code}});
     }
 
     // The source grid over one table, in key order.
@@ -78,12 +78,13 @@ protected:
 
     void addRepair(const QString& bill, const QString& model_, const QDate& repaired)
     {
-        ASSERT_TRUE(dm->ExecSql(u"insert into t_WXrec (F_mainID, F_cltcode, F_cltName, F_bxdate, F_xfdate, "
-                                "F_xinghao, F_billcode, F_WH, F_WHdate, F_WHbeginDate, F_WHendDate) values "
-                                "(:m, '00000001', '客户1', :b, :x, :h, :bill, true, 30, :w1, :w2)"_s,
-            {{u"m"_s, clientId(u"00000001"_s)}, {u"b"_s, QDate(2024, 2, 1)}, {u"x"_s, repaired},
-                {u"h"_s, model_}, {u"bill"_s, bill}, {u"w1"_s, QDate(2024, 1, 1)},
-                {u"w2"_s, QDate(2024, 4, 1)}}));
+        ASSERT_TRUE(
+            database->execSql(u"insert into t_WXrec (F_mainID, F_cltcode, F_cltName, F_bxdate, F_xfdate, "
+                              "F_xinghao, F_billcode, F_WH, F_WHdate, F_WHbeginDate, F_WHendDate) values "
+                              "(:m, '00000001', '客户1', :b, :x, :h, :bill, true, 30, :w1, :w2)"_s,
+                {{u"m"_s, clientId(u"00000001"_s)}, {u"b"_s, QDate(2024, 2, 1)}, {u"x"_s, repaired},
+                    {u"h"_s, model_}, {u"bill"_s, bill}, {u"w1"_s, QDate(2024, 1, 1)},
+                    {u"w2"_s, QDate(2024, 4, 1)}}));
     }
 
     // Opens an editor and lets `fill` work on the prepared window instead of a person.
@@ -93,7 +94,7 @@ protected:
             fill(d);
             return d.result();
         });
-        OpenRecordEditor(*dm, kind, grid, fromMain ? list : nullptr, mode);
+        openRecordEditor(*database, kind, grid, fromMain ? list : nullptr, mode);
     }
 
     // The values of the first row of a statement.
@@ -101,7 +102,7 @@ protected:
     {
         QSqlQuery q;
         QString why;
-        EXPECT_TRUE(dm->run(q, sql, {}, &why)) << why.toStdString();
+        EXPECT_TRUE(database->run(q, sql, {}, &why)) << why.toStdString();
         QVariantList values;
         if (q.next()) {
             for (int i = 0; i < q.record().count(); ++i)
@@ -111,7 +112,7 @@ protected:
     }
     int logCount(const QString& text)
     {
-        return dm->QueryInt(u"select count(*) from LogRec where F_OperType = :t"_s, {{u"t"_s, text}});
+        return database->queryInt(u"select count(*) from LogRec where F_OperType = :t"_s, {{u"t"_s, text}});
     }
     static QString day(const QVariant& v) { return SqlDialect::readDateTime(v).toString(u"yyyy-MM-dd"_s); }
 
@@ -126,9 +127,9 @@ protected:
         QTest::mouseClick(find<QAbstractButton>(d, name), Qt::LeftButton);
     }
 
-    std::unique_ptr<TFrmMain> window;
+    std::unique_ptr<MainWindow> window;
     ClientListView* list = nullptr;
-    DBGridEh grid;
+    DataGrid grid;
     SqlPagedModel* model = nullptr;
 };
 
@@ -192,9 +193,9 @@ TEST_P(RecordEditors, NewRecordFromTheListNeedsACustomerThenTakesThePickedOne)
         EXPECT_EQ(prompter.messages(), QStringList {u"当前车牌不能为空！"_s});
         EXPECT_NE(d.result(), QDialog::Accepted);
         prompter.answerDialog([&](QDialog& p) {
-            auto& picker = static_cast<TDLGcltrecXZ&>(p);
-            picker.QryClient->waitForLoaded();
-            picker.DBGridEh1->setCurrentRow(picker.QryClient->findRow(u"F_code"_s, u"00000002"_s));
+            auto& picker = static_cast<ClientPickerDialog&>(p);
+            picker.model->waitForLoaded();
+            picker.grid->setCurrentRow(picker.model->findRow(u"F_code"_s, u"00000002"_s));
             return int(QDialog::Accepted);
         });
         press(d, u"sbCLTcode"_s);
@@ -203,7 +204,7 @@ TEST_P(RecordEditors, NewRecordFromTheListNeedsACustomerThenTakesThePickedOne)
     });
     EXPECT_EQ(rows(u"select F_CLTcode, F_CLTname from t_WXrec"_s),
         (QList<QStringList> {{u"00000002"_s, u"客户2"_s}}));
-    EXPECT_EQ(dm->QueryInt(u"select F_mainID from t_WXrec"_s), clientId(u"00000002"_s));
+    EXPECT_EQ(database->queryInt(u"select F_mainID from t_WXrec"_s), clientId(u"00000002"_s));
 }
 
 TEST_P(RecordEditors, ContinuousAddFromTheMainWindowKeepsTheWindowOpenWithTheSameCustomer)
@@ -250,7 +251,7 @@ TEST_P(RecordEditors, NavigatorLoadsTheNextRecordAndTheSaveUpdatesThatRecord)
 
 TEST_P(RecordEditors, MissingDictionaryValueAndMissingRepairDateSurviveAChange)
 {
-    addRepair(u"B-1"_s, u"旧型号"_s, NoDate());
+    addRepair(u"B-1"_s, u"旧型号"_s, noDate());
     openSource(u"t_WXrec"_s);
     open(RecordKind::Repair, false, 1, [&](QDialog& d) {
         EXPECT_EQ(find<QComboBox>(d, u"cbbXinghao"_s)->currentText(), u"旧型号"_s);
@@ -298,7 +299,7 @@ TEST_P(RecordEditors, NextMaintenanceDateIsTheFirstWholeCycleOnOrAfterToday)
                                      "F_WHendDate from t_WXrec order by F_ID desc"_s);
         ASSERT_EQ(r.size(), 4);
         EXPECT_EQ(r[0].toInt(), 1);
-        EXPECT_EQ(r[1].toInt(), WholeDays(c.cycle));
+        EXPECT_EQ(r[1].toInt(), wholeDays(c.cycle));
         EXPECT_EQ(day(r[2]), c.first.toString(Qt::ISODate));
         EXPECT_EQ(day(r[3]), c.expected.toString(Qt::ISODate));
     }
@@ -308,7 +309,7 @@ TEST_P(RecordEditors, FailedSaveRollsBackAndKeepsTheInput)
 {
     addRepair(u"B-1"_s, u"KF-35"_s, QDate(2024, 2, 2));
     // A second row with the same bill number is refused by the database.
-    ASSERT_TRUE(dm->ExecSql(u"create unique index ux_test_billcode on t_WXrec (F_billcode)"_s));
+    ASSERT_TRUE(database->execSql(u"create unique index ux_test_billcode on t_WXrec (F_billcode)"_s));
     openSource(u"t_WXrec"_s);
     open(RecordKind::Repair, true, 0, [&](QDialog& d) {
         find<QLineEdit>(d, u"edtbillcode"_s)->setText(u"B-1"_s);
@@ -330,7 +331,7 @@ TEST_P(RecordEditors, FailedSaveRollsBackAndKeepsTheInput)
 
 TEST_P(RecordEditors, ComplaintAddAndChangeKeepDateAndTimeInOneValue)
 {
-    ASSERT_TRUE(dm->ExecSql(u"insert into t_code (F_type, F_name) values ('tsjibie', '严重')"_s));
+    ASSERT_TRUE(database->execSql(u"insert into t_code (F_type, F_name) values ('tsjibie', '严重')"_s));
     openSource(u"t_TSrec"_s);
     open(RecordKind::Complaint, true, 0, [&](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), u"投诉记录 - 新增"_s);
@@ -364,8 +365,8 @@ TEST_P(RecordEditors, ComplaintAddAndChangeKeepDateAndTimeInOneValue)
 TEST_P(RecordEditors, FollowUpChangeWritesTodayAsEditDate)
 {
     ASSERT_TRUE(
-        dm->ExecSql(u"insert into t_HFrec (F_mainID, F_cltcode, F_cltName, F_date, F_empname, F_mem1, "
-                    "F_editDate) values (1, '00000001', '客户1', :d, '离职员工', '旧内容', :e)"_s,
+        database->execSql(u"insert into t_HFrec (F_mainID, F_cltcode, F_cltName, F_date, F_empname, F_mem1, "
+                          "F_editDate) values (1, '00000001', '客户1', :d, '离职员工', '旧内容', :e)"_s,
             {{u"d"_s, QDate(2024, 1, 2)}, {u"e"_s, QDate(2024, 1, 2)}}));
     openSource(u"t_HFrec"_s);
     open(RecordKind::FollowUp, false, 1, [&](QDialog& d) {
@@ -400,7 +401,7 @@ TEST_P(RecordEditors, NoCustomerMessagesOfTheOtherEditors)
             press(d, u"Button1"_s);
             EXPECT_EQ(prompter.messages(), QStringList {c.message});
         });
-        EXPECT_EQ(dm->QueryInt(u"select count(*) from "_s % c.table), 0);
+        EXPECT_EQ(database->queryInt(u"select count(*) from "_s % c.table), 0);
     }
 }
 
@@ -415,7 +416,7 @@ TEST_P(RecordEditors, KeysSaveAndCancel)
         QTest::keyClick(find<QComboBox>(d, u"cbbEmpName"_s), Qt::Key_Escape);
         EXPECT_EQ(d.result(), QDialog::Rejected);
     });
-    EXPECT_EQ(dm->QueryInt(u"select count(*) from t_HFrec"_s), 1);
+    EXPECT_EQ(database->queryInt(u"select count(*) from t_HFrec"_s), 1);
 }
 
 } // namespace

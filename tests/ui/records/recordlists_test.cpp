@@ -1,11 +1,11 @@
-#include "grids/dbgrideh.h"
+#include "grids/datagrid.h"
 #include "grids/sqlpagedmodel.h"
 #include "support/testdatabase.h"
-#include "ui/clients/clientquery.h"
-#include "ui/records/complaintlist.h"
-#include "ui/records/followuplist.h"
-#include "ui/records/recordlist.h"
-#include "ui/records/repairlist.h"
+#include "ui/clients/clientquerydialog.h"
+#include "ui/records/complaintlistwindow.h"
+#include "ui/records/followuplistwindow.h"
+#include "ui/records/recordlistwindow.h"
+#include "ui/records/repairlistwindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -46,20 +46,20 @@ protected:
             {QDateTime(QDate(2024, 3, 6), QTime(0, 0)), u"D4"_s, u"广州客户"_s, QString()},
         };
         for (const Repair& r : repairs) {
-            ASSERT_TRUE(
-                dm->ExecSql(u"insert into t_WXrec (F_cltcode, F_cltName, F_bxdate, F_billcode, F_xinghao) "
-                            "values ('00000001', :n, :d, :b, :x)"_s,
-                    {{u"n"_s, r.name}, {u"d"_s, r.reported}, {u"b"_s, r.bill}, {u"x"_s, r.model}}));
+            ASSERT_TRUE(database->execSql(
+                u"insert into t_WXrec (F_cltcode, F_cltName, F_bxdate, F_billcode, F_xinghao) "
+                "values ('00000001', :n, :d, :b, :x)"_s,
+                {{u"n"_s, r.name}, {u"d"_s, r.reported}, {u"b"_s, r.bill}, {u"x"_s, r.model}}));
         }
     }
 
     QStringList listed(RecordListWindow& w, const QString& field)
     {
         QCoreApplication::processEvents();
-        w.QryTable->waitForLoaded();
+        w.model->waitForLoaded();
         QStringList values;
-        for (int i = 0; i < w.QryTable->rowCount(); ++i)
-            values << w.QryTable->value(i, field).toString();
+        for (int i = 0; i < w.model->rowCount(); ++i)
+            values << w.model->value(i, field).toString();
         return values;
     }
 
@@ -73,7 +73,7 @@ protected:
 
 TEST_P(RecordListsTest, RepairListFollowsItsFilters)
 {
-    TfrmWXrecMan w(*dm);
+    RepairListWindow w(*database);
     w.prepare();
     // Opening: the first of the month to today, a record of today at 23:00 included.
     EXPECT_EQ(listed(w, u"F_billcode"_s), (QStringList {u"B2"_s, u"A'1"_s}));
@@ -81,35 +81,35 @@ TEST_P(RecordListsTest, RepairListFollowsItsFilters)
 
     struct Case {
         const char* what;
-        std::function<void(TfrmWXrecMan&)> change;
+        std::function<void(RepairListWindow&)> change;
         QStringList bills;
     };
     const QList<Case> cases {
         {"both dates unticked",
-            [](TfrmWXrecMan& l) {
+            [](RepairListWindow& l) {
                 l.dtpFromDate->checkBox()->setChecked(false);
                 l.dtpToDate->checkBox()->setChecked(false);
             },
             {u"C%3"_s, u"B2"_s, u"A'1"_s, u"D4"_s}},
         {"a quote taken literally",
-            [](TfrmWXrecMan& l) {
+            [](RepairListWindow& l) {
                 l.ComboBox1->setCurrentIndex(2); // 维修单号
                 l.Edit1->setText(u"'"_s);
             },
             {u"A'1"_s}},
-        {"a percent sign taken literally", [](TfrmWXrecMan& l) { l.Edit1->setText(u"%"_s); }, {u"C%3"_s}},
+        {"a percent sign taken literally", [](RepairListWindow& l) { l.Edit1->setText(u"%"_s); }, {u"C%3"_s}},
         {"another type empties the text; an empty name matches only names that are there",
-            [](TfrmWXrecMan& l) { l.ComboBox1->setCurrentIndex(0); }, {u"C%3"_s, u"A'1"_s, u"D4"_s}},
-        {"one model from the category list", [this](TfrmWXrecMan& l) { chooseCategory(l, u"X1"_s); },
+            [](RepairListWindow& l) { l.ComboBox1->setCurrentIndex(0); }, {u"C%3"_s, u"A'1"_s, u"D4"_s}},
+        {"one model from the category list", [this](RepairListWindow& l) { chooseCategory(l, u"X1"_s); },
             {u"C%3"_s, u"A'1"_s}},
         {"the upper date moves back a day",
-            [](TfrmWXrecMan& l) {
+            [](RepairListWindow& l) {
                 l.dtpToDate->checkBox()->setChecked(true);
                 l.dtpToDate->dateEdit()->setDate(QDate(2024, 3, 4));
             },
             {u"C%3"_s}},
         {"全部 lifts the category; the upper day is whole",
-            [](TfrmWXrecMan& l) {
+            [](RepairListWindow& l) {
                 l.vleList->setCurrentCell(0, 1);
                 l.dtpToDate->dateEdit()->setDate(QDate(2024, 3, 6));
             },
@@ -128,10 +128,10 @@ TEST_P(RecordListsTest, RepairListFollowsItsFilters)
 
 TEST_P(RecordListsTest, DeleteAnsweredBothWaysFromTheKeyboard)
 {
-    TfrmWXrecMan w(*dm);
+    RepairListWindow w(*database);
     w.prepare();
     listed(w, u"F_billcode"_s);
-    w.DBGridEh1->setCurrentRow(1);
+    w.grid->setCurrentRow(1);
     // Delete acts even while the search box has the focus.
     prompter.answerNo();
     QTest::keyClick(w.Edit1, Qt::Key_Delete);
@@ -149,14 +149,14 @@ TEST_P(RecordListsTest, DeleteAnsweredBothWaysFromTheKeyboard)
 
 TEST_P(RecordListsTest, ChangingAnEmptyListSaysSo)
 {
-    ASSERT_TRUE(
-        dm->ExecSql(u"insert into t_TSrec (F_cltName, F_tsdate, F_jibie) values ('上海客户', :d, '高')"_s,
-            {{u"d"_s, QDateTime(QDate(2024, 3, 6), QTime(14, 25))}}));
-    TfrmTSrecMan w(*dm);
+    ASSERT_TRUE(database->execSql(
+        u"insert into t_TSrec (F_cltName, F_tsdate, F_jibie) values ('上海客户', :d, '高')"_s,
+        {{u"d"_s, QDateTime(QDate(2024, 3, 6), QTime(14, 25))}}));
+    ComplaintListWindow w(*database);
     w.prepare();
     EXPECT_TRUE(listed(w, u"F_jibie"_s).isEmpty());
-    QTest::keyClick(w.DBGridEh1->view(), Qt::Key_E, Qt::ControlModifier);
-    QTest::keyClick(w.DBGridEh1->view(), Qt::Key_Delete);
+    QTest::keyClick(w.grid->view(), Qt::Key_E, Qt::ControlModifier);
+    QTest::keyClick(w.grid->view(), Qt::Key_Delete);
     EXPECT_EQ(prompter.messages(), QStringList {u"此表为空，没有记录需要修改！"_s});
     EXPECT_EQ(w.CountPanel->text(), u"记录数：0"_s);
 
@@ -172,13 +172,13 @@ TEST_P(RecordListsTest, ChangingAnEmptyListSaysSo)
 
 TEST_P(RecordListsTest, FollowUpStaffSearchIsAPrefix)
 {
-    ASSERT_TRUE(dm->ExecSql(u"insert into t_code (F_type, F_name) values ('maker', '张三')"_s));
+    ASSERT_TRUE(database->execSql(u"insert into t_code (F_type, F_name) values ('maker', '张三')"_s));
     for (const QString& staff : {u"张三"_s, u"李四张三"_s, u"张三丰"_s}) {
-        ASSERT_TRUE(
-            dm->ExecSql(u"insert into t_HFrec (F_cltName, F_date, F_empname) values ('上海客户', :d, :e)"_s,
-                {{u"d"_s, QDateTime(QDate(2024, 3, 3), QTime(9, 0))}, {u"e"_s, staff}}));
+        ASSERT_TRUE(database->execSql(
+            u"insert into t_HFrec (F_cltName, F_date, F_empname) values ('上海客户', :d, :e)"_s,
+            {{u"d"_s, QDateTime(QDate(2024, 3, 3), QTime(9, 0))}, {u"e"_s, staff}}));
     }
-    TfrmHFrecMan w(*dm);
+    FollowUpListWindow w(*database);
     w.prepare();
     EXPECT_EQ(w.vleList, nullptr);
     EXPECT_EQ(listed(w, u"F_empname"_s).size(), 3);
@@ -198,20 +198,20 @@ TEST_P(RecordListsTest, OpenedPerKindThroughThePrompter)
         QString caption;
         QString count;
     };
-    const QList<Case> cases {{RecordKind::Repair, u"TfrmWXrecMan"_s, u"维护记录管理"_s, u"记录数：2"_s},
-        {RecordKind::FollowUp, u"TfrmHFrecMan"_s, u"回访记录管理"_s, u"记录数：0"_s},
-        {RecordKind::Complaint, u"TfrmTSrecMan"_s, u"投诉记录管理"_s, u"记录数：0"_s}};
+    const QList<Case> cases {{RecordKind::Repair, u"RepairListWindow"_s, u"维护记录管理"_s, u"记录数：2"_s},
+        {RecordKind::FollowUp, u"FollowUpListWindow"_s, u"回访记录管理"_s, u"记录数：0"_s},
+        {RecordKind::Complaint, u"ComplaintListWindow"_s, u"投诉记录管理"_s, u"记录数：0"_s}};
     for (const Case& c : cases) {
         QString name, caption, count;
         prompter.answerDialog([&](QDialog& d) {
             auto& w = static_cast<RecordListWindow&>(d);
             name = w.objectName();
             caption = w.windowTitle();
-            w.QryTable->waitForLoaded();
+            w.model->waitForLoaded();
             count = w.CountPanel->text();
             return 0;
         });
-        OpenRecordList(*dm, c.kind);
+        openRecordList(*database, c.kind);
         EXPECT_EQ(name, c.name);
         EXPECT_EQ(caption, c.caption);
         EXPECT_EQ(count, c.count) << c.name.toStdString();
@@ -220,23 +220,23 @@ TEST_P(RecordListsTest, OpenedPerKindThroughThePrompter)
 
 TEST_P(RecordListsTest, RecordButtonsAndKeys)
 {
-    TfrmWXrecMan w(*dm);
+    RepairListWindow w(*database);
     w.prepare();
     listed(w, u"F_billcode"_s);
     QTest::keyClick(w.Edit1, Qt::Key_End);
-    EXPECT_EQ(w.DBGridEh1->currentRow(), 1);
+    EXPECT_EQ(w.grid->currentRow(), 1);
     EXPECT_FALSE(w.tbNext->isEnabled());
     EXPECT_FALSE(w.tbLast->isEnabled());
     EXPECT_TRUE(w.tbFirst->isEnabled());
     w.tbPrior->click();
-    EXPECT_EQ(w.DBGridEh1->currentRow(), 0);
+    EXPECT_EQ(w.grid->currentRow(), 0);
     EXPECT_TRUE(w.tbNext->isEnabled());
     w.tbPrior->click();
     EXPECT_FALSE(w.tbFirst->isEnabled());
     EXPECT_FALSE(w.tbPrior->isEnabled());
     // Page Down presses 后项 from the grid.
-    QTest::keyClick(w.DBGridEh1->view(), Qt::Key_PageDown);
-    EXPECT_EQ(w.DBGridEh1->currentRow(), 1);
+    QTest::keyClick(w.grid->view(), Qt::Key_PageDown);
+    EXPECT_EQ(w.grid->currentRow(), 1);
     EXPECT_TRUE(w.tbPrior->isEnabled());
 }
 

@@ -18,10 +18,10 @@ class PickLists : public EngineTest
 TEST_P(PickLists, FillPickListFillsTheBoxAndKeepsItOnFailure)
 {
     for (const QString& v : {u""_s, u" "_s, u"A"_s, u"B"_s})
-        ASSERT_TRUE(
-            dm->ExecSql(u"insert into t_code (F_type, F_name) values ('xinghao', :v)"_s, {{u"v"_s, v}}));
+        ASSERT_TRUE(database->execSql(
+            u"insert into t_code (F_type, F_name) values ('xinghao', :v)"_s, {{u"v"_s, v}}));
     QComboBox box;
-    FillPickList(*dm,
+    fillPickList(*database,
         u"select distinct F_name from t_code where F_name <> '' and F_type = :k order by F_name"_s,
         {{u"k"_s, u"xinghao"_s}}, &box);
     QStringList items;
@@ -29,14 +29,14 @@ TEST_P(PickLists, FillPickListFillsTheBoxAndKeepsItOnFailure)
         items << box.itemText(i);
     EXPECT_EQ(items, (QStringList {QString(), u"A"_s, u"B"_s}));
 
-    FillPickList(*dm, u"select F_name from missing_table"_s, {}, &box);
+    fillPickList(*database, u"select F_name from missing_table"_s, {}, &box);
     EXPECT_EQ(box.count(), 3);
     EXPECT_TRUE(prompter.wasShown(u"操作失败，请检查数据连接... "_s));
 }
 
 INSTANTIATE_FOR_ENGINES(PickLists);
 
-TEST(SelectPickItem, MatchesTrimmedWithoutCaseAndKeepsUnknownValues)
+TEST(selectPickItem, MatchesTrimmedWithoutCaseAndKeepsUnknownValues)
 {
     struct Case {
         QStringList items;
@@ -58,13 +58,13 @@ TEST(SelectPickItem, MatchesTrimmedWithoutCaseAndKeepsUnknownValues)
         box.setEditable(c.editable);
         box.addItems(c.items);
         box.setCurrentIndex(1);
-        SelectPickItem(c.value, &box);
+        selectPickItem(c.value, &box);
         EXPECT_EQ(box.currentIndex(), c.index);
         EXPECT_EQ(box.currentText(), c.text);
     }
 }
 
-TEST(EnableResultButtons, SwitchesTheSevenNamedButtonsOnly)
+TEST(enableResultButtons, SwitchesTheSevenNamedButtonsOnly)
 {
     QWidget window;
     const QStringList names {u"tbFirst"_s, u"tbPrior"_s, u"tbNext"_s, u"tbLast"_s, u"tbPrint"_s, u"tbSet"_s,
@@ -73,22 +73,22 @@ TEST(EnableResultButtons, SwitchesTheSevenNamedButtonsOnly)
         auto* b = new QToolButton(&window);
         b->setObjectName(n);
     }
-    EnableResultButtons(&window, false);
+    enableResultButtons(&window, false);
     for (const QString& n : names)
         EXPECT_EQ(window.findChild<QToolButton*>(n)->isEnabled(), n == u"tbQuery"_s) << n.toStdString();
-    EnableResultButtons(&window, true);
+    enableResultButtons(&window, true);
     for (const QString& n : names)
         EXPECT_TRUE(window.findChild<QToolButton*>(n)->isEnabled());
 }
 
-TEST(ApplyImeToControls, OnlyBoxesMeantForChineseKeepTheInputMethod)
+TEST(applyImeToControls, OnlyBoxesMeantForChineseKeepTheInputMethod)
 {
     QWidget window;
     auto* name = new QLineEdit(&window);
     name->setProperty("imeChinese", true);
     auto* inner = new QWidget(&window);
     auto* code = new QLineEdit(inner);
-    ApplyImeToControls(&window, u"拼音"_s);
+    applyImeToControls(&window, u"拼音"_s);
     EXPECT_TRUE(name->testAttribute(Qt::WA_InputMethodEnabled));
     EXPECT_EQ(name->property("imeName").toString(), u"拼音"_s);
     EXPECT_FALSE(code->testAttribute(Qt::WA_InputMethodEnabled));

@@ -1,0 +1,322 @@
+#include "core/database.h"
+
+#include "core/appini.h"
+#include "core/clock.h"
+#include "core/prompts.h"
+#include "schema/schemaupgrade.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QStringBuilder>
+#include <QUuid>
+
+using namespace Qt::StringLiterals;
+
+QString ConnectionTarget::describe() const
+{
+    if (engine == Engine::Sqlite)
+        return QDir::toNativeSeparators(sqliteFile);
+    if (!pgService.isEmpty())
+        return u"PostgreSQL service=%1"_s.arg(pgService);
+    return u"PostgreSQL %1:%2/%3"_s.arg(pgHost.isEmpty() ? u"(默认)"_s : pgHost).arg(pgPort).arg(pgDatabase);
+}
+
+Database::Database(AppIni& ini, Prompter& prompter, Clock& clock, QObject* parent)
+    : QObject(parent)
+    , m_ini(ini)
+    , m_prompter(prompter)
+    , m_clock(clock)
+    , m_connectionName(u"quimbrel-"_s % QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+}
+
+Database::~Database()
+{
+    close();
+}
+
+void Database::close()
+{
+    if (m_db.isValid()) {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connectionName);
+    }
+    m_dialect.reset();
+    m_connected = false;
+}
+
+bool Database::open(const ConnectionTarget& target, QString* error, SchemaReport* report)
+{
+    close();
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        close();
+        return false;
+    };
+
+    const QString driver = target.engine == ConnectionTarget::Engine::Sqlite ? u"QSQLITE"_s : u"QPSQL"_s;
+    if (!QSqlDatabase::isDriverAvailable(driver))
+        return fail(u"缺少数据库驱动 %1，请安装后再试。"_s.arg(driver));
+    m_dialect = SqlDialect::forDriver(driver);
+    m_db = QSqlDatabase::addDatabase(driver, m_connectionName);
+
+    if (target.engine == ConnectionTarget::Engine::Sqlite) {
+        const QFileInfo file(target.sqliteFile);
+        if (!file.exists()) {
+            if (!target.createIfMissing)
+                return fail(u"找不到数据库文件：%1"_s.arg(QDir::toNativeSeparators(file.absoluteFilePath())));
+            if (!QDir().mkpath(file.absolutePath()))
+                return fail(u"无法创建数据文件夹：%1"_s.arg(QDir::toNativeSeparators(file.absolutePath())));
+        } else if (!file.isFile()) {
+            return fail(u"不是数据库文件：%1"_s.arg(QDir::toNativeSeparators(file.absoluteFilePath())));
+        }
+        m_db.setDatabaseName(file.absoluteFilePath());
+        m_db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=10000"_s);
+    } else {
+        QStringList options {u"connect_timeout=5"_s};
+        if (!target.pgService.isEmpty())
+            options << u"service="_s % target.pgService;
+        m_db.setConnectOptions(options.join(u';'));
+        if (!target.pgHost.isEmpty())
+            m_db.setHostName(target.pgHost);
+        if (target.pgPort > 0 && target.pgService.isEmpty())
+            m_db.setPort(target.pgPort);
+        if (!target.pgDatabase.isEmpty())
+            m_db.setDatabaseName(target.pgDatabase);
+        if (!target.pgUser.isEmpty())
+            m_db.setUserName(target.pgUser);
+    }
+
+    if (!m_db.open())
+        return fail(u"无法连接数据库 %1：%2"_s.arg(target.describe(), m_db.lastError().text()));
+
+    // SQLite opens any file lazily; reading the catalogue tells a database from other files.
+    QSqlQuery probe(m_db);
+    if (target.engine == ConnectionTarget::Engine::Sqlite
+        && !probe.exec(u"select count(*) from sqlite_master"_s))
+        return fail(u"文件不是有效的数据库：%1（%2）"_s.arg(target.describe(), probe.lastError().text()));
+
+    SchemaReport done;
+    QString why;
+    if (target.upgradeSchema && !bringSchemaUpToDate(m_db, *m_dialect, done, &why))
+        return fail(u"数据库 %1 无法使用：%2"_s.arg(target.describe(), why));
+    if (report)
+        *report = done;
+    m_connected = true;
+    return true;
+}
+
+int Database::schemaVersion()
+{
+    return m_connected ? readSchemaVersion(m_db, *m_dialect) : 0;
+}
+
+bool Database::run(QSqlQuery& query, const QString& sql, const SqlParams& params, QString* error)
+{
+    if (!m_db.isOpen()) {
+        if (error)
+            *error = u"数据库未连接"_s;
+        return false;
+    }
+    query = QSqlQuery(m_db);
+    bool ok = true;
+    if (params.isEmpty()) {
+        // Nothing to bind: run directly (a server cannot prepare every kind of statement).
+        ok = query.exec(sql);
+    } else if ((ok = query.prepare(sql))) {
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            query.bindValue(u':' % it.key(), m_dialect->bindable(it.value()));
+        ok = query.exec();
+    }
+    if (!ok && error)
+        *error = query.lastError().text();
+    return ok;
+}
+
+bool Database::runMessage(
+    const QString& sql, const SqlParams& params, QSqlQuery& query, const QString& message)
+{
+    if (run(query, sql, params))
+        return true;
+    qWarning("SQL failed: %s\n%s", qPrintable(sql), qPrintable(query.lastError().text()));
+    m_prompter.showMessage(message, MessKind::Error);
+    return false;
+}
+
+bool Database::execSql(const QString& sql, const SqlParams& params)
+{
+    QSqlQuery q;
+    return runMessage(sql, params, q, DbMessages::operationFailed());
+}
+
+bool Database::deleteById(const QString& table, qint64 id)
+{
+    // The table name is part of the statement, so only a plain name is accepted.
+    static const QRegularExpression plainName(u"^[A-Za-z_][A-Za-z0-9_]*$"_s);
+    QSqlQuery q;
+    if (!plainName.match(table).hasMatch()) {
+        m_prompter.showMessage(DbMessages::deleteFailed(), MessKind::Error);
+        return false;
+    }
+    return runMessage(
+        u"delete from "_s % table % u" where F_ID = :id"_s, {{u"id"_s, id}}, q, DbMessages::deleteFailed());
+}
+
+QString Database::queryText(const QString& sql, const SqlParams& params)
+{
+    QSqlQuery q;
+    if (!runMessage(sql, params, q, DbMessages::operationFailed()) || !q.next())
+        return {};
+    const QVariant v = q.value(0);
+    if (v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().toString(u"yyyy-MM-dd hh:mm:ss"_s);
+    return v.toString();
+}
+
+int Database::queryInt(const QString& sql, const SqlParams& params)
+{
+    QSqlQuery q;
+    if (!runMessage(sql, params, q, DbMessages::operationFailed()) || !q.next())
+        return 0;
+    return q.value(0).toInt();
+}
+
+bool Database::queryBool(const QString& sql, const SqlParams& params)
+{
+    QSqlQuery q;
+    if (!runMessage(sql, params, q, DbMessages::operationFailed()) || !q.next())
+        return false;
+    return q.value(0).toBool();
+}
+
+bool Database::openQuery(QSqlQuery& query, const QString& sql, const SqlParams& params)
+{
+    return runMessage(sql, params, query, DbMessages::openFailed());
+}
+
+bool Database::pickListItems(const QString& sql, const SqlParams& params, QStringList& items)
+{
+    QSqlQuery q;
+    if (!runMessage(sql, params, q, DbMessages::operationFailed()))
+        return false;
+    QStringList result {QString()};
+    while (q.next()) {
+        const QString v = q.value(0).toString();
+        if (!v.trimmed().isEmpty())
+            result << v;
+    }
+    items = result;
+    return true;
+}
+
+void Database::writeLog(const QString& description)
+{
+    const QDateTime now = m_clock.now();
+    QSqlQuery q;
+    // The log never interrupts the work it records: a failure here is dropped.
+    run(q,
+        u"insert into LogRec (F_EmpName, F_OperType, F_OperDate, F_OperTime) "
+        "values (:EmpName, :OperType, :OperDate, :OperTime)"_s,
+        {{u"EmpName"_s, m_login.currentOperator}, {u"OperType"_s, description},
+            {u"OperDate"_s, now.toString(u"yyyy-MM-dd"_s)}, {u"OperTime"_s, now.toString(u"hh:mm:ss"_s)}});
+}
+
+bool Database::hasPermission(const QString& code)
+{
+    if (m_login.currentOperator.compare(u"admin"_s, Qt::CaseInsensitive) == 0)
+        return true;
+    return queryInt(u"select o.F_ID from OperLimit o left join Limits l on o.F_lmtName = l.F_name "
+                    "where o.F_OperName = :oper and l.F_code = :code"_s,
+               {{u"oper"_s, m_login.currentOperator}, {u"code"_s, code}})
+        > 0;
+}
+
+Database::NextCodeResult Database::nextCode(const QString& sql, int digits, const SqlParams& params)
+{
+    NextCodeResult result;
+    QSqlQuery q;
+    QString why;
+    if (!run(q, sql, params, &why)) {
+        result.error = why;
+        return result;
+    }
+    const QString largest = q.next() ? q.value(0).toString() : QString();
+    QString prefix;
+    QString suffix;
+    if (largest.isEmpty()) {
+        suffix = QString(digits, u'0');
+    } else if (largest.size() <= digits) {
+        suffix = largest;
+    } else {
+        prefix = largest.left(largest.size() - digits);
+        suffix = largest.right(digits);
+    }
+    for (const QChar c : suffix) {
+        if (c < u'0' || c > u'9') {
+            result.error
+                = u"编号“%1”的末尾%2位不全是数字，无法自动生成下一个编号。"_s.arg(largest).arg(digits);
+            return result;
+        }
+    }
+    // Add one in decimal, keeping the width; a carry out of the first digit is dropped.
+    for (qsizetype i = suffix.size() - 1; i >= 0; --i) {
+        if (suffix[i] == u'9') {
+            suffix[i] = u'0';
+        } else {
+            suffix[i] = QChar(suffix[i].unicode() + 1);
+            break;
+        }
+    }
+    result.ok = true;
+    result.code = prefix % suffix;
+    return result;
+}
+
+bool Database::compactDatabase()
+{
+    QSqlQuery q;
+    return runMessage(
+        m_dialect ? m_dialect->compactStatement() : u"VACUUM"_s, {}, q, DbMessages::operationFailed());
+}
+
+DbTransaction::DbTransaction(Database& database)
+    : m_db(database.connection())
+    , m_started(m_db.isOpen() && m_db.transaction())
+{
+}
+
+DbTransaction::~DbTransaction()
+{
+    if (m_started && !m_done)
+        m_db.rollback();
+}
+
+bool DbTransaction::commit()
+{
+    if (!m_started || m_done)
+        return false;
+    m_done = true;
+    if (m_db.commit())
+        return true;
+    m_db.rollback();
+    return false;
+}
+
+QString likeContains(const QString& text)
+{
+    QString escaped;
+    escaped.reserve(text.size() + 2);
+    for (const QChar c : text) {
+        if (c == u'\\' || c == u'%' || c == u'_')
+            escaped += u'\\';
+        escaped += c;
+    }
+    return u'%' % escaped % u'%';
+}

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "core/loginstate.h"
+#include "schema/dialect.h"
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariantMap>
+#include <memory>
+
+class AppIni;
+class Clock;
+struct SchemaReport;
+class Prompter;
+
+// Values bound to the named placeholders of a statement (":name" in the statement, "name" here).
+using SqlParams = QVariantMap;
+
+// Where the database is. SQLite: a file; PostgreSQL: a libpq service name or host, port, database
+// and user (the password comes from libpq's password file).
+struct ConnectionTarget {
+    enum class Engine { Sqlite, Postgres };
+    Engine engine = Engine::Sqlite;
+    QString sqliteFile;
+    bool createIfMissing = false; // SQLite: may a missing file be created?
+    bool upgradeSchema = true; // create or upgrade the schema on opening (off for checks)
+    QString pgService;
+    QString pgHost;
+    int pgPort = 5432;
+    QString pgDatabase;
+    QString pgUser;
+
+    QString describe() const;
+};
+
+// The data module: owns the one connection of the process and the shared data services. Every
+// service reports its own failures through the prompter, so callers only test the result.
+class Database : public QObject
+{
+    Q_OBJECT
+public:
+    Database(AppIni& ini, Prompter& prompter, Clock& clock, QObject* parent = nullptr);
+    ~Database() override;
+
+    // Opens the connection and brings the schema up to date (creating it with the shipped contents
+    // on an empty database). Gives false with a Chinese reason when that failed; nothing is left
+    // half-created.
+    bool open(const ConnectionTarget& target, QString* error, SchemaReport* report = nullptr);
+    void close();
+    bool isConnected() const { return m_connected; }
+
+    QSqlDatabase& connection() { return m_db; }
+    const SqlDialect& dialect() const { return *m_dialect; }
+    AppIni& ini() { return m_ini; }
+    Prompter& prompter() { return m_prompter; }
+    Clock& clock() { return m_clock; }
+    LoginState& login() { return m_login; }
+    DisplayState& display() { return m_display; }
+
+    // Raw statement runner for code that reports failures itself (transactions, migrations).
+    bool run(QSqlQuery& query, const QString& sql, const SqlParams& params, QString* error = nullptr);
+
+    bool execSql(const QString& sql, const SqlParams& params = {});
+    bool deleteById(const QString& table, qint64 id);
+    QString queryText(const QString& sql, const SqlParams& params = {});
+    int queryInt(const QString& sql, const SqlParams& params = {});
+    bool queryBool(const QString& sql, const SqlParams& params = {});
+    bool openQuery(QSqlQuery& query, const QString& sql, const SqlParams& params = {});
+    // The items of a drop-down box filled from the statement's first column: an empty item first,
+    // then each value in order, values that are blank left out. Gives false after a failure (which
+    // is reported), and the caller leaves its box unchanged.
+    bool pickListItems(const QString& sql, const SqlParams& params, QStringList& items);
+    void writeLog(const QString& description);
+    bool hasPermission(const QString& code);
+
+    struct NextCodeResult {
+        bool ok = false;
+        QString code;
+        QString error; // why there is no next code
+    };
+    NextCodeResult nextCode(const QString& sql, int digits, const SqlParams& params = {});
+
+    // Reclaims the free space of the database.
+    bool compactDatabase();
+
+    // Schema version of the open database (0 when unknown).
+    int schemaVersion();
+
+private:
+    bool runMessage(const QString& sql, const SqlParams& params, QSqlQuery& query, const QString& message);
+
+    AppIni& m_ini;
+    Prompter& m_prompter;
+    Clock& m_clock;
+    QString m_connectionName;
+    QSqlDatabase m_db;
+    std::unique_ptr<SqlDialect> m_dialect;
+    bool m_connected = false;
+    LoginState m_login;
+    DisplayState m_display;
+};
+
+// Every whole-record write runs inside one of these: commit() at the end, the destructor rolls back
+// whatever was not committed.
+class DbTransaction
+{
+public:
+    explicit DbTransaction(Database& database);
+    ~DbTransaction();
+    DbTransaction(const DbTransaction&) = delete;
+    DbTransaction& operator=(const DbTransaction&) = delete;
+
+    bool started() const { return m_started; }
+    bool commit();
+
+private:
+    QSqlDatabase& m_db;
+    bool m_started = false;
+    bool m_done = false;
+};
+
+// The fixed failure messages of the data services.
+namespace DbMessages
+{
+inline QString operationFailed()
+{
+    return QStringLiteral("操作失败，请检查数据连接... ");
+}
+inline QString deleteFailed()
+{
+    return QStringLiteral("删除操作失败，请检查数据连接... ");
+}
+inline QString openFailed()
+{
+    return QStringLiteral("打开操作失败，请检查数据连接... ");
+}
+inline QString saveFailed()
+{
+    return QStringLiteral("保存失败，请检测数据库连接！");
+}
+} // namespace DbMessages
+
+// A LIKE pattern that finds the text anywhere, taking every character literally; use with
+// "like :p escape '\'".
+QString likeContains(const QString& text);

@@ -1,0 +1,495 @@
+#include "ui/records/recordlistwindow.h"
+
+#include "core/clock.h"
+#include "core/database.h"
+#include "core/prompts.h"
+#include "core/startup.h"
+#include "grids/datagrid.h"
+#include "grids/gridservices.h"
+#include "grids/sqlpagedmodel.h"
+#include "ui/clients/clientquerydialog.h"
+#include "ui/records/complaintlistwindow.h"
+#include "ui/records/followuplistwindow.h"
+#include "ui/records/repairlistwindow.h"
+#include "ui/shared/forms.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QSqlQuery>
+#include <QStatusBar>
+#include <QStringBuilder>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+const QString notReady = u"该功能尚未完成"_s;
+
+} // namespace
+
+RecordListWindow::RecordListWindow(Database& database, RecordKind kind, QWidget* parent)
+    : QDialog(parent)
+    , tbNew(new QToolButton(this))
+    , tbEdit(new QToolButton(this))
+    , tbDel(new QToolButton(this))
+    , tbFirst(new QToolButton(this))
+    , tbPrior(new QToolButton(this))
+    , tbNext(new QToolButton(this))
+    , tbLast(new QToolButton(this))
+    , tbPrint(new QToolButton(this))
+    , tbSet(new QToolButton(this))
+    , tbExpert(new QToolButton(this))
+    , tbExit(new QToolButton(this))
+    , SpeedButton1(nullptr)
+    , ComboBox1(new QComboBox(this))
+    , Edit1(new QLineEdit(this))
+    , dtpFromDate(new QueryDateEdit(this))
+    , dtpToDate(new QueryDateEdit(this))
+    , tbQuery(new QPushButton(u"查询"_s, this))
+    , Panel3(nullptr)
+    , vleList(nullptr)
+    , cbbListType(nullptr)
+    , btnRefreshList(nullptr)
+    , grid(new DataGrid(this))
+    , model(new SqlPagedModel(database, this))
+    , PopupMenu1(new QMenu(this))
+    , N1(PopupMenu1->addAction(u"显示字段列表"_s))
+    , N2(PopupMenu1->addAction(u"保存当前设置"_s))
+    , StatusBar1(new QStatusBar(this))
+    , CountPanel(new QLabel(this))
+    , m_database(database)
+    , m_kind(kind)
+    , m_filterBar(new QWidget(this))
+{
+    const RecordListDef& def = recordListDefinition(static_cast<int>(kind));
+    setWindowTitle(def.caption);
+
+    const QList<std::tuple<QToolButton*, QString, QString>> buttons {{tbNew, u"tbNew"_s, u"新增"_s},
+        {tbEdit, u"tbEdit"_s, u"修改"_s}, {tbDel, u"tbDel"_s, u"删除"_s}, {tbFirst, u"tbFirst"_s, u"首项"_s},
+        {tbPrior, u"tbPrior"_s, u"前项"_s}, {tbNext, u"tbNext"_s, u"后项"_s},
+        {tbLast, u"tbLast"_s, u"末项"_s}, {tbPrint, u"tbPrint"_s, u"打印"_s}, {tbSet, u"tbSet"_s, u"设置"_s},
+        {tbExpert, u"tbExpert"_s, u"导出"_s}, {tbExit, u"tbExit"_s, u"退出"_s}};
+    auto* toolbar = new QHBoxLayout;
+    for (const auto& [button, name, caption] : buttons) {
+        button->setObjectName(name);
+        button->setText(caption);
+        button->setAutoRaise(true);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        toolbar->addWidget(button);
+    }
+    toolbar->addStretch(1);
+
+    // The filter bar.
+    ComboBox1->setObjectName(u"ComboBox1"_s);
+    Edit1->setObjectName(u"Edit1"_s);
+    dtpFromDate->setObjectName(u"dtpFromDate"_s);
+    dtpToDate->setObjectName(u"dtpToDate"_s);
+    tbQuery->setObjectName(u"tbQuery"_s);
+    tbQuery->setAutoDefault(false);
+    m_filterBar->setObjectName(u"FilterBar"_s);
+    Edit1->setProperty("imeChinese", true);
+    for (const RecordSearchField& f : def.searchFields)
+        ComboBox1->addItem(f.caption);
+    ComboBox1->setCurrentIndex(-1);
+    auto* bar = new QHBoxLayout(m_filterBar);
+    bar->setContentsMargins(0, 0, 0, 0);
+    const bool hasCategories = !def.categories.isEmpty();
+    if (hasCategories) {
+        SpeedButton1 = new QToolButton(m_filterBar);
+        SpeedButton1->setObjectName(u"SpeedButton1"_s);
+        SpeedButton1->setAutoRaise(true);
+        SpeedButton1->setCheckable(true);
+        SpeedButton1->setChecked(true);
+        SpeedButton1->setText(u"◀"_s);
+        bar->addWidget(SpeedButton1);
+    }
+    bar->addWidget(new QLabel(u"查询类型："_s, m_filterBar));
+    bar->addWidget(ComboBox1);
+    bar->addWidget(new QLabel(u"查询内容："_s, m_filterBar));
+    bar->addWidget(Edit1, 1);
+    bar->addWidget(new QLabel(def.dateCaption, m_filterBar));
+    bar->addWidget(dtpFromDate);
+    bar->addWidget(new QLabel(u"至"_s, m_filterBar));
+    bar->addWidget(dtpToDate);
+    bar->addWidget(tbQuery);
+
+    // The grid.
+    grid->setObjectName(u"DBGridEh1"_s);
+    model->setObjectName(u"QryTable"_s);
+    PopupMenu1->setObjectName(u"PopupMenu1"_s);
+    N1->setObjectName(u"N1"_s);
+    N2->setObjectName(u"N2"_s);
+    grid->setModel(model);
+    grid->setColumns(builtinColumns(def.layoutKey));
+    grid->setTitleSortEnabled(true, true);
+    grid->setPopupMenu(PopupMenu1);
+
+    auto* body = new QSplitter(Qt::Horizontal, this);
+    if (hasCategories) {
+        Panel3 = new QWidget(body);
+        Panel3->setObjectName(u"Panel3"_s);
+        vleList = new QTableWidget(0, 2, Panel3);
+        vleList->setObjectName(u"vleList"_s);
+        setUpCategoryTable(vleList, 29);
+        vleList->setColumnWidth(1, 100);
+        cbbListType = new QComboBox(Panel3);
+        cbbListType->setObjectName(u"cbbListType"_s);
+        for (const RecordCategoryField& c : def.categories)
+            cbbListType->addItem(c.caption);
+        btnRefreshList = new QPushButton(u"刷新列表"_s, Panel3);
+        btnRefreshList->setObjectName(u"btnRefreshList"_s);
+        btnRefreshList->setAutoDefault(false);
+        auto* side = new QVBoxLayout(Panel3);
+        side->setContentsMargins(0, 0, 0, 0);
+        side->addWidget(vleList, 1);
+        side->addWidget(cbbListType);
+        side->addWidget(btnRefreshList);
+        body->addWidget(Panel3);
+    }
+    body->addWidget(grid);
+    body->setStretchFactor(body->count() - 1, 1);
+
+    StatusBar1->setObjectName(u"StatusBar1"_s);
+    StatusBar1->setSizeGripEnabled(false);
+    CountPanel->setObjectName(u"CountPanel"_s);
+    auto* fixedPanel = new QLabel(Product::title() % u"  "_s, this);
+    fixedPanel->setObjectName(u"LabelPanel"_s);
+    fixedPanel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    StatusBar1->addWidget(new QLabel(this), 1);
+    StatusBar1->addWidget(new QLabel(this), 1);
+    StatusBar1->addWidget(CountPanel, 1);
+    StatusBar1->addWidget(fixedPanel, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 0);
+    layout->addLayout(toolbar);
+    layout->addWidget(m_filterBar);
+    layout->addWidget(body, 1);
+    layout->addWidget(StatusBar1);
+    resize(900, 560);
+
+    // Every change of a filter runs the list again.
+    connect(Edit1, &QLineEdit::textChanged, this, &RecordListWindow::runQuery);
+    for (QueryDateEdit* d : {dtpFromDate, dtpToDate}) {
+        connect(d->checkBox(), &QCheckBox::toggled, this, &RecordListWindow::runQuery);
+        connect(d->dateEdit(), &QDateEdit::dateChanged, this, &RecordListWindow::runQuery);
+    }
+    connect(tbQuery, &QPushButton::clicked, this, &RecordListWindow::runQuery);
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, &RecordListWindow::searchTypeChanged);
+    if (hasCategories) {
+        connect(vleList, &QTableWidget::itemSelectionChanged, this, [this] {
+            if (!m_loadingCategories)
+                runQuery();
+        });
+        connect(cbbListType, &QComboBox::currentIndexChanged, this, &RecordListWindow::loadListKind);
+        connect(btnRefreshList, &QPushButton::clicked, this,
+            [this] { loadListKind(cbbListType->currentIndex()); });
+        connect(SpeedButton1, &QToolButton::toggled, Panel3, &QWidget::setVisible);
+        connect(SpeedButton1, &QToolButton::toggled, this,
+            [this](bool shown) { SpeedButton1->setText(shown ? u"◀"_s : u"▶"_s); });
+    }
+    connect(model, &SqlPagedModel::loaded, this, &RecordListWindow::updateCount);
+    connect(model, &SqlPagedModel::queryFailed, this, &RecordListWindow::updateCount);
+
+    connect(tbNew, &QToolButton::clicked, this, &RecordListWindow::newRecord);
+    connect(tbEdit, &QToolButton::clicked, this, &RecordListWindow::editRecord);
+    connect(tbDel, &QToolButton::clicked, this, &RecordListWindow::deleteRecord);
+    connect(tbFirst, &QToolButton::clicked, this, &RecordListWindow::moveFirst);
+    connect(tbPrior, &QToolButton::clicked, this, &RecordListWindow::movePrior);
+    connect(tbNext, &QToolButton::clicked, this, &RecordListWindow::moveNext);
+    connect(tbLast, &QToolButton::clicked, this, &RecordListWindow::moveLast);
+    // Reports come later; printing an empty list does nothing.
+    connect(tbPrint, &QToolButton::clicked, this, [this] {
+        model->waitForLoaded();
+        if (model->rowCount() > 0)
+            m_database.prompter().showMessage(notReady, MessKind::Information);
+    });
+    connect(tbSet, &QToolButton::clicked, this,
+        [this] { m_database.prompter().showMessage(notReady, MessKind::Information); });
+    connect(tbExpert, &QToolButton::clicked, this, [this] {
+        exportGridToExcel(
+            m_database, *grid, recordListDefinition(static_cast<int>(m_kind)).exportTitle, true);
+    });
+    connect(tbExit, &QToolButton::clicked, this, &QDialog::reject);
+    connect(N1, &QAction::triggered, this, [this] { chooseGridColumns(m_database, *grid); });
+    connect(N2, &QAction::triggered, this, [this] {
+        askAndSaveGridLayout(m_database, *grid, recordListDefinition(static_cast<int>(m_kind)).layoutKey);
+    });
+    connect(grid, &DataGrid::rowDoubleClicked, this, [this] { press(tbEdit); });
+
+    // The window sees keys before its controls.
+    qApp->installEventFilter(this);
+}
+
+void RecordListWindow::prepare()
+{
+    const RecordListDef& def = recordListDefinition(static_cast<int>(m_kind));
+    const QDate today = m_database.clock().today();
+    {
+        const QSignalBlocker b1(dtpFromDate->dateEdit());
+        const QSignalBlocker b2(dtpToDate->dateEdit());
+        const QSignalBlocker b3(dtpFromDate->checkBox());
+        const QSignalBlocker b4(dtpToDate->checkBox());
+        dtpFromDate->setDate(QDate(today.year(), today.month(), 1));
+        dtpToDate->setDate(today);
+        dtpFromDate->setChecked(true);
+        dtpToDate->setChecked(true);
+    }
+    loadGridLayout(m_database, *grid, def.layoutKey);
+    GridColumns columns = grid->columns();
+    adjustColumns(columns);
+    grid->setColumns(columns);
+    m_prepared = true;
+    if (cbbListType) {
+        const QSignalBlocker block(cbbListType);
+        cbbListType->setCurrentIndex(0);
+        loadListKind(0);
+    } else {
+        runQuery();
+    }
+}
+
+RecordListFilter RecordListWindow::filter() const
+{
+    RecordListFilter f;
+    f.fromSet = dtpFromDate->isChecked();
+    f.from = dtpFromDate->date();
+    f.toSet = dtpToDate->isChecked();
+    f.to = dtpToDate->date();
+    f.searchType = ComboBox1->currentIndex();
+    f.searchText = searchText();
+    if (vleList && cbbListType) {
+        f.categoryKind = cbbListType->currentIndex();
+        const int row = vleList->currentRow();
+        f.allCategories = row <= 0 || !vleList->item(row, 1);
+        if (!f.allCategories)
+            f.category = vleList->item(row, 1)->text();
+    }
+    return f;
+}
+
+void RecordListWindow::runQuery()
+{
+    if (!m_prepared)
+        return;
+    const SqlStatement s = buildRecordListStatement(static_cast<int>(m_kind), filter());
+    if (!model->setQuery(s.sql, s.params))
+        updateCount();
+}
+
+void RecordListWindow::loadListKind(int categoryKind)
+{
+    const SqlStatement s = recordCategoryStatement(static_cast<int>(m_kind), categoryKind);
+    if (!vleList || s.sql.isEmpty())
+        return;
+    // The names are read in full: an empty name is a row of its own where the kind keeps empty values
+    // (the statement leaves them out otherwise).
+    QSqlQuery names;
+    const bool opened = m_database.openQuery(names, s.sql, s.params);
+    m_loadingCategories = true;
+    vleList->clearContents();
+    vleList->setRowCount(1);
+    vleList->setItem(0, 0, new QTableWidgetItem(u"0"_s));
+    vleList->setItem(0, 1, new QTableWidgetItem(u"全部"_s));
+    vleList->setHorizontalHeaderLabels({QString(), cbbListType->itemText(categoryKind)});
+    vleList->setCurrentCell(0, 1);
+    runQuery();
+    m_loadingCategories = false;
+    for (int row = 1; opened && names.next(); ++row) {
+        vleList->setRowCount(row + 1);
+        vleList->setItem(row, 0, new QTableWidgetItem(QString::number(row)));
+        vleList->setItem(row, 1, new QTableWidgetItem(names.value(0).toString()));
+    }
+}
+
+QString RecordListWindow::searchText() const
+{
+    return Edit1->text();
+}
+
+void RecordListWindow::searchTypeChanged(int type)
+{
+    Q_UNUSED(type);
+    Edit1->clear();
+}
+
+void RecordListWindow::adjustColumns(GridColumns& columns) const
+{
+    Q_UNUSED(columns);
+}
+
+QString RecordListWindow::rowText(int row, const QString& field) const
+{
+    return model->value(row, field).toString();
+}
+
+void RecordListWindow::updateCount()
+{
+    CountPanel->setText(u"记录数："_s + QString::number(model->rowCount()));
+}
+
+void RecordListWindow::newRecord()
+{
+    openRecordEditor(m_database, m_kind, *grid, nullptr, 0);
+}
+
+void RecordListWindow::editRecord()
+{
+    model->waitForLoaded();
+    if (model->rowCount() == 0 || grid->currentRow() < 0) {
+        m_database.prompter().showMessage(u"此表为空，没有记录需要修改！"_s, MessKind::Error);
+        return;
+    }
+    openRecordEditor(m_database, m_kind, *grid, nullptr, 1);
+}
+
+void RecordListWindow::deleteRecord()
+{
+    model->waitForLoaded();
+    const int row = grid->currentRow();
+    if (model->rowCount() == 0 || row < 0)
+        return;
+    if (!m_database.prompter().confirmOkCancel(u"系统提示"_s, deleteQuestion(row)))
+        return;
+    if (m_database.deleteById(recordListDefinition(static_cast<int>(m_kind)).table, model->rowId(row)))
+        model->refresh();
+}
+
+void RecordListWindow::setMoveButtons(bool atStart, bool atEnd)
+{
+    tbFirst->setEnabled(!atStart);
+    tbPrior->setEnabled(!atStart);
+    tbNext->setEnabled(!atEnd);
+    tbLast->setEnabled(!atEnd);
+}
+
+void RecordListWindow::moveFirst()
+{
+    model->waitForLoaded();
+    if (model->rowCount() > 0)
+        grid->setCurrentRow(0);
+    setMoveButtons(true, false);
+}
+
+void RecordListWindow::moveLast()
+{
+    model->waitForLoaded();
+    if (model->rowCount() > 0)
+        grid->setCurrentRow(model->rowCount() - 1);
+    setMoveButtons(false, true);
+}
+
+void RecordListWindow::movePrior()
+{
+    model->waitForLoaded();
+    const int row = grid->currentRow();
+    if (row <= 0) {
+        setMoveButtons(true, false);
+        return;
+    }
+    grid->setCurrentRow(row - 1);
+    tbNext->setEnabled(true);
+    tbLast->setEnabled(true);
+}
+
+void RecordListWindow::moveNext()
+{
+    model->waitForLoaded();
+    const int row = grid->currentRow();
+    if (row < 0 || row >= model->rowCount() - 1) {
+        setMoveButtons(false, true);
+        return;
+    }
+    grid->setCurrentRow(row + 1);
+    tbFirst->setEnabled(true);
+    tbPrior->setEnabled(true);
+}
+
+bool RecordListWindow::press(QToolButton* button)
+{
+    if (!button->isEnabled())
+        return false;
+    button->click();
+    return true;
+}
+
+bool RecordListWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return QDialog::eventFilter(watched, event);
+    auto* widget = static_cast<QWidget*>(watched);
+    if (widget != this && !isAncestorOf(widget))
+        return QDialog::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    if (mods == Qt::ControlModifier) {
+        if (key->key() == Qt::Key_A)
+            return press(tbNew);
+        if (key->key() == Qt::Key_E)
+            return press(tbEdit);
+        return QDialog::eventFilter(watched, event);
+    }
+    if (mods != Qt::NoModifier)
+        return QDialog::eventFilter(watched, event);
+    switch (key->key()) {
+    case Qt::Key_Escape:
+        tbExit->click();
+        return true;
+    case Qt::Key_PageUp:
+        return press(tbPrior);
+    case Qt::Key_PageDown:
+        return press(tbNext);
+    case Qt::Key_End:
+        return press(tbLast);
+    case Qt::Key_Home:
+        return press(tbFirst);
+    case Qt::Key_Delete:
+        return press(tbDel);
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (qobject_cast<QPlainTextEdit*>(widget) || qobject_cast<QTextEdit*>(widget))
+            break;
+        focusNextChild();
+        return true;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void openRecordList(Database& database, RecordKind kind)
+{
+    std::unique_ptr<RecordListWindow> window;
+    switch (kind) {
+    case RecordKind::Repair:
+        window = std::make_unique<RepairListWindow>(database);
+        break;
+    case RecordKind::FollowUp:
+        window = std::make_unique<FollowUpListWindow>(database);
+        break;
+    case RecordKind::Complaint:
+        window = std::make_unique<ComplaintListWindow>(database);
+        break;
+    }
+    placeWindow(window.get(), 0);
+    window->prepare();
+    database.prompter().execDialog(*window);
+}
