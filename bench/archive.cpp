@@ -247,45 +247,32 @@ bool exec(QSqlDatabase& db, const QString& sql, QString* error)
 
 } // namespace
 
-bool writeArchive(const ArchiveSpec& spec, QString* error)
+namespace
 {
-    QFile::remove(spec.file);
-    QTemporaryDir home;
-    AppIni ini(home.filePath(u"config.ini"_s));
-    ConsolePrompter prompter;
-    Clock clock;
-    Database database(ini, prompter, clock);
-    ConnectionTarget target;
-    target.sqliteFile = QFileInfo(spec.file).absoluteFilePath();
-    target.createIfMissing = true;
-    if (!database.open(target, error))
-        return false;
-    QSqlDatabase& db = database.connection();
-
-    // Row-by-row triggers (the trigram index) are set aside; the index is filled once at the end.
-    QStringList triggers;
-    {
-        QSqlQuery q(db);
-        if (q.exec(
-                u"select name, sql from sqlite_master where type = 'trigger' and tbl_name like 't_client'"_s)) {
-            QStringList names;
-            while (q.next()) {
-                names << q.value(0).toString();
-                triggers << q.value(1).toString();
-            }
-            q.finish();
-            for (const QString& name : names) {
-                if (!exec(db, u"drop trigger "_s % name, error))
-                    return false;
-            }
-        }
+// Row-by-row triggers (the trigram index) are set aside while the rows go in; gives their statements
+// so they can be put back.
+bool dropClientTriggers(QSqlDatabase& db, QStringList& triggers, QString* error)
+{
+    QSqlQuery q(db);
+    if (!q.exec(u"select name, sql from sqlite_master where type = 'trigger' and tbl_name like 't_client'"_s))
+        return true;
+    QStringList names;
+    while (q.next()) {
+        names << q.value(0).toString();
+        triggers << q.value(1).toString();
     }
+    q.finish();
+    for (const QString& name : names) {
+        if (!exec(db, u"drop trigger "_s % name, error))
+            return false;
+    }
+    return true;
+}
 
+// The customers and their records, in the open transaction.
+bool insertRows(QSqlDatabase& db, const ArchiveSpec& spec, QString* error)
+{
     Generator gen(spec.customers);
-    if (!db.transaction()) {
-        *error = db.lastError().text();
-        return false;
-    }
     QList<const ColumnDef*> clientColumns;
     QSqlQuery insertClient(db);
     if (!insertClient.prepare(insertStatement(*findTable(u"t_client"), clientColumns))) {
@@ -330,7 +317,12 @@ bool writeArchive(const ArchiveSpec& spec, QString* error)
     insertClient.finish();
     for (RecordTable& t : records)
         t.insert.finish();
+    return true;
+}
 
+// Fills the trigram index in one batch and puts the triggers back.
+bool restoreSearchIndex(QSqlDatabase& db, const QStringList& triggers, QString* error)
+{
     QSqlQuery fts(db);
     if (fts.exec(u"select 1 from sqlite_master where name = 'client_fts'"_s) && fts.next()) {
         fts.finish();
@@ -338,10 +330,38 @@ bool writeArchive(const ArchiveSpec& spec, QString* error)
             return false;
     }
     fts.finish();
-    for (const QString& sql : std::as_const(triggers)) {
+    for (const QString& sql : triggers) {
         if (!exec(db, sql, error))
             return false;
     }
+    return true;
+}
+} // namespace
+
+bool writeArchive(const ArchiveSpec& spec, QString* error)
+{
+    QFile::remove(spec.file);
+    QTemporaryDir home;
+    AppIni ini(home.filePath(u"config.ini"_s));
+    ConsolePrompter prompter;
+    Clock clock;
+    Database database(ini, prompter, clock);
+    ConnectionTarget target;
+    target.sqliteFile = QFileInfo(spec.file).absoluteFilePath();
+    target.createIfMissing = true;
+    if (!database.open(target, error))
+        return false;
+    QSqlDatabase& db = database.connection();
+
+    QStringList triggers;
+    if (!dropClientTriggers(db, triggers, error))
+        return false;
+    if (!db.transaction()) {
+        *error = db.lastError().text();
+        return false;
+    }
+    if (!insertRows(db, spec, error) || !restoreSearchIndex(db, triggers, error))
+        return false;
     if (!db.commit()) {
         *error = db.lastError().text();
         return false;

@@ -244,34 +244,42 @@ QDate nextMaintenanceDate(const QDate& first, int periodDays, const QDate& today
     return first.addDays(periods * periodDays);
 }
 
-ClientSaveResult saveClient(Database& database, const ClientRecord& record, qint64 editId)
+namespace
+{
+// The duplicate code check. A taken code is refused, or replaced by the next code while automatic
+// numbering is on. Gives false, with the outcome set, when the save stops here.
+bool settleCode(Database& database, qint64 editId, ClientSaveResult& result)
 {
     Prompter& prompter = database.prompter();
-    ClientSaveResult result;
-    result.code = record.code.trimmed();
-
-    if (otherClientHas(database, u"F_code"_s, result.code, editId)) {
-        if (!database.login().autoNumbering) {
-            prompter.showMessage(u"用户ID码重复，请重新输入！"_s, MessKind::Information);
-            result.outcome = ClientSaveOutcome::DuplicateCode;
-            return result;
-        }
-        const NextClientCode next = nextClientCodeFor(database);
-        if (!next.ok) {
-            prompter.showMessage(next.error, MessKind::Error);
-            result.outcome = ClientSaveOutcome::NoNextCode;
-            return result;
-        }
-        result.code = next.code;
-        result.codeReplaced = true;
-        // The counter wraps after 99999999; a replacement that is itself taken is refused.
-        if (otherClientHas(database, u"F_code"_s, result.code, editId)) {
-            prompter.showMessage(u"用户ID码重复，请重新输入！"_s, MessKind::Information);
-            result.outcome = ClientSaveOutcome::DuplicateCode;
-            return result;
-        }
+    if (!otherClientHas(database, u"F_code"_s, result.code, editId))
+        return true;
+    if (!database.login().autoNumbering) {
+        prompter.showMessage(u"用户ID码重复，请重新输入！"_s, MessKind::Information);
+        result.outcome = ClientSaveOutcome::DuplicateCode;
+        return false;
     }
+    const NextClientCode next = nextClientCodeFor(database);
+    if (!next.ok) {
+        prompter.showMessage(next.error, MessKind::Error);
+        result.outcome = ClientSaveOutcome::NoNextCode;
+        return false;
+    }
+    result.code = next.code;
+    result.codeReplaced = true;
+    // The counter wraps after 99999999; a replacement that is itself taken is refused.
+    if (otherClientHas(database, u"F_code"_s, result.code, editId)) {
+        prompter.showMessage(u"用户ID码重复，请重新输入！"_s, MessKind::Information);
+        result.outcome = ClientSaveOutcome::DuplicateCode;
+        return false;
+    }
+    return true;
+}
 
+// Asks about a receipt number, telephone or mobile number that another customer has. Gives false,
+// with the outcome set, when the operator declined one.
+bool confirmSharedNumbers(
+    Database& database, const ClientRecord& record, qint64 editId, ClientSaveResult& result)
+{
     struct Warning {
         const char16_t* field;
         QString value;
@@ -288,16 +296,61 @@ ClientSaveResult saveClient(Database& database, const ClientRecord& record, qint
     };
     for (const Warning& w : warnings) {
         if (otherClientHas(database, QString::fromUtf16(w.field), w.value, editId)
-            && prompter.showMessage(QString::fromUtf16(w.question), MessKind::Question) != 1) {
+            && database.prompter().showMessage(QString::fromUtf16(w.question), MessKind::Question) != 1) {
             result.outcome = w.declined;
-            return result;
+            return false;
         }
     }
+    return true;
+}
+
+// Inside the open transaction: updates the customer and, when its code changed, moves its repair,
+// follow-up and complaint records to the new code.
+bool updateClient(
+    Database& database, const SqlParams& values, qint64 editId, const QString& code, QString* why)
+{
+    QSqlQuery q;
+    if (!database.run(q, u"select F_code from t_client where F_ID = :id"_s, {{u"id"_s, editId}}, why))
+        return false;
+    if (!q.next()) {
+        *why = u"the customer is no longer there"_s;
+        return false;
+    }
+    const QString oldCode = q.value(0).toString();
+    SqlParams params = values;
+    params.insert(u"ID"_s, editId);
+    if (!database.run(q, updateStatement, bindByName(updateStatement, params), why))
+        return false;
+    // Records follow a changed code; records of an empty code, or of a code that another customer
+    // still has, cannot be told apart and stay where they are.
+    if (code == oldCode || oldCode.isEmpty())
+        return true;
+    if (!database.run(q, u"select F_ID from t_client where F_code = :old and F_ID <> :id"_s,
+            {{u"old"_s, oldCode}, {u"id"_s, editId}}, why))
+        return false;
+    if (q.next())
+        return true;
+    const SqlParams codes {{u"new"_s, code}, {u"old"_s, oldCode}};
+    for (const QString& table : {u"t_hfREC"_s, u"t_wxREC"_s, u"t_tsREC"_s}) {
+        if (!database.run(
+                q, u"update "_s % table % u" set F_cltcode = :new where F_cltcode = :old"_s, codes, why))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+ClientSaveResult saveClient(Database& database, const ClientRecord& record, qint64 editId)
+{
+    ClientSaveResult result;
+    result.code = record.code.trimmed();
+    if (!settleCode(database, editId, result) || !confirmSharedNumbers(database, record, editId, result))
+        return result;
 
     const SqlParams values = recordParams(record, result.code, database.login().currentOperator);
     auto failed = [&](const QString& why) {
         qWarning("customer save failed: %s", qPrintable(why));
-        prompter.showMessage(DbMessages::saveFailed(), MessKind::Error);
+        database.prompter().showMessage(DbMessages::saveFailed(), MessKind::Error);
         result.outcome = ClientSaveOutcome::Failed;
         return result;
     };
@@ -305,37 +358,14 @@ ClientSaveResult saveClient(Database& database, const ClientRecord& record, qint
     DbTransaction transaction(database);
     if (!transaction.started())
         return failed(database.connection().lastError().text());
-    QSqlQuery q;
     QString why;
     if (editId > 0) {
-        if (!database.run(q, u"select F_code from t_client where F_ID = :id"_s, {{u"id"_s, editId}}, &why))
+        if (!updateClient(database, values, editId, result.code, &why))
             return failed(why);
-        if (!q.next())
-            return failed(u"the customer is no longer there"_s);
-        const QString oldCode = q.value(0).toString();
-        SqlParams params = values;
-        params.insert(u"ID"_s, editId);
-        if (!database.run(q, updateStatement, bindByName(updateStatement, params), &why))
+    } else {
+        QSqlQuery q;
+        if (!database.run(q, insertStatement, bindByName(insertStatement, values), &why))
             return failed(why);
-        // Records follow a changed code; records of an empty code, or of a code that another customer
-        // still has, cannot be told apart and stay where they are.
-        bool shared = false;
-        if (result.code != oldCode && !oldCode.isEmpty()) {
-            if (!database.run(q, u"select F_ID from t_client where F_code = :old and F_ID <> :id"_s,
-                    {{u"old"_s, oldCode}, {u"id"_s, editId}}, &why))
-                return failed(why);
-            shared = q.next();
-        }
-        if (result.code != oldCode && !oldCode.isEmpty() && !shared) {
-            const SqlParams codes {{u"new"_s, result.code}, {u"old"_s, oldCode}};
-            for (const QString& table : {u"t_hfREC"_s, u"t_wxREC"_s, u"t_tsREC"_s}) {
-                if (!database.run(q, u"update "_s % table % u" set F_cltcode = :new where F_cltcode = :old"_s,
-                        codes, &why))
-                    return failed(why);
-            }
-        }
-    } else if (!database.run(q, insertStatement, bindByName(insertStatement, values), &why)) {
-        return failed(why);
     }
     if (!transaction.commit())
         return failed(database.connection().lastError().text());

@@ -259,10 +259,66 @@ bool startsWithCi(QStringView text, qsizetype at, QStringView what)
     return text.mid(at).startsWith(what, Qt::CaseInsensitive);
 }
 
+// One run of a format letter (token repeated run times) of a date format; literal is the run as
+// written, for letters that mean nothing.
+QString renderDateLetters(
+    QChar token, qsizetype run, const QDateTime& dt, bool twelveHour, QStringView literal)
+{
+    const QDate date = dt.date();
+    const QTime time = dt.time();
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    switch (token.unicode()) {
+    case 'y':
+        return run <= 2 ? twoDigits(date.year() % 100) : QString::number(date.year());
+    case 'm':
+        if (run == 1)
+            return QString::number(date.month());
+        else if (run == 2)
+            return twoDigits(date.month());
+        else
+            return chinese.monthName(date.month(), run == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
+    case 'd':
+        if (run == 1)
+            return QString::number(date.day());
+        else if (run == 2)
+            return twoDigits(date.day());
+        else if (run <= 4)
+            return chinese.dayName(date.dayOfWeek(), run == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
+        else if (run == 5)
+            return date.toString(kDateFormat);
+        else
+            return date.toString(u"yyyy年M月d日"_s);
+    case 'h': {
+        int hour = time.hour();
+        if (twelveHour) {
+            hour %= 12;
+            if (hour == 0)
+                hour = 12;
+        }
+        return run == 1 ? QString::number(hour) : twoDigits(hour);
+    }
+    case 'n':
+        return run == 1 ? QString::number(time.minute()) : twoDigits(time.minute());
+    case 's':
+        return run == 1 ? QString::number(time.second()) : twoDigits(time.second());
+    case 'z':
+        return run < 3 ? QString::number(time.msec()) : QString::number(time.msec()).rightJustified(3, u'0');
+    case 't':
+        return time.toString(run == 1 ? kShortTimeFormat : kTimeFormat);
+    case 'c': {
+        QString text = date.toString(kDateFormat);
+        if (time != QTime(0, 0))
+            text += u' ' + time.toString(kTimeFormat);
+        return text;
+    }
+    default:
+        return literal.toString();
+    }
+}
+
 // Writes a date-time in a date format of the grid columns (see the header for the letters).
 QString renderDateTime(const QDateTime& dt, QStringView format)
 {
-    const QDate date = dt.date();
     const QTime time = dt.time();
     const QLocale chinese(QLocale::Chinese, QLocale::China);
     const bool twelveHour = format.contains(u"am/pm", Qt::CaseInsensitive)
@@ -310,63 +366,7 @@ QString renderDateTime(const QDateTime& dt, QStringView format)
         if (token == u'm' && lastLetter == u'h')
             token = u'n';
         lastLetter = token;
-        switch (token.unicode()) {
-        case 'y':
-            out += run <= 2 ? twoDigits(date.year() % 100) : QString::number(date.year());
-            break;
-        case 'm':
-            if (run == 1)
-                out += QString::number(date.month());
-            else if (run == 2)
-                out += twoDigits(date.month());
-            else
-                out += chinese.monthName(date.month(), run == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
-            break;
-        case 'd':
-            if (run == 1)
-                out += QString::number(date.day());
-            else if (run == 2)
-                out += twoDigits(date.day());
-            else if (run <= 4)
-                out += chinese.dayName(
-                    date.dayOfWeek(), run == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
-            else if (run == 5)
-                out += date.toString(kDateFormat);
-            else
-                out += date.toString(u"yyyy年M月d日"_s);
-            break;
-        case 'h': {
-            int hour = time.hour();
-            if (twelveHour) {
-                hour %= 12;
-                if (hour == 0)
-                    hour = 12;
-            }
-            out += run == 1 ? QString::number(hour) : twoDigits(hour);
-            break;
-        }
-        case 'n':
-            out += run == 1 ? QString::number(time.minute()) : twoDigits(time.minute());
-            break;
-        case 's':
-            out += run == 1 ? QString::number(time.second()) : twoDigits(time.second());
-            break;
-        case 'z':
-            out += run < 3 ? QString::number(time.msec())
-                           : QString::number(time.msec()).rightJustified(3, u'0');
-            break;
-        case 't':
-            out += time.toString(run == 1 ? kShortTimeFormat : kTimeFormat);
-            break;
-        case 'c':
-            out += date.toString(kDateFormat);
-            if (time != QTime(0, 0))
-                out += u' ' + time.toString(kTimeFormat);
-            break;
-        default:
-            out += format.mid(i, run);
-            break;
-        }
+        out += renderDateLetters(token, run, dt, twelveHour, format.mid(i, run));
         i += run;
     }
     return out;

@@ -70,62 +70,34 @@ GridPrintout::GridPrintout(GridPrintout&&) noexcept = default;
 GridPrintout& GridPrintout::operator=(GridPrintout&&) noexcept = default;
 GridPrintout::~GridPrintout() = default;
 
-GridPrintout buildGridPrintout(Database& database, DataGrid& grid, const QString& title, int fitMode,
-    const QString& header, const QString& footer)
+namespace
 {
-    GridPrintout out;
-    if (!header.trimmed().isEmpty())
-        out.headerText = header;
-    if (footer == u"date"_s)
-        out.footerText = u"打印日期："_s % database.clock().today().toString(u"yyyy-MM-dd"_s);
-    else if (!footer.trimmed().isEmpty())
-        out.footerText = footer;
-
-    QList<int> shown; // grid positions of the visible columns
-    const GridColumns all = grid.columns();
-    GridColumns columns;
-    for (int i = 0; i < all.size(); ++i) {
-        if (all.at(i).visible) {
-            shown << i;
-            columns << all.at(i);
-        }
-    }
-
+// Every row of the grid's list as the cells of the columns show them.
+QList<QStringList> readRows(Database& database, DataGrid& grid, const GridColumns& columns)
+{
     QList<QStringList> rows;
     QSqlQuery query;
-    if (openGridList(database, grid.model(), query)) {
-        const QSqlRecord record = query.record();
-        QList<int> fields;
-        for (const GridColumn& c : columns)
-            fields << (c.fieldName.isEmpty() ? -1 : record.indexOf(c.fieldName));
-        while (query.next()) {
-            QStringList cells;
-            cells.reserve(columns.size());
-            for (int c = 0; c < columns.size(); ++c)
-                cells << (fields.at(c) < 0 ? QString()
-                                           : gridCellText(columns.at(c), query.value(fields.at(c))));
-            rows << cells;
-        }
-        query.finish();
+    if (!openGridList(database, grid.model(), query))
+        return rows;
+    const QSqlRecord record = query.record();
+    QList<int> fields;
+    for (const GridColumn& c : columns)
+        fields << (c.fieldName.isEmpty() ? -1 : record.indexOf(c.fieldName));
+    while (query.next()) {
+        QStringList cells;
+        cells.reserve(columns.size());
+        for (int c = 0; c < columns.size(); ++c)
+            cells << (fields.at(c) < 0 ? QString() : gridCellText(columns.at(c), query.value(fields.at(c))));
+        rows << cells;
     }
-    QStringList footerCells;
-    if (grid.footerVisible()) {
-        for (int i : shown)
-            footerCells << grid.footerText(i);
-        if (std::all_of(
-                footerCells.cbegin(), footerCells.cend(), [](const QString& t) { return t.isEmpty(); }))
-            footerCells.clear();
-    }
+    query.finish();
+    return rows;
+}
 
-    out.document = std::make_unique<QTextDocument>();
-    QTextDocument& doc = *out.document;
-    doc.setDefaultFont(grid.font());
-    doc.setUndoRedoEnabled(false);
-    QTextCursor cursor(&doc);
-    insertTitleBlock(cursor, title);
-    if (columns.isEmpty())
-        return out;
-
+// A ruled table over the page width whose titles repeat on every page; with byWidth the columns share
+// the width as they do in the grid.
+QTextTableFormat listTableFormat(const GridColumns& columns, bool byWidth)
+{
     QTextTableFormat tableFormat;
     tableFormat.setWidth(QTextLength(QTextLength::PercentageLength, 100));
     tableFormat.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
@@ -133,8 +105,8 @@ GridPrintout buildGridPrintout(Database& database, DataGrid& grid, const QString
     tableFormat.setBorder(1);
     tableFormat.setCellPadding(2);
     tableFormat.setCellSpacing(0);
-    tableFormat.setHeaderRowCount(1); // the titles repeat on every page
-    if (effectiveFitMode(database, fitMode) == 1) {
+    tableFormat.setHeaderRowCount(1);
+    if (byWidth) {
         double total = 0;
         for (const GridColumn& c : columns)
             total += qMax(c.width, 1);
@@ -143,8 +115,15 @@ GridPrintout buildGridPrintout(Database& database, DataGrid& grid, const QString
             widths << QTextLength(QTextLength::PercentageLength, 100.0 * qMax(c.width, 1) / total);
         tableFormat.setColumnWidthConstraints(widths);
     }
+    return tableFormat;
+}
+
+// The table of titles, rows and (when there is one) the footer row at the cursor.
+void insertListTable(QTextCursor& cursor, const GridColumns& columns, const QList<QStringList>& rows,
+    const QStringList& footerCells, const QTextTableFormat& format)
+{
     const int rowCount = 1 + static_cast<int>(rows.size()) + (footerCells.isEmpty() ? 0 : 1);
-    QTextTable* table = cursor.insertTable(rowCount, static_cast<int>(columns.size()), tableFormat);
+    QTextTable* table = cursor.insertTable(rowCount, static_cast<int>(columns.size()), format);
 
     QTextCharFormat bold;
     bold.setFontWeight(QFont::Bold);
@@ -175,6 +154,49 @@ GridPrintout buildGridPrintout(Database& database, DataGrid& grid, const QString
         fillRow(r + 1, rows.at(r), false);
     if (!footerCells.isEmpty())
         fillRow(rowCount - 1, footerCells, false);
+}
+} // namespace
+
+GridPrintout buildGridPrintout(Database& database, DataGrid& grid, const QString& title, int fitMode,
+    const QString& header, const QString& footer)
+{
+    GridPrintout out;
+    if (!header.trimmed().isEmpty())
+        out.headerText = header;
+    if (footer == u"date"_s)
+        out.footerText = u"打印日期："_s % database.clock().today().toString(u"yyyy-MM-dd"_s);
+    else if (!footer.trimmed().isEmpty())
+        out.footerText = footer;
+
+    QList<int> shown; // grid positions of the visible columns
+    const GridColumns all = grid.columns();
+    GridColumns columns;
+    for (int i = 0; i < all.size(); ++i) {
+        if (all.at(i).visible) {
+            shown << i;
+            columns << all.at(i);
+        }
+    }
+
+    const QList<QStringList> rows = readRows(database, grid, columns);
+    QStringList footerCells;
+    if (grid.footerVisible()) {
+        for (int i : shown)
+            footerCells << grid.footerText(i);
+        if (std::all_of(
+                footerCells.cbegin(), footerCells.cend(), [](const QString& t) { return t.isEmpty(); }))
+            footerCells.clear();
+    }
+
+    out.document = std::make_unique<QTextDocument>();
+    QTextDocument& doc = *out.document;
+    doc.setDefaultFont(grid.font());
+    doc.setUndoRedoEnabled(false);
+    QTextCursor cursor(&doc);
+    insertTitleBlock(cursor, title);
+    if (!columns.isEmpty())
+        insertListTable(cursor, columns, rows, footerCells,
+            listTableFormat(columns, effectiveFitMode(database, fitMode) == 1));
     return out;
 }
 
