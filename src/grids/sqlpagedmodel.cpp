@@ -2,10 +2,11 @@
 
 #include "core/formats.h"
 #include "core/prompts.h"
+#include "grids/keyranges.h"
+#include "grids/pagedstatement.h"
 
 #include <QBrush>
 #include <QHash>
-#include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlField>
@@ -24,107 +25,6 @@ using namespace Qt::StringLiterals;
 namespace
 {
 
-// ---------------------------------------------------------------------------------------------
-// Statement text
-
-bool isIdentifierChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == u'_';
-}
-
-// Splits a final ORDER BY at the outermost level off the statement (quotes, parentheses and comments
-// are skipped); a trailing semicolon goes too.
-std::pair<QString, QString> splitOwnOrder(const QString& statement)
-{
-    QString text = statement.trimmed();
-    while (text.endsWith(u';'))
-        text = text.chopped(1).trimmed();
-    qsizetype orderAt = -1;
-    qsizetype byEnd = -1;
-    int depth = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c == u'\'' || c == u'"') {
-            for (++i; i < n && text[i] != c; ++i) { }
-        } else if (c == u'-' && i + 1 < n && text[i + 1] == u'-') {
-            while (i < n && text[i] != u'\n')
-                ++i;
-        } else if (c == u'/' && i + 1 < n && text[i + 1] == u'*') {
-            const qsizetype end = text.indexOf(u"*/"_s, i + 2);
-            i = end < 0 ? n : end + 1;
-        } else if (c == u'(') {
-            ++depth;
-        } else if (c == u')') {
-            --depth;
-        } else if (depth == 0 && (c == u'o' || c == u'O') && (i == 0 || !isIdentifierChar(text[i - 1]))
-            && QStringView(text).mid(i, 5).compare(u"order"_s, Qt::CaseInsensitive) == 0
-            && (i + 5 >= n || !isIdentifierChar(text[i + 5]))) {
-            qsizetype j = i + 5;
-            while (j < n && text[j].isSpace())
-                ++j;
-            if (j > i + 5 && QStringView(text).mid(j, 2).compare(u"by"_s, Qt::CaseInsensitive) == 0
-                && (j + 2 >= n || !isIdentifierChar(text[j + 2]))) {
-                orderAt = i;
-                byEnd = j + 2;
-            }
-        }
-    }
-    if (orderAt < 0)
-        return {text, QString()};
-    return {text.left(orderAt).trimmed(), text.mid(byEnd).trimmed()};
-}
-
-const QRegularExpression& sortItemPattern()
-{
-    static const QRegularExpression pattern(
-        u"^([\\p{L}_][\\p{L}\\p{N}_]*)(?:\\s+(asc|desc))?$"_s, QRegularExpression::CaseInsensitiveOption);
-    return pattern;
-}
-
-// A field of the statement by name, without regard to letter case; -1 when it gives none.
-int fieldIndex(const QStringList& fields, const QString& name)
-{
-    for (int i = 0; i < fields.size(); ++i) {
-        if (fields[i].compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
-}
-
-struct SortKey {
-    QString field;
-    bool descending = false;
-};
-
-// Reads a sort text ("f_name ASC,f_code DESC,"). With fields given, every key must be one of them
-// (names match without regard to letter case on both engines); without, only the form is checked.
-std::optional<QList<SortKey>> parseSortText(const QString& text, const QStringList* fields)
-{
-    QList<SortKey> keys;
-    for (const QString& part : text.split(u',')) {
-        const QString item = part.simplified();
-        if (item.isEmpty())
-            continue;
-        const QRegularExpressionMatch m = sortItemPattern().match(item);
-        if (!m.hasMatch())
-            return std::nullopt;
-        const SortKey key {m.captured(1), m.captured(2).compare(u"desc"_s, Qt::CaseInsensitive) == 0};
-        if (fields && fieldIndex(*fields, key.field) < 0)
-            return std::nullopt;
-        keys << key;
-    }
-    return keys;
-}
-
-QString sortText(const QList<SortKey>& keys)
-{
-    QStringList items;
-    for (const SortKey& k : keys)
-        items << k.field % (k.descending ? u" DESC"_s : u" ASC"_s);
-    return items.join(u',');
-}
-
 // A LIKE pattern for texts that start with the prefix, every character taken literally; use with
 // "escape '\'".
 QString likePrefix(const QString& prefix)
@@ -137,166 +37,6 @@ QString likePrefix(const QString& prefix)
     }
     return escaped % u'%';
 }
-
-// What a statement gives and how its rows are ordered.
-struct Shape {
-    QString body; // the statement without ORDER BY
-    SqlParams params;
-    QString ownOrder; // the statement's own ORDER BY, as written
-    QStringList fields;
-    QList<bool> boolFields;
-    QList<SortKey> sort; // the sort in force; empty: the statement's own order
-
-    // The ORDER BY text (without the keywords), with F_ID last so that equal keys keep one order.
-    QString orderClause() const
-    {
-        QString clause = sort.isEmpty() ? ownOrder : sortText(sort);
-        bool lastDescending = false;
-        if (!sort.isEmpty()) {
-            lastDescending = sort.last().descending;
-        } else if (!ownOrder.isEmpty()) {
-            const QRegularExpressionMatch m
-                = sortItemPattern().match(ownOrder.split(u',').last().simplified());
-            lastDescending = m.hasMatch() && m.captured(2).compare(u"desc"_s, Qt::CaseInsensitive) == 0;
-        }
-        const int idAt = fieldIndex(fields, u"F_ID"_s);
-        // A join may give F_ID twice; naming it would then be ambiguous.
-        const bool oneId = std::count_if(fields.cbegin(), fields.cend(), [](const QString& f) {
-            return f.compare(u"F_ID"_s, Qt::CaseInsensitive) == 0;
-        }) == 1;
-        static const QRegularExpression mentionsId(
-            u"\\bf_id\\b"_s, QRegularExpression::CaseInsensitiveOption);
-        if (oneId && !mentionsId.match(clause).hasMatch()) {
-            const QString tie = fields[idAt] % (lastDescending ? u" DESC"_s : u" ASC"_s);
-            clause = clause.isEmpty() ? tie : clause % u',' % tie;
-        }
-        return clause;
-    }
-
-    // The keys of the order closed by F_ID, so that every row has a place of its own; nothing when the
-    // statement lacks a single F_ID or orders by something other than its fields.
-    std::optional<QList<SortKey>> uniqueKeys() const
-    {
-        if (std::count_if(fields.cbegin(), fields.cend(),
-                [](const QString& f) { return f.compare(u"F_ID"_s, Qt::CaseInsensitive) == 0; })
-            != 1)
-            return std::nullopt;
-        std::optional<QList<SortKey>> keys = sort;
-        if (sort.isEmpty() && !ownOrder.isEmpty())
-            keys = parseSortText(ownOrder, &fields);
-        if (!keys)
-            return std::nullopt;
-        for (qsizetype i = 0; i < keys->size(); ++i) {
-            if ((*keys)[i].field.compare(u"F_ID"_s, Qt::CaseInsensitive) == 0) {
-                keys->resize(i + 1);
-                return keys;
-            }
-        }
-        keys->append(
-            SortKey {fields[fieldIndex(fields, u"F_ID"_s)], !keys->isEmpty() && keys->last().descending});
-        return keys;
-    }
-
-    QString pageStatement() const
-    {
-        const QString order = orderClause();
-        return body % (order.isEmpty() ? QString() : u" order by "_s % order)
-            % u" limit :qb_limit offset :qb_offset"_s;
-    }
-    QString countStatement() const { return u"select count(*) from ("_s % body % u") q"_s; }
-    QString sumStatement(const QStringList& sumFields) const
-    {
-        QStringList parts;
-        for (const QString& f : sumFields)
-            parts << u"sum("_s % f % u')';
-        return u"select "_s % parts.join(u", "_s) % u" from ("_s % body % u") q"_s;
-    }
-    // Numbers the rows in list order and gives the number of the first one after :qb_from that meets
-    // the condition.
-    QString rowNumberStatement(const QString& condition) const
-    {
-        const QString order = orderClause();
-        return u"select qb_rn from (select ("_s % condition % u") as qb_hit, row_number() over ("_s
-            % (order.isEmpty() ? QString() : QString(u"order by "_s % order)) % u") as qb_rn from ("_s % body
-            % u") q) w where qb_hit and qb_rn > :qb_from order by qb_rn limit 1"_s;
-    }
-};
-
-// Conditions that split the list around one row by the values of its order keys: the rows before it,
-// and the rows from it on, each as disjoint parts that an index on the keys can answer. Where NULL
-// sorts differs between the engines, so it is given.
-class KeyRanges
-{
-public:
-    KeyRanges(const QList<SortKey>& keys, const QVariantList& values, bool nullsFirstAscending)
-        : m_keys(keys)
-        , m_values(values)
-        , m_nullsFirstAscending(nullsFirstAscending)
-    {
-        for (int i = 0; i < m_keys.size(); ++i) {
-            if (!m_values[i].isNull())
-                m_params.insert(u"qb_k"_s % QString::number(i), m_values[i]);
-        }
-    }
-
-    const SqlParams& params() const { return m_params; }
-
-    QStringList before() const
-    {
-        QStringList parts;
-        for (int i = 0; i < m_keys.size(); ++i) {
-            const QString& k = m_keys[i].field;
-            if (m_values[i].isNull()) {
-                if (!nullsFirst(i))
-                    parts << withPrefix(i, k % u" is not null"_s);
-                continue;
-            }
-            if (nullsFirst(i))
-                parts << withPrefix(i, k % u" is null"_s);
-            parts << withPrefix(i, k % (m_keys[i].descending ? u" > "_s : u" < "_s) % mark(i));
-        }
-        return parts;
-    }
-
-    // In list order: the row itself, then the rows after it.
-    QStringList fromHereOn() const
-    {
-        QStringList parts {withPrefix(int(m_keys.size()), QString())};
-        for (int i = int(m_keys.size()) - 1; i >= 0; --i) {
-            const QString& k = m_keys[i].field;
-            if (m_values[i].isNull()) {
-                if (nullsFirst(i))
-                    parts << withPrefix(i, k % u" is not null"_s);
-                continue;
-            }
-            parts << withPrefix(i, k % (m_keys[i].descending ? u" < "_s : u" > "_s) % mark(i));
-            if (!nullsFirst(i))
-                parts << withPrefix(i, k % u" is null"_s);
-        }
-        return parts;
-    }
-
-private:
-    bool nullsFirst(int i) const { return m_keys[i].descending != m_nullsFirstAscending; }
-    QString mark(int i) const { return u":qb_k"_s % QString::number(i); }
-
-    // The keys before i equal to the row's, and the condition on key i.
-    QString withPrefix(int i, const QString& condition) const
-    {
-        QStringList terms;
-        for (int j = 0; j < i; ++j)
-            terms << (m_values[j].isNull() ? QString(m_keys[j].field % u" is null"_s)
-                                           : QString(m_keys[j].field % u" = "_s % mark(j)));
-        if (!condition.isEmpty())
-            terms << condition;
-        return terms.join(u" and "_s);
-    }
-
-    QList<SortKey> m_keys;
-    QVariantList m_values;
-    bool m_nullsFirstAscending;
-    SqlParams m_params;
-};
 
 bool runOn(QSqlDatabase& db, const SqlDialect& dialect, QSqlQuery& q, const QString& sql,
     const SqlParams& params, QString* error)
@@ -337,11 +77,11 @@ bool readPage(QSqlDatabase& db, const SqlDialect& dialect, const QString& pageSq
     return true;
 }
 
-bool readSums(QSqlDatabase& db, const SqlDialect& dialect, const Shape& shape, const QStringList& sumFields,
-    QHash<QString, double>& sums, QString* error)
+bool readSums(QSqlDatabase& db, const SqlDialect& dialect, const PagedStatement& statement,
+    const QStringList& sumFields, QHash<QString, double>& sums, QString* error)
 {
     QSqlQuery q;
-    if (!runOn(db, dialect, q, shape.sumStatement(sumFields), shape.params, error) || !q.next())
+    if (!runOn(db, dialect, q, statement.sumStatement(sumFields), statement.params, error) || !q.next())
         return false;
     for (int i = 0; i < sumFields.size(); ++i)
         sums.insert(sumFields[i].toLower(), q.value(i).toDouble());
@@ -355,7 +95,7 @@ struct Job {
     enum class Kind { Open, Page, Sums };
     Kind kind = Kind::Open;
     quint64 generation = 0;
-    Shape shape;
+    PagedStatement statement;
     int pageSize = SqlPagedModel::DefaultPageSize;
     int page = 0;
     bool count = true; // Open: count the rows (else knownCount stands)
@@ -518,19 +258,20 @@ private:
                     r.ok = false;
                     r.error = openError;
                 } else if (job.kind == Job::Kind::Sums) {
-                    r.ok = readSums(db, *dialect, job.shape, job.sumFields, r.sums, &r.error);
+                    r.ok = readSums(db, *dialect, job.statement, job.sumFields, r.sums, &r.error);
                 } else {
                     r.count = job.knownCount;
                     if (job.kind == Job::Kind::Open && job.count) {
                         QSqlQuery q;
-                        r.ok = runOn(db, *dialect, q, job.shape.countStatement(), job.shape.params, &r.error)
+                        r.ok = runOn(db, *dialect, q, job.statement.countStatement(), job.statement.params,
+                                   &r.error)
                             && q.next();
                         r.count = r.ok ? q.value(0).toInt() : 0;
                         r.counted = r.ok;
                     }
                     if (r.ok && job.generation == newest.load())
-                        r.ok = readPage(db, *dialect, job.shape.pageStatement(), job.shape.params, job.page,
-                            job.pageSize, r.rows, &r.error);
+                        r.ok = readPage(db, *dialect, job.statement.pageStatement(), job.statement.params,
+                            job.page, job.pageSize, r.rows, &r.error);
                 }
                 deliver(std::move(r));
             }
@@ -618,7 +359,7 @@ struct SqlPagedModel::Private {
     // The rows the view sees.
     struct Shown {
         quint64 generation = 0;
-        Shape shape;
+        PagedStatement statement;
         int pageSize = DefaultPageSize;
         int count = 0;
         QHash<int, Page> pages;
@@ -637,7 +378,7 @@ struct SqlPagedModel::Private {
         QHash<QString, double> sums;
     } earlySums; // sums that came before their rows
     Shown shown;
-    Shape plan; // the statement and sort asked for last
+    PagedStatement plan; // the statement and sort asked for last
     bool needCount = true;
     bool startQueued = false;
     bool loading = false; // an open of the newest generation is under way
@@ -665,7 +406,7 @@ struct SqlPagedModel::Private {
     quint64 newGeneration() { return ++newest; }
 
     // Learns the statement's fields without reading any row.
-    bool probe(Shape& shape, QString* error)
+    bool probe(PagedStatement& statement, QString* error)
     {
         QSqlDatabase& db = database().connection();
         if (!db.isOpen()) {
@@ -673,15 +414,14 @@ struct SqlPagedModel::Private {
             return false;
         }
         QSqlQuery query;
-        if (!runOn(db, database().dialect(), query, u"select * from ("_s % shape.body % u") q where 1=0"_s,
-                shape.params, error))
+        if (!runOn(db, database().dialect(), query, statement.fieldsStatement(), statement.params, error))
             return false;
         const QSqlRecord record = query.record();
-        shape.fields.clear();
-        shape.boolFields.clear();
+        statement.fields.clear();
+        statement.boolFields.clear();
         for (int i = 0; i < record.count(); ++i) {
-            shape.fields << record.fieldName(i);
-            shape.boolFields << (record.field(i).metaType().id() == QMetaType::Bool);
+            statement.fields << record.fieldName(i);
+            statement.boolFields << (record.field(i).metaType().id() == QMetaType::Bool);
         }
         return true;
     }
@@ -728,10 +468,10 @@ struct SqlPagedModel::Private {
         Job job;
         job.kind = Job::Kind::Open;
         job.generation = newest;
-        job.shape = plan;
+        job.statement = plan;
         job.pageSize = pageSize;
-        const bool sameList
-            = shown.shape.body == plan.body && shown.shape.params == plan.params && shown.generation != 0;
+        const bool sameList = shown.statement.body == plan.body && shown.statement.params == plan.params
+            && shown.generation != 0;
         job.count = needCount || !sameList;
         job.knownCount = shown.count;
         loader.start(database().connection().connectionName());
@@ -739,20 +479,20 @@ struct SqlPagedModel::Private {
         postSums(job.generation, plan);
     }
 
-    void postSums(quint64 generation, const Shape& shape)
+    void postSums(quint64 generation, const PagedStatement& statement)
     {
         QStringList fields;
         for (const QString& f : std::as_const(sumFields)) {
-            const int at = fieldIndex(shape.fields, f);
-            if (at >= 0 && !fields.contains(shape.fields[at]))
-                fields << shape.fields[at];
+            const int at = fieldIndex(statement.fields, f);
+            if (at >= 0 && !fields.contains(statement.fields[at]))
+                fields << statement.fields[at];
         }
         if (fields.isEmpty())
             return;
         Job job;
         job.kind = Job::Kind::Sums;
         job.generation = generation;
-        job.shape = shape;
+        job.statement = statement;
         job.sumFields = fields;
         sumLoader.start(database().connection().connectionName());
         sumLoader.post(job);
@@ -762,7 +502,7 @@ struct SqlPagedModel::Private {
     {
         if (autoColumns) {
             q->m_columns.clear();
-            for (const QString& f : std::as_const(shown.shape.fields)) {
+            for (const QString& f : std::as_const(shown.statement.fields)) {
                 GridColumn c;
                 c.fieldName = f;
                 c.caption = f;
@@ -771,7 +511,7 @@ struct SqlPagedModel::Private {
         }
         shown.columnField.clear();
         for (const GridColumn& c : std::as_const(q->m_columns))
-            shown.columnField << fieldIndex(shown.shape.fields, c.fieldName);
+            shown.columnField << fieldIndex(shown.statement.fields, c.fieldName);
     }
 
     void applyResults()
@@ -816,7 +556,7 @@ struct SqlPagedModel::Private {
         q->beginResetModel();
         shown = Shown();
         shown.generation = r.generation;
-        shown.shape = plan;
+        shown.statement = plan;
         shown.pageSize = r.pageSize;
         shown.count = r.count;
         if (!r.rows.isEmpty())
@@ -875,7 +615,7 @@ struct SqlPagedModel::Private {
             Job job;
             job.kind = Job::Kind::Page;
             job.generation = shown.generation;
-            job.shape = shown.shape;
+            job.statement = shown.statement;
             job.pageSize = shown.pageSize;
             job.page = page;
             loader.post(job);
@@ -893,8 +633,8 @@ struct SqlPagedModel::Private {
         const int page = row / shown.pageSize;
         Rows rows;
         QString error;
-        if (!readPage(database().connection(), database().dialect(), shown.shape.pageStatement(),
-                shown.shape.params, page, shown.pageSize, rows, &error)) {
+        if (!readPage(database().connection(), database().dialect(), shown.statement.pageStatement(),
+                shown.statement.params, page, shown.pageSize, rows, &error)) {
             qWarning("Loading rows failed: %s", qPrintable(error));
             return nullptr;
         }
@@ -930,7 +670,7 @@ struct SqlPagedModel::Private {
     {
         if (v.isNull())
             return {};
-        if (shown.shape.boolFields.value(field) || v.typeId() == QMetaType::Bool)
+        if (shown.statement.boolFields.value(field) || v.typeId() == QMetaType::Bool)
             return {}; // shown as a check mark
         const GridColumn& c = q->m_columns[column];
         if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate)
@@ -943,7 +683,7 @@ struct SqlPagedModel::Private {
         return v.toString();
     }
 
-    int fieldOf(const QString& name) const { return fieldIndex(shown.shape.fields, name); }
+    int fieldOf(const QString& name) const { return fieldIndex(shown.statement.fields, name); }
 
     // Where the engine sorts NULL in an ascending order (SQLite first, PostgreSQL last).
     bool nullsFirstAscending()
@@ -974,15 +714,13 @@ struct SqlPagedModel::Private {
     int positionOf(const QList<SortKey>& keys, const QVariantList& values)
     {
         const KeyRanges ranges(keys, values, nullsFirstAscending());
-        QStringList counts;
-        for (const QString& part : ranges.before())
-            counts << u"(select count(*) from ("_s % shown.shape.body % u") q where "_s % part % u')';
-        if (counts.isEmpty())
+        const QStringList before = ranges.before();
+        if (before.isEmpty())
             return 0;
-        SqlParams params = shown.shape.params;
+        SqlParams params = shown.statement.params;
         params.insert(ranges.params());
         QSqlQuery result;
-        if (!query(result, u"select "_s % counts.join(u" + "_s), params) || !result.next())
+        if (!query(result, shown.statement.rangeCountStatement(before), params) || !result.next())
             return -1;
         const int row = result.value(0).toInt();
         return row < shown.count ? row : -1;
@@ -995,11 +733,11 @@ struct SqlPagedModel::Private {
     {
         if (shown.count == 0)
             return -1;
-        SqlParams params = shown.shape.params;
+        SqlParams params = shown.statement.params;
         params.insert(extra);
-        const auto keys = shown.shape.uniqueKeys();
+        const auto keys = shown.statement.uniqueKeys();
         if (!keys) {
-            const QString sql = shown.shape.rowNumberStatement(condition);
+            const QString sql = shown.statement.rowNumberStatement(condition);
             params.insert(u"qb_from"_s, std::max(0, fromRow));
             QSqlQuery result;
             if (!query(result, sql, params) || !result.next() || result.value(0).isNull())
@@ -1020,11 +758,8 @@ struct SqlPagedModel::Private {
             params.insert(ranges.params());
         }
         for (const QString& part : std::as_const(parts)) {
-            const QString sql = u"select "_s % keyFields.join(u", "_s) % u" from ("_s % shown.shape.body
-                % u") q where ("_s % condition % u')' % (part.isEmpty() ? QString() : u" and "_s % part)
-                % u" order by "_s % shown.shape.orderClause() % u" limit 1"_s;
             QSqlQuery result;
-            if (!query(result, sql, params))
+            if (!query(result, shown.statement.firstMatchStatement(keyFields, condition, part), params))
                 return -1;
             if (result.next()) {
                 QVariantList found;
@@ -1055,26 +790,26 @@ bool SqlPagedModel::setQuery(const QString& statement, const SqlParams& params)
     auto [body, ownOrder] = splitOwnOrder(statement);
     m_statement = body;
     m_params = params;
-    Shape shape;
-    shape.body = body;
-    shape.params = params;
-    shape.ownOrder = ownOrder;
+    PagedStatement next;
+    next.body = body;
+    next.params = params;
+    next.ownOrder = ownOrder;
     QString error;
-    if (!d->probe(shape, &error)) {
-        d->plan = shape;
+    if (!d->probe(next, &error)) {
+        d->plan = next;
         d->report(statement, error);
         d->fail(error);
         return false;
     }
     if (!m_orderBy.isEmpty()) {
-        if (const auto keys = parseSortText(m_orderBy, &shape.fields)) {
-            shape.sort = *keys;
+        if (const auto keys = parseSortText(m_orderBy, &next.fields)) {
+            next.sort = *keys;
             m_orderBy = sortText(*keys);
         } else {
             m_orderBy.clear();
         }
     }
-    d->plan = shape;
+    d->plan = next;
     d->needCount = true;
     m_open = true;
     d->scheduleLoad();
@@ -1100,20 +835,20 @@ bool SqlPagedModel::refresh()
 {
     if (m_statement.isEmpty())
         return false;
-    Shape shape = d->plan;
-    shape.body = m_statement;
-    shape.params = m_params;
+    PagedStatement next = d->plan;
+    next.body = m_statement;
+    next.params = m_params;
     QString error;
-    if (!d->probe(shape, &error)) {
+    if (!d->probe(next, &error)) {
         d->report(m_statement, error);
         d->fail(error);
         return false;
     }
-    const auto keys = parseSortText(m_orderBy, &shape.fields);
-    shape.sort = keys ? *keys : QList<SortKey>();
+    const auto keys = parseSortText(m_orderBy, &next.fields);
+    next.sort = keys ? *keys : QList<SortKey>();
     if (!keys)
         m_orderBy.clear();
-    d->plan = shape;
+    d->plan = next;
     d->needCount = true;
     m_open = true;
     d->scheduleLoad();
@@ -1128,7 +863,7 @@ void SqlPagedModel::clear()
     m_statement.clear();
     m_params.clear();
     m_open = false;
-    d->plan = Shape();
+    d->plan = PagedStatement();
     beginResetModel();
     d->shown = Private::Shown();
     d->shown.generation = d->newest;
@@ -1173,7 +908,7 @@ int SqlPagedModel::findRow(const QString& fieldName, const QVariant& value) cons
     const int at = d->fieldOf(fieldName);
     if (value.isNull() || at < 0)
         return -1;
-    return d->find(d->shown.shape.fields[at] % u" = :qb_value"_s, {{u"qb_value"_s, value}}, 0);
+    return d->find(d->shown.statement.fields[at] % u" = :qb_value"_s, {{u"qb_value"_s, value}}, 0);
 }
 
 int SqlPagedModel::findPrefix(const QString& fieldName, const QString& prefix, int fromRow) const
@@ -1181,7 +916,8 @@ int SqlPagedModel::findPrefix(const QString& fieldName, const QString& prefix, i
     const int at = d->fieldOf(fieldName);
     if (at < 0)
         return -1;
-    return d->find(u"lower(cast("_s % d->shown.shape.fields[at] % u" as text)) like :qb_prefix escape '\\'"_s,
+    return d->find(
+        u"lower(cast("_s % d->shown.statement.fields[at] % u" as text)) like :qb_prefix escape '\\'"_s,
         {{u"qb_prefix"_s, likePrefix(prefix.toLower())}}, fromRow);
 }
 
@@ -1195,8 +931,8 @@ double SqlPagedModel::sum(const QString& fieldName) const
         return 0;
     QHash<QString, double> sums;
     QString error;
-    if (!readSums(m_database.connection(), m_database.dialect(), d->shown.shape, {d->shown.shape.fields[at]},
-            sums, &error)) {
+    if (!readSums(m_database.connection(), m_database.dialect(), d->shown.statement,
+            {d->shown.statement.fields[at]}, sums, &error)) {
         qWarning("Column sum failed: %s", qPrintable(error));
         return 0;
     }
@@ -1211,7 +947,7 @@ void SqlPagedModel::setSumFields(const QStringList& fieldNames)
     for (const QString& f : fieldNames)
         missing = missing || (d->fieldOf(f) >= 0 && !hasSum(f));
     if (missing && m_open && !d->loading && d->shown.generation == d->newest)
-        d->postSums(d->shown.generation, d->shown.shape);
+        d->postSums(d->shown.generation, d->shown.statement);
 }
 
 bool SqlPagedModel::hasSum(const QString& fieldName) const
@@ -1221,7 +957,7 @@ bool SqlPagedModel::hasSum(const QString& fieldName) const
 
 QStringList SqlPagedModel::fieldNames() const
 {
-    return d->shown.shape.fields;
+    return d->shown.statement.fields;
 }
 
 void SqlPagedModel::waitForLoaded() const
@@ -1273,7 +1009,7 @@ QVariant SqlPagedModel::data(const QModelIndex& index, int role) const
         return v ? *v : QVariant();
     }
     case Qt::CheckStateRole: {
-        if (!d->shown.shape.boolFields.value(field))
+        if (!d->shown.statement.boolFields.value(field))
             return {};
         const QVariant* v = d->cell(d->cachedPage(row, true), row, field);
         if (!v || v->isNull())
