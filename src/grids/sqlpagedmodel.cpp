@@ -3,22 +3,13 @@
 #include "core/formats.h"
 #include "core/prompts.h"
 #include "grids/keyranges.h"
-#include "grids/pagedstatement.h"
+#include "grids/pageloader.h"
 
 #include <QBrush>
 #include <QHash>
 #include <QSet>
-#include <QSqlError>
-#include <QSqlField>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QStringBuilder>
-#include <QThread>
-#include <QUuid>
-#include <atomic>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 
 using namespace Qt::StringLiterals;
 
@@ -37,259 +28,6 @@ QString likePrefix(const QString& prefix)
     }
     return escaped % u'%';
 }
-
-bool runOn(QSqlDatabase& db, const SqlDialect& dialect, QSqlQuery& q, const QString& sql,
-    const SqlParams& params, QString* error)
-{
-    q = QSqlQuery(db);
-    q.setForwardOnly(true);
-    bool ok = q.prepare(sql);
-    if (ok) {
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            q.bindValue(u':' % it.key(), dialect.bindable(it.value()));
-        ok = q.exec();
-    }
-    if (!ok && error)
-        *error = q.lastError().text();
-    return ok;
-}
-
-using Rows = QList<QVariantList>;
-
-bool readPage(QSqlDatabase& db, const SqlDialect& dialect, const QString& pageSql, SqlParams params, int page,
-    int pageSize, Rows& rows, QString* error)
-{
-    params.insert(u"qb_limit"_s, pageSize);
-    params.insert(u"qb_offset"_s, qint64(page) * pageSize);
-    QSqlQuery q;
-    if (!runOn(db, dialect, q, pageSql, params, error))
-        return false;
-    const int n = q.record().count();
-    rows.clear();
-    rows.reserve(pageSize);
-    while (q.next()) {
-        QVariantList row;
-        row.reserve(n);
-        for (int i = 0; i < n; ++i)
-            row << q.value(i);
-        rows << std::move(row);
-    }
-    return true;
-}
-
-bool readSums(QSqlDatabase& db, const SqlDialect& dialect, const PagedStatement& statement,
-    const QStringList& sumFields, QHash<QString, double>& sums, QString* error)
-{
-    QSqlQuery q;
-    if (!runOn(db, dialect, q, statement.sumStatement(sumFields), statement.params, error) || !q.next())
-        return false;
-    for (int i = 0; i < sumFields.size(); ++i)
-        sums.insert(sumFields[i].toLower(), q.value(i).toDouble());
-    return true;
-}
-
-// ---------------------------------------------------------------------------------------------
-// The loading thread
-
-struct Job {
-    enum class Kind { Open, Page, Sums };
-    Kind kind = Kind::Open;
-    quint64 generation = 0;
-    PagedStatement statement;
-    int pageSize = SqlPagedModel::DefaultPageSize;
-    int page = 0;
-    bool count = true; // Open: count the rows (else knownCount stands)
-    int knownCount = 0;
-    QStringList sumFields;
-};
-
-struct Result {
-    Job::Kind kind = Job::Kind::Open;
-    quint64 generation = 0;
-    bool ok = true;
-    QString error;
-    bool counted = false;
-    int count = 0;
-    int page = 0;
-    int pageSize = 0;
-    Rows rows;
-    QHash<QString, double> sums;
-};
-
-// Runs the jobs of one model on a connection of its own, cloned from the main one in the loading
-// thread. Jobs of an older generation than the newest are skipped; results wait in an inbox that the
-// user-interface thread empties.
-class Loader
-{
-public:
-    Loader(const std::atomic<quint64>& newestGeneration, std::function<void()> notify)
-        : newest(newestGeneration)
-        , m_notify(std::move(notify))
-    {
-    }
-    ~Loader() { stop(); }
-
-    const std::atomic<quint64>& newest;
-
-    void start(const QString& sourceConnection)
-    {
-        if (m_thread)
-            return;
-        m_thread.reset(QThread::create([this, sourceConnection] { run(sourceConnection); }));
-        m_thread->start();
-    }
-
-    void stop()
-    {
-        if (!m_thread)
-            return;
-        {
-            std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_jobReady.notify_all();
-        m_thread->wait();
-        m_thread.reset();
-    }
-
-    void post(Job job)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_jobs.push_back(std::move(job));
-        }
-        m_jobReady.notify_all();
-    }
-
-    // Drops the oldest queued page requests beyond the given number (a fast scroll asks for many pages
-    // it no longer shows); gives the pages dropped.
-    QList<int> trimPageJobs(int keep)
-    {
-        std::lock_guard lock(m_mutex);
-        QList<int> dropped;
-        auto pages = std::count_if(
-            m_jobs.cbegin(), m_jobs.cend(), [](const Job& j) { return j.kind == Job::Kind::Page; });
-        for (auto it = m_jobs.begin(); it != m_jobs.end() && pages > keep;) {
-            if (it->kind == Job::Kind::Page) {
-                dropped << it->page;
-                it = m_jobs.erase(it);
-                --pages;
-            } else {
-                ++it;
-            }
-        }
-        return dropped;
-    }
-
-    std::deque<Result> takeResults()
-    {
-        std::lock_guard lock(m_mutex);
-        std::deque<Result> taken;
-        taken.swap(m_results);
-        m_notified = false;
-        return taken;
-    }
-
-    // Waits until the open result of the generation is in the inbox.
-    bool waitForOpen(quint64 generation)
-    {
-        std::unique_lock lock(m_mutex);
-        return m_resultReady.wait_for(lock, std::chrono::seconds(120), [&] {
-            return std::any_of(m_results.cbegin(), m_results.cend(),
-                [&](const Result& r) { return r.kind == Job::Kind::Open && r.generation == generation; });
-        });
-    }
-
-private:
-    bool takeJob(Job& job)
-    {
-        std::unique_lock lock(m_mutex);
-        m_jobReady.wait(lock, [&] { return m_stop || !m_jobs.empty(); });
-        if (m_stop)
-            return false;
-        // An open comes first; then the page asked for last (the one on screen); sums at the end.
-        auto pick = std::find_if(
-            m_jobs.begin(), m_jobs.end(), [](const Job& j) { return j.kind == Job::Kind::Open; });
-        if (pick == m_jobs.end()) {
-            auto lastPage = std::find_if(
-                m_jobs.rbegin(), m_jobs.rend(), [](const Job& j) { return j.kind == Job::Kind::Page; });
-            pick = lastPage != m_jobs.rend() ? std::prev(lastPage.base()) : m_jobs.begin();
-        }
-        job = std::move(*pick);
-        m_jobs.erase(pick);
-        return true;
-    }
-
-    void deliver(Result result)
-    {
-        bool notify = false;
-        {
-            std::lock_guard lock(m_mutex);
-            m_results.push_back(std::move(result));
-            notify = !m_notified;
-            m_notified = true;
-        }
-        m_resultReady.notify_all();
-        if (notify)
-            m_notify();
-    }
-
-    void run(const QString& sourceConnection)
-    {
-        const QString name = u"quimbrel-pages-"_s % QUuid::createUuid().toString(QUuid::WithoutBraces);
-        {
-            QSqlDatabase db = QSqlDatabase::cloneDatabase(sourceConnection, name);
-            QString openError;
-            if (!db.open())
-                openError = db.lastError().text();
-            const std::unique_ptr<SqlDialect> dialect = SqlDialect::forDriver(db.driverName());
-            if (!dialect && openError.isEmpty())
-                openError = u"不支持的数据库驱动 "_s % db.driverName();
-            Job job;
-            while (takeJob(job)) {
-                if (job.generation != newest.load())
-                    continue;
-                Result r;
-                r.kind = job.kind;
-                r.generation = job.generation;
-                r.page = job.page;
-                r.pageSize = job.pageSize;
-                if (!openError.isEmpty()) {
-                    r.ok = false;
-                    r.error = openError;
-                } else if (job.kind == Job::Kind::Sums) {
-                    r.ok = readSums(db, *dialect, job.statement, job.sumFields, r.sums, &r.error);
-                } else {
-                    r.count = job.knownCount;
-                    if (job.kind == Job::Kind::Open && job.count) {
-                        QSqlQuery q;
-                        r.ok = runOn(db, *dialect, q, job.statement.countStatement(), job.statement.params,
-                                   &r.error)
-                            && q.next();
-                        r.count = r.ok ? q.value(0).toInt() : 0;
-                        r.counted = r.ok;
-                    }
-                    if (r.ok && job.generation == newest.load())
-                        r.ok = readPage(db, *dialect, job.statement.pageStatement(), job.statement.params,
-                            job.page, job.pageSize, r.rows, &r.error);
-                }
-                deliver(std::move(r));
-            }
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-    }
-
-    std::function<void()> m_notify;
-    std::unique_ptr<QThread> m_thread;
-    std::mutex m_mutex;
-    std::condition_variable m_jobReady;
-    std::condition_variable m_resultReady;
-    std::deque<Job> m_jobs;
-    std::deque<Result> m_results;
-    bool m_stop = false;
-    bool m_notified = false;
-};
 
 // Dates are stored on SQLite as "yyyy-MM-dd hh:mm:ss" text.
 bool looksLikeStoredDate(const QVariant& v)
@@ -371,8 +109,8 @@ struct SqlPagedModel::Private {
 
     SqlPagedModel* q;
     std::atomic<quint64> newest {0}; // the generation of the statement and order asked for last
-    Loader loader; // count and pages
-    Loader sumLoader; // footer sums, which take long on a long list, beside the pages
+    PageLoader loader; // count and pages
+    PageLoader sumLoader; // footer sums, which take long on a long list, beside the pages
     struct {
         quint64 generation = 0;
         QHash<QString, double> sums;
@@ -408,22 +146,7 @@ struct SqlPagedModel::Private {
     // Learns the statement's fields without reading any row.
     bool probe(PagedStatement& statement, QString* error)
     {
-        QSqlDatabase& db = database().connection();
-        if (!db.isOpen()) {
-            *error = u"数据库未连接"_s;
-            return false;
-        }
-        QSqlQuery query;
-        if (!runOn(db, database().dialect(), query, statement.fieldsStatement(), statement.params, error))
-            return false;
-        const QSqlRecord record = query.record();
-        statement.fields.clear();
-        statement.boolFields.clear();
-        for (int i = 0; i < record.count(); ++i) {
-            statement.fields << record.fieldName(i);
-            statement.boolFields << (record.field(i).metaType().id() == QMetaType::Bool);
-        }
-        return true;
+        return readFields(database().connection(), database().dialect(), statement, error);
     }
 
     void report(const QString& sql, const QString& error)
@@ -465,8 +188,8 @@ struct SqlPagedModel::Private {
         if (!startQueued)
             return;
         startQueued = false;
-        Job job;
-        job.kind = Job::Kind::Open;
+        LoadJob job;
+        job.kind = LoadJob::Kind::Open;
         job.generation = newest;
         job.statement = plan;
         job.pageSize = pageSize;
@@ -489,8 +212,8 @@ struct SqlPagedModel::Private {
         }
         if (fields.isEmpty())
             return;
-        Job job;
-        job.kind = Job::Kind::Sums;
+        LoadJob job;
+        job.kind = LoadJob::Kind::Sums;
         job.generation = generation;
         job.statement = statement;
         job.sumFields = fields;
@@ -516,20 +239,20 @@ struct SqlPagedModel::Private {
 
     void applyResults()
     {
-        std::deque<Result> results = loader.takeResults();
-        for (Result& r : sumLoader.takeResults())
+        std::deque<LoadResult> results = loader.takeResults();
+        for (LoadResult& r : sumLoader.takeResults())
             results.push_back(std::move(r));
-        for (Result& r : results) {
+        for (LoadResult& r : results) {
             if (r.generation != newest)
                 continue;
             switch (r.kind) {
-            case Job::Kind::Open:
+            case LoadJob::Kind::Open:
                 applyOpen(r);
                 break;
-            case Job::Kind::Page:
+            case LoadJob::Kind::Page:
                 applyPage(r);
                 break;
-            case Job::Kind::Sums:
+            case LoadJob::Kind::Sums:
                 if (!r.ok) {
                     qWarning("Column sums failed: %s", qPrintable(r.error));
                 } else if (shown.generation == r.generation) {
@@ -543,7 +266,7 @@ struct SqlPagedModel::Private {
         }
     }
 
-    void applyOpen(Result& r)
+    void applyOpen(LoadResult& r)
     {
         loading = false;
         if (!r.ok) {
@@ -570,7 +293,7 @@ struct SqlPagedModel::Private {
             Q_EMIT q->sumsChanged();
     }
 
-    void applyPage(Result& r)
+    void applyPage(LoadResult& r)
     {
         if (shown.generation != r.generation)
             return;
@@ -612,8 +335,8 @@ struct SqlPagedModel::Private {
         if (request && !loading && shown.generation == newest && !shown.pending.contains(page)
             && !shown.failed.contains(page)) {
             shown.pending.insert(page);
-            Job job;
-            job.kind = Job::Kind::Page;
+            LoadJob job;
+            job.kind = LoadJob::Kind::Page;
             job.generation = shown.generation;
             job.statement = shown.statement;
             job.pageSize = shown.pageSize;
@@ -633,8 +356,8 @@ struct SqlPagedModel::Private {
         const int page = row / shown.pageSize;
         Rows rows;
         QString error;
-        if (!readPage(database().connection(), database().dialect(), shown.statement.pageStatement(),
-                shown.statement.params, page, shown.pageSize, rows, &error)) {
+        if (!readPage(database().connection(), database().dialect(), shown.statement, page, shown.pageSize,
+                rows, &error)) {
             qWarning("Loading rows failed: %s", qPrintable(error));
             return nullptr;
         }
@@ -704,7 +427,7 @@ struct SqlPagedModel::Private {
     bool query(QSqlQuery& result, const QString& sql, const SqlParams& params)
     {
         QString error;
-        if (runOn(database().connection(), database().dialect(), result, sql, params, &error))
+        if (runStatement(database().connection(), database().dialect(), result, sql, params, &error))
             return true;
         qWarning("Finding a row failed: %s\n%s", qPrintable(sql), qPrintable(error));
         return false;
