@@ -3,12 +3,11 @@
 // Running a paged list's statements on a given connection (the model's own or the loading thread's):
 // its fields, a page of rows, the count and the column sums.
 
+#include "grids/pagecache.h"
 #include "grids/pagedstatement.h"
 
 #include <QHash>
 #include <optional>
-
-using Rows = QList<QVariantList>;
 
 // Prepares, binds by name and runs a statement, forward only.
 bool runStatement(QSqlDatabase& db, const SqlDialect& dialect, QSqlQuery& query, const QString& sql,

@@ -1,106 +1,27 @@
 #include "grids/sqlpagedmodel.h"
 
-#include "core/formats.h"
 #include "core/prompts.h"
-#include "grids/keyranges.h"
+#include "grids/celltext.h"
 #include "grids/pageloader.h"
+#include "grids/rowfinder.h"
 
 #include <QBrush>
-#include <QHash>
 #include <QSet>
-#include <QSqlQuery>
 #include <QStringBuilder>
 
 using namespace Qt::StringLiterals;
 
-namespace
-{
-
-// A LIKE pattern for texts that start with the prefix, every character taken literally; use with
-// "escape '\'".
-QString likePrefix(const QString& prefix)
-{
-    QString escaped;
-    for (const QChar c : prefix) {
-        if (c == u'\\' || c == u'%' || c == u'_')
-            escaped += u'\\';
-        escaped += c;
-    }
-    return escaped % u'%';
-}
-
-// Dates are stored on SQLite as "yyyy-MM-dd hh:mm:ss" text.
-bool looksLikeStoredDate(const QVariant& v)
-{
-    if (v.typeId() != QMetaType::QString)
-        return false;
-    const QString s = v.toString();
-    if (s.size() != 19)
-        return false;
-    for (int i = 0; i < 19; ++i) {
-        const QChar c = s[i];
-        const bool digit = c >= u'0' && c <= u'9';
-        switch (i) {
-        case 4:
-        case 7:
-            if (c != u'-')
-                return false;
-            break;
-        case 10:
-            if (c != u' ')
-                return false;
-            break;
-        case 13:
-        case 16:
-            if (c != u':')
-                return false;
-            break;
-        default:
-            if (!digit)
-                return false;
-        }
-    }
-    return true;
-}
-
-// A display format that writes a date or a time of day.
-bool writesDateOrTime(const QString& format)
-{
-    return format.contains(u"yy"_s, Qt::CaseInsensitive) || format.contains(u"dd"_s, Qt::CaseInsensitive)
-        || format.contains(u"hh"_s, Qt::CaseInsensitive);
-}
-
-bool isNumber(const QVariant& v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
-
-// ---------------------------------------------------------------------------------------------
-
+// The model's own part of paging: the statement asked for against the rows shown (a generation each),
+// when to load, and answering the view from the page cache. The SQL is built in pagedstatement and run
+// off the user-interface thread by pageloader; rowfinder searches the whole list.
 struct SqlPagedModel::Private {
-    struct Page {
-        Rows rows;
-        quint64 used = 0;
-    };
     // The rows the view sees.
     struct Shown {
         quint64 generation = 0;
         PagedStatement statement;
         int pageSize = DefaultPageSize;
         int count = 0;
-        QHash<int, Page> pages;
+        PageCache pages;
         QSet<int> pending;
         QSet<int> failed;
         QHash<QString, double> sums; // by lower-cased field
@@ -124,7 +45,6 @@ struct SqlPagedModel::Private {
     int pageSize = DefaultPageSize;
     int cacheLimit = DefaultCacheLimit;
     QStringList sumFields;
-    quint64 useClock = 0;
 
     explicit Private(SqlPagedModel* model)
         : q(model)
@@ -253,14 +173,7 @@ struct SqlPagedModel::Private {
                 applyPage(r);
                 break;
             case LoadJob::Kind::Sums:
-                if (!r.ok) {
-                    qWarning("Column sums failed: %s", qPrintable(r.error));
-                } else if (shown.generation == r.generation) {
-                    shown.sums.insert(r.sums);
-                    Q_EMIT q->sumsChanged();
-                } else {
-                    earlySums = {r.generation, r.sums};
-                }
+                applySums(r);
                 break;
             }
         }
@@ -283,7 +196,7 @@ struct SqlPagedModel::Private {
         shown.pageSize = r.pageSize;
         shown.count = r.count;
         if (!r.rows.isEmpty())
-            shown.pages.insert(0, Page {std::move(r.rows), ++useClock});
+            shown.pages.keep(0, std::move(r.rows), cacheLimit);
         if (earlySums.generation == r.generation)
             shown.sums = std::exchange(earlySums.sums, {});
         mapColumns();
@@ -291,6 +204,18 @@ struct SqlPagedModel::Private {
         Q_EMIT q->loaded();
         if (!shown.sums.isEmpty())
             Q_EMIT q->sumsChanged();
+    }
+
+    void applySums(const LoadResult& r)
+    {
+        if (!r.ok) {
+            qWarning("Column sums failed: %s", qPrintable(r.error));
+        } else if (shown.generation == r.generation) {
+            shown.sums.insert(r.sums);
+            Q_EMIT q->sumsChanged();
+        } else {
+            earlySums = {r.generation, r.sums};
+        }
     }
 
     void applyPage(LoadResult& r)
@@ -305,54 +230,46 @@ struct SqlPagedModel::Private {
         }
         const int first = r.page * shown.pageSize;
         const int last = std::min(shown.count, first + int(r.rows.size())) - 1;
-        keepPage(r.page, std::move(r.rows));
+        shown.pages.keep(r.page, std::move(r.rows), cacheLimit);
         if (last >= first && q->columnCount() > 0)
             Q_EMIT q->dataChanged(q->index(first, 0), q->index(last, q->columnCount() - 1));
     }
 
-    const Page* keepPage(int page, Rows rows)
-    {
-        while (shown.pages.size() >= std::max(1, cacheLimit)) {
-            auto oldest = shown.pages.begin();
-            for (auto it = shown.pages.begin(); it != shown.pages.end(); ++it) {
-                if (it->used < oldest->used)
-                    oldest = it;
-            }
-            shown.pages.erase(oldest);
-        }
-        return &*shown.pages.insert(page, Page {std::move(rows), ++useClock});
-    }
-
     // The cached page of a row; when it is not cached and request is set, asks the loader for it.
-    const Page* cachedPage(int row, bool request)
+    const Rows* cachedPage(int row, bool request)
     {
         const int page = row / shown.pageSize;
-        const auto it = shown.pages.find(page);
-        if (it != shown.pages.end()) {
-            it->used = ++useClock;
-            return &*it;
-        }
-        if (request && !loading && shown.generation == newest && !shown.pending.contains(page)
-            && !shown.failed.contains(page)) {
-            shown.pending.insert(page);
-            LoadJob job;
-            job.kind = LoadJob::Kind::Page;
-            job.generation = shown.generation;
-            job.statement = shown.statement;
-            job.pageSize = shown.pageSize;
-            job.page = page;
-            loader.post(job);
-            for (int dropped : loader.trimPageJobs(8))
-                shown.pending.remove(dropped);
-        }
+        if (const Rows* rows = shown.pages.find(page))
+            return rows;
+        if (request)
+            requestPage(page);
         return nullptr;
     }
 
-    // The page of a row, read on the main connection when it is not cached.
-    const Page* loadedPage(int row)
+    // Asks the loader for a page, unless the rows shown are about to be replaced or the page is asked
+    // for already or failed.
+    void requestPage(int page)
     {
-        if (const Page* page = cachedPage(row, false))
-            return page;
+        if (loading || shown.generation != newest || shown.pending.contains(page)
+            || shown.failed.contains(page))
+            return;
+        shown.pending.insert(page);
+        LoadJob job;
+        job.kind = LoadJob::Kind::Page;
+        job.generation = shown.generation;
+        job.statement = shown.statement;
+        job.pageSize = shown.pageSize;
+        job.page = page;
+        loader.post(job);
+        for (int dropped : loader.trimPageJobs(8))
+            shown.pending.remove(dropped);
+    }
+
+    // The page of a row, read on the main connection when it is not cached.
+    const Rows* loadedPage(int row)
+    {
+        if (const Rows* rows = cachedPage(row, false))
+            return rows;
         const int page = row / shown.pageSize;
         Rows rows;
         QString error;
@@ -361,137 +278,25 @@ struct SqlPagedModel::Private {
             qWarning("Loading rows failed: %s", qPrintable(error));
             return nullptr;
         }
-        return keepPage(page, std::move(rows));
+        return shown.pages.keep(page, std::move(rows), cacheLimit);
     }
 
-    const QVariant* cell(const Page* page, int row, int field) const
+    const QVariant* cell(const Rows* rows, int row, int field) const
     {
-        if (!page || field < 0)
+        if (!rows || field < 0)
             return nullptr;
         const qsizetype at = row % shown.pageSize;
-        if (at >= page->rows.size() || field >= page->rows[at].size())
+        if (at >= rows->size() || field >= (*rows)[at].size())
             return nullptr;
-        return &page->rows[at][field];
-    }
-
-    QString dateText(const GridColumn& column, const QVariant& v) const
-    {
-        if (column.dateRule)
-            return formatDateCell(v, column.displayFormat);
-        const QDateTime dt = SqlDialect::readDateTime(v);
-        if (dt.isValid() && isNoDate(dt.date())) {
-            // Only columns with the date rule hide the no-date value.
-            QString format = column.displayFormat;
-            if (format.isEmpty())
-                format = dt.time() == QTime(0, 0) ? u"yyyy-MM-dd"_s : u"yyyy-MM-dd hh:mm:ss"_s;
-            return dt.toString(format);
-        }
-        return formatDateCell(v, column.displayFormat);
-    }
-
-    QString displayText(int column, int field, const QVariant& v) const
-    {
-        if (v.isNull())
-            return {};
-        if (shown.statement.boolFields.value(field) || v.typeId() == QMetaType::Bool)
-            return {}; // shown as a check mark
-        const GridColumn& c = q->m_columns[column];
-        if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate)
-            return dateText(c, v);
-        if ((c.dateRule || c.displayFormat.isEmpty() || writesDateOrTime(c.displayFormat))
-            && looksLikeStoredDate(v))
-            return dateText(c, v);
-        if (isNumber(v))
-            return formatNumber(v.toDouble(), c.displayFormat);
-        return v.toString();
+        return &(*rows)[at][field];
     }
 
     int fieldOf(const QString& name) const { return fieldIndex(shown.statement.fields, name); }
 
-    // Where the engine sorts NULL in an ascending order (SQLite first, PostgreSQL last).
-    bool nullsFirstAscending()
+    RowFinder finder() const
     {
-        static QHash<QString, bool> known;
-        QSqlDatabase& db = database().connection();
-        const auto it = known.constFind(db.driverName());
-        if (it != known.cend())
-            return *it;
-        QSqlQuery probe(db);
-        const bool first
-            = probe.exec(u"select x from (select 1 as x union all select null as x) t order by x limit 1"_s)
-            && probe.next() && probe.value(0).isNull();
-        known.insert(db.driverName(), first);
-        return first;
-    }
-
-    bool query(QSqlQuery& result, const QString& sql, const SqlParams& params)
-    {
-        QString error;
-        if (runStatement(database().connection(), database().dialect(), result, sql, params, &error))
-            return true;
-        qWarning("Finding a row failed: %s\n%s", qPrintable(sql), qPrintable(error));
-        return false;
-    }
-
-    // The position of a row in the list as shown: the rows before it counted by its order keys.
-    int positionOf(const QList<SortKey>& keys, const QVariantList& values)
-    {
-        const KeyRanges ranges(keys, values, nullsFirstAscending());
-        const QStringList before = ranges.before();
-        if (before.isEmpty())
-            return 0;
-        SqlParams params = shown.statement.params;
-        params.insert(ranges.params());
-        QSqlQuery result;
-        if (!query(result, shown.statement.rangeCountStatement(before), params) || !result.next())
-            return -1;
-        const int row = result.value(0).toInt();
-        return row < shown.count ? row : -1;
-    }
-
-    // The first row from fromRow on that meets the condition. With an order that gives every row its
-    // place, the rows are searched part by part from the starting row on and the one found is placed by
-    // counting; otherwise every row is numbered.
-    int find(const QString& condition, const SqlParams& extra, int fromRow)
-    {
-        if (shown.count == 0)
-            return -1;
-        SqlParams params = shown.statement.params;
-        params.insert(extra);
-        const auto keys = shown.statement.uniqueKeys();
-        if (!keys) {
-            const QString sql = shown.statement.rowNumberStatement(condition);
-            params.insert(u"qb_from"_s, std::max(0, fromRow));
-            QSqlQuery result;
-            if (!query(result, sql, params) || !result.next() || result.value(0).isNull())
-                return -1;
-            const int row = result.value(0).toInt() - 1;
-            return row < shown.count ? row : -1;
-        }
-        QStringList keyFields;
-        for (const SortKey& k : *keys)
-            keyFields << k.field;
-        QStringList parts {QString()};
-        if (fromRow > 0 && fromRow < shown.count) {
-            QVariantList here;
-            for (const QString& f : std::as_const(keyFields))
-                here << q->value(fromRow, f);
-            const KeyRanges ranges(*keys, here, nullsFirstAscending());
-            parts = ranges.fromHereOn();
-            params.insert(ranges.params());
-        }
-        for (const QString& part : std::as_const(parts)) {
-            QSqlQuery result;
-            if (!query(result, shown.statement.firstMatchStatement(keyFields, condition, part), params))
-                return -1;
-            if (result.next()) {
-                QVariantList found;
-                for (int i = 0; i < keyFields.size(); ++i)
-                    found << result.value(i);
-                return positionOf(*keys, found);
-            }
-        }
-        return -1;
+        return RowFinder(database(), shown.statement, shown.count,
+            [this](int row, const QString& field) { return q->value(row, field); });
     }
 };
 
@@ -631,7 +436,7 @@ int SqlPagedModel::findRow(const QString& fieldName, const QVariant& value) cons
     const int at = d->fieldOf(fieldName);
     if (value.isNull() || at < 0)
         return -1;
-    return d->find(d->shown.statement.fields[at] % u" = :qb_value"_s, {{u"qb_value"_s, value}}, 0);
+    return d->finder().findValue(d->shown.statement.fields[at], value);
 }
 
 int SqlPagedModel::findPrefix(const QString& fieldName, const QString& prefix, int fromRow) const
@@ -639,9 +444,7 @@ int SqlPagedModel::findPrefix(const QString& fieldName, const QString& prefix, i
     const int at = d->fieldOf(fieldName);
     if (at < 0)
         return -1;
-    return d->find(
-        u"lower(cast("_s % d->shown.statement.fields[at] % u" as text)) like :qb_prefix escape '\\'"_s,
-        {{u"qb_prefix"_s, likePrefix(prefix.toLower())}}, fromRow);
+    return d->finder().findPrefix(d->shown.statement.fields[at], prefix, fromRow);
 }
 
 double SqlPagedModel::sum(const QString& fieldName) const
@@ -702,7 +505,7 @@ void SqlPagedModel::setCacheLimit(int pages)
 
 int SqlPagedModel::cachedPageCount() const
 {
-    return int(d->shown.pages.size());
+    return d->shown.pages.size();
 }
 
 int SqlPagedModel::rowCount(const QModelIndex& parent) const
@@ -725,7 +528,7 @@ QVariant SqlPagedModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole: {
         const QVariant* v = d->cell(d->cachedPage(row, true), row, field);
-        return v ? d->displayText(column, field, *v) : QString();
+        return v ? cellText(m_columns[column], d->shown.statement.boolFields.value(field), *v) : QString();
     }
     case Qt::EditRole: {
         const QVariant* v = d->cell(d->cachedPage(row, true), row, field);
