@@ -1,627 +1,27 @@
 #include "grids/sqlpagedmodel.h"
 
-#include "core/formats.h"
 #include "core/prompts.h"
+#include "grids/celltext.h"
+#include "grids/pageloader.h"
+#include "grids/rowfinder.h"
 
 #include <QBrush>
-#include <QHash>
-#include <QRegularExpression>
 #include <QSet>
-#include <QSqlError>
-#include <QSqlField>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QStringBuilder>
-#include <QThread>
-#include <QUuid>
-#include <atomic>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 
 using namespace Qt::StringLiterals;
 
-namespace
-{
-
-// ---------------------------------------------------------------------------------------------
-// Statement text
-
-bool isIdentifierChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == u'_';
-}
-
-// Splits a final ORDER BY at the outermost level off the statement (quotes, parentheses and comments
-// are skipped); a trailing semicolon goes too.
-std::pair<QString, QString> splitOwnOrder(const QString& statement)
-{
-    QString text = statement.trimmed();
-    while (text.endsWith(u';'))
-        text = text.chopped(1).trimmed();
-    qsizetype orderAt = -1;
-    qsizetype byEnd = -1;
-    int depth = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c == u'\'' || c == u'"') {
-            for (++i; i < n && text[i] != c; ++i) { }
-        } else if (c == u'-' && i + 1 < n && text[i + 1] == u'-') {
-            while (i < n && text[i] != u'\n')
-                ++i;
-        } else if (c == u'/' && i + 1 < n && text[i + 1] == u'*') {
-            const qsizetype end = text.indexOf(u"*/"_s, i + 2);
-            i = end < 0 ? n : end + 1;
-        } else if (c == u'(') {
-            ++depth;
-        } else if (c == u')') {
-            --depth;
-        } else if (depth == 0 && (c == u'o' || c == u'O') && (i == 0 || !isIdentifierChar(text[i - 1]))
-            && QStringView(text).mid(i, 5).compare(u"order"_s, Qt::CaseInsensitive) == 0
-            && (i + 5 >= n || !isIdentifierChar(text[i + 5]))) {
-            qsizetype j = i + 5;
-            while (j < n && text[j].isSpace())
-                ++j;
-            if (j > i + 5 && QStringView(text).mid(j, 2).compare(u"by"_s, Qt::CaseInsensitive) == 0
-                && (j + 2 >= n || !isIdentifierChar(text[j + 2]))) {
-                orderAt = i;
-                byEnd = j + 2;
-            }
-        }
-    }
-    if (orderAt < 0)
-        return {text, QString()};
-    return {text.left(orderAt).trimmed(), text.mid(byEnd).trimmed()};
-}
-
-const QRegularExpression& sortItemPattern()
-{
-    static const QRegularExpression pattern(
-        u"^([\\p{L}_][\\p{L}\\p{N}_]*)(?:\\s+(asc|desc))?$"_s, QRegularExpression::CaseInsensitiveOption);
-    return pattern;
-}
-
-// A field of the statement by name, without regard to letter case; -1 when it gives none.
-int fieldIndex(const QStringList& fields, const QString& name)
-{
-    for (int i = 0; i < fields.size(); ++i) {
-        if (fields[i].compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
-}
-
-struct SortKey {
-    QString field;
-    bool descending = false;
-};
-
-// Reads a sort text ("f_name ASC,f_code DESC,"). With fields given, every key must be one of them
-// (names match without regard to letter case on both engines); without, only the form is checked.
-std::optional<QList<SortKey>> parseSortText(const QString& text, const QStringList* fields)
-{
-    QList<SortKey> keys;
-    for (const QString& part : text.split(u',')) {
-        const QString item = part.simplified();
-        if (item.isEmpty())
-            continue;
-        const QRegularExpressionMatch m = sortItemPattern().match(item);
-        if (!m.hasMatch())
-            return std::nullopt;
-        const SortKey key {m.captured(1), m.captured(2).compare(u"desc"_s, Qt::CaseInsensitive) == 0};
-        if (fields && fieldIndex(*fields, key.field) < 0)
-            return std::nullopt;
-        keys << key;
-    }
-    return keys;
-}
-
-QString sortText(const QList<SortKey>& keys)
-{
-    QStringList items;
-    for (const SortKey& k : keys)
-        items << k.field % (k.descending ? u" DESC"_s : u" ASC"_s);
-    return items.join(u',');
-}
-
-// A LIKE pattern for texts that start with the prefix, every character taken literally; use with
-// "escape '\'".
-QString likePrefix(const QString& prefix)
-{
-    QString escaped;
-    for (const QChar c : prefix) {
-        if (c == u'\\' || c == u'%' || c == u'_')
-            escaped += u'\\';
-        escaped += c;
-    }
-    return escaped % u'%';
-}
-
-// What a statement gives and how its rows are ordered.
-struct Shape {
-    QString body; // the statement without ORDER BY
-    SqlParams params;
-    QString ownOrder; // the statement's own ORDER BY, as written
-    QStringList fields;
-    QList<bool> boolFields;
-    QList<SortKey> sort; // the sort in force; empty: the statement's own order
-
-    // The ORDER BY text (without the keywords), with F_ID last so that equal keys keep one order.
-    QString orderClause() const
-    {
-        QString clause = sort.isEmpty() ? ownOrder : sortText(sort);
-        bool lastDescending = false;
-        if (!sort.isEmpty()) {
-            lastDescending = sort.last().descending;
-        } else if (!ownOrder.isEmpty()) {
-            const QRegularExpressionMatch m
-                = sortItemPattern().match(ownOrder.split(u',').last().simplified());
-            lastDescending = m.hasMatch() && m.captured(2).compare(u"desc"_s, Qt::CaseInsensitive) == 0;
-        }
-        const int idAt = fieldIndex(fields, u"F_ID"_s);
-        // A join may give F_ID twice; naming it would then be ambiguous.
-        const bool oneId = std::count_if(fields.cbegin(), fields.cend(), [](const QString& f) {
-            return f.compare(u"F_ID"_s, Qt::CaseInsensitive) == 0;
-        }) == 1;
-        static const QRegularExpression mentionsId(
-            u"\\bf_id\\b"_s, QRegularExpression::CaseInsensitiveOption);
-        if (oneId && !mentionsId.match(clause).hasMatch()) {
-            const QString tie = fields[idAt] % (lastDescending ? u" DESC"_s : u" ASC"_s);
-            clause = clause.isEmpty() ? tie : clause % u',' % tie;
-        }
-        return clause;
-    }
-
-    // The keys of the order closed by F_ID, so that every row has a place of its own; nothing when the
-    // statement lacks a single F_ID or orders by something other than its fields.
-    std::optional<QList<SortKey>> uniqueKeys() const
-    {
-        if (std::count_if(fields.cbegin(), fields.cend(),
-                [](const QString& f) { return f.compare(u"F_ID"_s, Qt::CaseInsensitive) == 0; })
-            != 1)
-            return std::nullopt;
-        std::optional<QList<SortKey>> keys = sort;
-        if (sort.isEmpty() && !ownOrder.isEmpty())
-            keys = parseSortText(ownOrder, &fields);
-        if (!keys)
-            return std::nullopt;
-        for (qsizetype i = 0; i < keys->size(); ++i) {
-            if ((*keys)[i].field.compare(u"F_ID"_s, Qt::CaseInsensitive) == 0) {
-                keys->resize(i + 1);
-                return keys;
-            }
-        }
-        keys->append(
-            SortKey {fields[fieldIndex(fields, u"F_ID"_s)], !keys->isEmpty() && keys->last().descending});
-        return keys;
-    }
-
-    QString pageStatement() const
-    {
-        const QString order = orderClause();
-        return body % (order.isEmpty() ? QString() : u" order by "_s % order)
-            % u" limit :qb_limit offset :qb_offset"_s;
-    }
-    QString countStatement() const { return u"select count(*) from ("_s % body % u") q"_s; }
-    QString sumStatement(const QStringList& sumFields) const
-    {
-        QStringList parts;
-        for (const QString& f : sumFields)
-            parts << u"sum("_s % f % u')';
-        return u"select "_s % parts.join(u", "_s) % u" from ("_s % body % u") q"_s;
-    }
-    // Numbers the rows in list order and gives the number of the first one after :qb_from that meets
-    // the condition.
-    QString rowNumberStatement(const QString& condition) const
-    {
-        const QString order = orderClause();
-        return u"select qb_rn from (select ("_s % condition % u") as qb_hit, row_number() over ("_s
-            % (order.isEmpty() ? QString() : QString(u"order by "_s % order)) % u") as qb_rn from ("_s % body
-            % u") q) w where qb_hit and qb_rn > :qb_from order by qb_rn limit 1"_s;
-    }
-};
-
-// Conditions that split the list around one row by the values of its order keys: the rows before it,
-// and the rows from it on, each as disjoint parts that an index on the keys can answer. Where NULL
-// sorts differs between the engines, so it is given.
-class KeyRanges
-{
-public:
-    KeyRanges(const QList<SortKey>& keys, const QVariantList& values, bool nullsFirstAscending)
-        : m_keys(keys)
-        , m_values(values)
-        , m_nullsFirstAscending(nullsFirstAscending)
-    {
-        for (int i = 0; i < m_keys.size(); ++i) {
-            if (!m_values[i].isNull())
-                m_params.insert(u"qb_k"_s % QString::number(i), m_values[i]);
-        }
-    }
-
-    const SqlParams& params() const { return m_params; }
-
-    QStringList before() const
-    {
-        QStringList parts;
-        for (int i = 0; i < m_keys.size(); ++i) {
-            const QString& k = m_keys[i].field;
-            if (m_values[i].isNull()) {
-                if (!nullsFirst(i))
-                    parts << withPrefix(i, k % u" is not null"_s);
-                continue;
-            }
-            if (nullsFirst(i))
-                parts << withPrefix(i, k % u" is null"_s);
-            parts << withPrefix(i, k % (m_keys[i].descending ? u" > "_s : u" < "_s) % mark(i));
-        }
-        return parts;
-    }
-
-    // In list order: the row itself, then the rows after it.
-    QStringList fromHereOn() const
-    {
-        QStringList parts {withPrefix(int(m_keys.size()), QString())};
-        for (int i = int(m_keys.size()) - 1; i >= 0; --i) {
-            const QString& k = m_keys[i].field;
-            if (m_values[i].isNull()) {
-                if (nullsFirst(i))
-                    parts << withPrefix(i, k % u" is not null"_s);
-                continue;
-            }
-            parts << withPrefix(i, k % (m_keys[i].descending ? u" < "_s : u" > "_s) % mark(i));
-            if (!nullsFirst(i))
-                parts << withPrefix(i, k % u" is null"_s);
-        }
-        return parts;
-    }
-
-private:
-    bool nullsFirst(int i) const { return m_keys[i].descending != m_nullsFirstAscending; }
-    QString mark(int i) const { return u":qb_k"_s % QString::number(i); }
-
-    // The keys before i equal to the row's, and the condition on key i.
-    QString withPrefix(int i, const QString& condition) const
-    {
-        QStringList terms;
-        for (int j = 0; j < i; ++j)
-            terms << (m_values[j].isNull() ? QString(m_keys[j].field % u" is null"_s)
-                                           : QString(m_keys[j].field % u" = "_s % mark(j)));
-        if (!condition.isEmpty())
-            terms << condition;
-        return terms.join(u" and "_s);
-    }
-
-    QList<SortKey> m_keys;
-    QVariantList m_values;
-    bool m_nullsFirstAscending;
-    SqlParams m_params;
-};
-
-bool runOn(QSqlDatabase& db, const SqlDialect& dialect, QSqlQuery& q, const QString& sql,
-    const SqlParams& params, QString* error)
-{
-    q = QSqlQuery(db);
-    q.setForwardOnly(true);
-    bool ok = q.prepare(sql);
-    if (ok) {
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            q.bindValue(u':' % it.key(), dialect.bindable(it.value()));
-        ok = q.exec();
-    }
-    if (!ok && error)
-        *error = q.lastError().text();
-    return ok;
-}
-
-using Rows = QList<QVariantList>;
-
-bool readPage(QSqlDatabase& db, const SqlDialect& dialect, const QString& pageSql, SqlParams params, int page,
-    int pageSize, Rows& rows, QString* error)
-{
-    params.insert(u"qb_limit"_s, pageSize);
-    params.insert(u"qb_offset"_s, qint64(page) * pageSize);
-    QSqlQuery q;
-    if (!runOn(db, dialect, q, pageSql, params, error))
-        return false;
-    const int n = q.record().count();
-    rows.clear();
-    rows.reserve(pageSize);
-    while (q.next()) {
-        QVariantList row;
-        row.reserve(n);
-        for (int i = 0; i < n; ++i)
-            row << q.value(i);
-        rows << std::move(row);
-    }
-    return true;
-}
-
-bool readSums(QSqlDatabase& db, const SqlDialect& dialect, const Shape& shape, const QStringList& sumFields,
-    QHash<QString, double>& sums, QString* error)
-{
-    QSqlQuery q;
-    if (!runOn(db, dialect, q, shape.sumStatement(sumFields), shape.params, error) || !q.next())
-        return false;
-    for (int i = 0; i < sumFields.size(); ++i)
-        sums.insert(sumFields[i].toLower(), q.value(i).toDouble());
-    return true;
-}
-
-// ---------------------------------------------------------------------------------------------
-// The loading thread
-
-struct Job {
-    enum class Kind { Open, Page, Sums };
-    Kind kind = Kind::Open;
-    quint64 generation = 0;
-    Shape shape;
-    int pageSize = SqlPagedModel::DefaultPageSize;
-    int page = 0;
-    bool count = true; // Open: count the rows (else knownCount stands)
-    int knownCount = 0;
-    QStringList sumFields;
-};
-
-struct Result {
-    Job::Kind kind = Job::Kind::Open;
-    quint64 generation = 0;
-    bool ok = true;
-    QString error;
-    bool counted = false;
-    int count = 0;
-    int page = 0;
-    int pageSize = 0;
-    Rows rows;
-    QHash<QString, double> sums;
-};
-
-// Runs the jobs of one model on a connection of its own, cloned from the main one in the loading
-// thread. Jobs of an older generation than the newest are skipped; results wait in an inbox that the
-// user-interface thread empties.
-class Loader
-{
-public:
-    Loader(const std::atomic<quint64>& newestGeneration, std::function<void()> notify)
-        : newest(newestGeneration)
-        , m_notify(std::move(notify))
-    {
-    }
-    ~Loader() { stop(); }
-
-    const std::atomic<quint64>& newest;
-
-    void start(const QString& sourceConnection)
-    {
-        if (m_thread)
-            return;
-        m_thread.reset(QThread::create([this, sourceConnection] { run(sourceConnection); }));
-        m_thread->start();
-    }
-
-    void stop()
-    {
-        if (!m_thread)
-            return;
-        {
-            std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_jobReady.notify_all();
-        m_thread->wait();
-        m_thread.reset();
-    }
-
-    void post(Job job)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_jobs.push_back(std::move(job));
-        }
-        m_jobReady.notify_all();
-    }
-
-    // Drops the oldest queued page requests beyond the given number (a fast scroll asks for many pages
-    // it no longer shows); gives the pages dropped.
-    QList<int> trimPageJobs(int keep)
-    {
-        std::lock_guard lock(m_mutex);
-        QList<int> dropped;
-        auto pages = std::count_if(
-            m_jobs.cbegin(), m_jobs.cend(), [](const Job& j) { return j.kind == Job::Kind::Page; });
-        for (auto it = m_jobs.begin(); it != m_jobs.end() && pages > keep;) {
-            if (it->kind == Job::Kind::Page) {
-                dropped << it->page;
-                it = m_jobs.erase(it);
-                --pages;
-            } else {
-                ++it;
-            }
-        }
-        return dropped;
-    }
-
-    std::deque<Result> takeResults()
-    {
-        std::lock_guard lock(m_mutex);
-        std::deque<Result> taken;
-        taken.swap(m_results);
-        m_notified = false;
-        return taken;
-    }
-
-    // Waits until the open result of the generation is in the inbox.
-    bool waitForOpen(quint64 generation)
-    {
-        std::unique_lock lock(m_mutex);
-        return m_resultReady.wait_for(lock, std::chrono::seconds(120), [&] {
-            return std::any_of(m_results.cbegin(), m_results.cend(),
-                [&](const Result& r) { return r.kind == Job::Kind::Open && r.generation == generation; });
-        });
-    }
-
-private:
-    bool takeJob(Job& job)
-    {
-        std::unique_lock lock(m_mutex);
-        m_jobReady.wait(lock, [&] { return m_stop || !m_jobs.empty(); });
-        if (m_stop)
-            return false;
-        // An open comes first; then the page asked for last (the one on screen); sums at the end.
-        auto pick = std::find_if(
-            m_jobs.begin(), m_jobs.end(), [](const Job& j) { return j.kind == Job::Kind::Open; });
-        if (pick == m_jobs.end()) {
-            auto lastPage = std::find_if(
-                m_jobs.rbegin(), m_jobs.rend(), [](const Job& j) { return j.kind == Job::Kind::Page; });
-            pick = lastPage != m_jobs.rend() ? std::prev(lastPage.base()) : m_jobs.begin();
-        }
-        job = std::move(*pick);
-        m_jobs.erase(pick);
-        return true;
-    }
-
-    void deliver(Result result)
-    {
-        bool notify = false;
-        {
-            std::lock_guard lock(m_mutex);
-            m_results.push_back(std::move(result));
-            notify = !m_notified;
-            m_notified = true;
-        }
-        m_resultReady.notify_all();
-        if (notify)
-            m_notify();
-    }
-
-    void run(const QString& sourceConnection)
-    {
-        const QString name = u"quimbrel-pages-"_s % QUuid::createUuid().toString(QUuid::WithoutBraces);
-        {
-            QSqlDatabase db = QSqlDatabase::cloneDatabase(sourceConnection, name);
-            QString openError;
-            if (!db.open())
-                openError = db.lastError().text();
-            const std::unique_ptr<SqlDialect> dialect = SqlDialect::forDriver(db.driverName());
-            if (!dialect && openError.isEmpty())
-                openError = u"不支持的数据库驱动 "_s % db.driverName();
-            Job job;
-            while (takeJob(job)) {
-                if (job.generation != newest.load())
-                    continue;
-                Result r;
-                r.kind = job.kind;
-                r.generation = job.generation;
-                r.page = job.page;
-                r.pageSize = job.pageSize;
-                if (!openError.isEmpty()) {
-                    r.ok = false;
-                    r.error = openError;
-                } else if (job.kind == Job::Kind::Sums) {
-                    r.ok = readSums(db, *dialect, job.shape, job.sumFields, r.sums, &r.error);
-                } else {
-                    r.count = job.knownCount;
-                    if (job.kind == Job::Kind::Open && job.count) {
-                        QSqlQuery q;
-                        r.ok = runOn(db, *dialect, q, job.shape.countStatement(), job.shape.params, &r.error)
-                            && q.next();
-                        r.count = r.ok ? q.value(0).toInt() : 0;
-                        r.counted = r.ok;
-                    }
-                    if (r.ok && job.generation == newest.load())
-                        r.ok = readPage(db, *dialect, job.shape.pageStatement(), job.shape.params, job.page,
-                            job.pageSize, r.rows, &r.error);
-                }
-                deliver(std::move(r));
-            }
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-    }
-
-    std::function<void()> m_notify;
-    std::unique_ptr<QThread> m_thread;
-    std::mutex m_mutex;
-    std::condition_variable m_jobReady;
-    std::condition_variable m_resultReady;
-    std::deque<Job> m_jobs;
-    std::deque<Result> m_results;
-    bool m_stop = false;
-    bool m_notified = false;
-};
-
-// Dates are stored on SQLite as "yyyy-MM-dd hh:mm:ss" text.
-bool looksLikeStoredDate(const QVariant& v)
-{
-    if (v.typeId() != QMetaType::QString)
-        return false;
-    const QString s = v.toString();
-    if (s.size() != 19)
-        return false;
-    for (int i = 0; i < 19; ++i) {
-        const QChar c = s[i];
-        const bool digit = c >= u'0' && c <= u'9';
-        switch (i) {
-        case 4:
-        case 7:
-            if (c != u'-')
-                return false;
-            break;
-        case 10:
-            if (c != u' ')
-                return false;
-            break;
-        case 13:
-        case 16:
-            if (c != u':')
-                return false;
-            break;
-        default:
-            if (!digit)
-                return false;
-        }
-    }
-    return true;
-}
-
-// A display format that writes a date or a time of day.
-bool writesDateOrTime(const QString& format)
-{
-    return format.contains(u"yy"_s, Qt::CaseInsensitive) || format.contains(u"dd"_s, Qt::CaseInsensitive)
-        || format.contains(u"hh"_s, Qt::CaseInsensitive);
-}
-
-bool isNumber(const QVariant& v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
-
-// ---------------------------------------------------------------------------------------------
-
+// The model's own part of paging: the statement asked for against the rows shown (a generation each),
+// when to load, and answering the view from the page cache. The SQL is built in pagedstatement and run
+// off the user-interface thread by pageloader; rowfinder searches the whole list.
 struct SqlPagedModel::Private {
-    struct Page {
-        Rows rows;
-        quint64 used = 0;
-    };
     // The rows the view sees.
     struct Shown {
         quint64 generation = 0;
-        Shape shape;
+        PagedStatement statement;
         int pageSize = DefaultPageSize;
         int count = 0;
-        QHash<int, Page> pages;
+        PageCache pages;
         QSet<int> pending;
         QSet<int> failed;
         QHash<QString, double> sums; // by lower-cased field
@@ -630,14 +30,14 @@ struct SqlPagedModel::Private {
 
     SqlPagedModel* q;
     std::atomic<quint64> newest {0}; // the generation of the statement and order asked for last
-    Loader loader; // count and pages
-    Loader sumLoader; // footer sums, which take long on a long list, beside the pages
+    PageLoader loader; // count and pages
+    PageLoader sumLoader; // footer sums, which take long on a long list, beside the pages
     struct {
         quint64 generation = 0;
         QHash<QString, double> sums;
     } earlySums; // sums that came before their rows
     Shown shown;
-    Shape plan; // the statement and sort asked for last
+    PagedStatement plan; // the statement and sort asked for last
     bool needCount = true;
     bool startQueued = false;
     bool loading = false; // an open of the newest generation is under way
@@ -645,7 +45,6 @@ struct SqlPagedModel::Private {
     int pageSize = DefaultPageSize;
     int cacheLimit = DefaultCacheLimit;
     QStringList sumFields;
-    quint64 useClock = 0;
 
     explicit Private(SqlPagedModel* model)
         : q(model)
@@ -665,25 +64,9 @@ struct SqlPagedModel::Private {
     quint64 newGeneration() { return ++newest; }
 
     // Learns the statement's fields without reading any row.
-    bool probe(Shape& shape, QString* error)
+    bool probe(PagedStatement& statement, QString* error)
     {
-        QSqlDatabase& db = database().connection();
-        if (!db.isOpen()) {
-            *error = u"数据库未连接"_s;
-            return false;
-        }
-        QSqlQuery query;
-        if (!runOn(db, database().dialect(), query, u"select * from ("_s % shape.body % u") q where 1=0"_s,
-                shape.params, error))
-            return false;
-        const QSqlRecord record = query.record();
-        shape.fields.clear();
-        shape.boolFields.clear();
-        for (int i = 0; i < record.count(); ++i) {
-            shape.fields << record.fieldName(i);
-            shape.boolFields << (record.field(i).metaType().id() == QMetaType::Bool);
-        }
-        return true;
+        return readFields(database().connection(), database().dialect(), statement, error);
     }
 
     void report(const QString& sql, const QString& error)
@@ -725,13 +108,13 @@ struct SqlPagedModel::Private {
         if (!startQueued)
             return;
         startQueued = false;
-        Job job;
-        job.kind = Job::Kind::Open;
+        LoadJob job;
+        job.kind = LoadJob::Kind::Open;
         job.generation = newest;
-        job.shape = plan;
+        job.statement = plan;
         job.pageSize = pageSize;
-        const bool sameList
-            = shown.shape.body == plan.body && shown.shape.params == plan.params && shown.generation != 0;
+        const bool sameList = shown.statement.body == plan.body && shown.statement.params == plan.params
+            && shown.generation != 0;
         job.count = needCount || !sameList;
         job.knownCount = shown.count;
         loader.start(database().connection().connectionName());
@@ -739,20 +122,20 @@ struct SqlPagedModel::Private {
         postSums(job.generation, plan);
     }
 
-    void postSums(quint64 generation, const Shape& shape)
+    void postSums(quint64 generation, const PagedStatement& statement)
     {
         QStringList fields;
         for (const QString& f : std::as_const(sumFields)) {
-            const int at = fieldIndex(shape.fields, f);
-            if (at >= 0 && !fields.contains(shape.fields[at]))
-                fields << shape.fields[at];
+            const int at = fieldIndex(statement.fields, f);
+            if (at >= 0 && !fields.contains(statement.fields[at]))
+                fields << statement.fields[at];
         }
         if (fields.isEmpty())
             return;
-        Job job;
-        job.kind = Job::Kind::Sums;
+        LoadJob job;
+        job.kind = LoadJob::Kind::Sums;
         job.generation = generation;
-        job.shape = shape;
+        job.statement = statement;
         job.sumFields = fields;
         sumLoader.start(database().connection().connectionName());
         sumLoader.post(job);
@@ -762,7 +145,7 @@ struct SqlPagedModel::Private {
     {
         if (autoColumns) {
             q->m_columns.clear();
-            for (const QString& f : std::as_const(shown.shape.fields)) {
+            for (const QString& f : std::as_const(shown.statement.fields)) {
                 GridColumn c;
                 c.fieldName = f;
                 c.caption = f;
@@ -771,39 +154,32 @@ struct SqlPagedModel::Private {
         }
         shown.columnField.clear();
         for (const GridColumn& c : std::as_const(q->m_columns))
-            shown.columnField << fieldIndex(shown.shape.fields, c.fieldName);
+            shown.columnField << fieldIndex(shown.statement.fields, c.fieldName);
     }
 
     void applyResults()
     {
-        std::deque<Result> results = loader.takeResults();
-        for (Result& r : sumLoader.takeResults())
+        std::deque<LoadResult> results = loader.takeResults();
+        for (LoadResult& r : sumLoader.takeResults())
             results.push_back(std::move(r));
-        for (Result& r : results) {
+        for (LoadResult& r : results) {
             if (r.generation != newest)
                 continue;
             switch (r.kind) {
-            case Job::Kind::Open:
+            case LoadJob::Kind::Open:
                 applyOpen(r);
                 break;
-            case Job::Kind::Page:
+            case LoadJob::Kind::Page:
                 applyPage(r);
                 break;
-            case Job::Kind::Sums:
-                if (!r.ok) {
-                    qWarning("Column sums failed: %s", qPrintable(r.error));
-                } else if (shown.generation == r.generation) {
-                    shown.sums.insert(r.sums);
-                    Q_EMIT q->sumsChanged();
-                } else {
-                    earlySums = {r.generation, r.sums};
-                }
+            case LoadJob::Kind::Sums:
+                applySums(r);
                 break;
             }
         }
     }
 
-    void applyOpen(Result& r)
+    void applyOpen(LoadResult& r)
     {
         loading = false;
         if (!r.ok) {
@@ -816,11 +192,11 @@ struct SqlPagedModel::Private {
         q->beginResetModel();
         shown = Shown();
         shown.generation = r.generation;
-        shown.shape = plan;
+        shown.statement = plan;
         shown.pageSize = r.pageSize;
         shown.count = r.count;
         if (!r.rows.isEmpty())
-            shown.pages.insert(0, Page {std::move(r.rows), ++useClock});
+            shown.pages.keep(0, std::move(r.rows), cacheLimit);
         if (earlySums.generation == r.generation)
             shown.sums = std::exchange(earlySums.sums, {});
         mapColumns();
@@ -830,7 +206,19 @@ struct SqlPagedModel::Private {
             Q_EMIT q->sumsChanged();
     }
 
-    void applyPage(Result& r)
+    void applySums(const LoadResult& r)
+    {
+        if (!r.ok) {
+            qWarning("Column sums failed: %s", qPrintable(r.error));
+        } else if (shown.generation == r.generation) {
+            shown.sums.insert(r.sums);
+            Q_EMIT q->sumsChanged();
+        } else {
+            earlySums = {r.generation, r.sums};
+        }
+    }
+
+    void applyPage(LoadResult& r)
     {
         if (shown.generation != r.generation)
             return;
@@ -842,198 +230,73 @@ struct SqlPagedModel::Private {
         }
         const int first = r.page * shown.pageSize;
         const int last = std::min(shown.count, first + int(r.rows.size())) - 1;
-        keepPage(r.page, std::move(r.rows));
+        shown.pages.keep(r.page, std::move(r.rows), cacheLimit);
         if (last >= first && q->columnCount() > 0)
             Q_EMIT q->dataChanged(q->index(first, 0), q->index(last, q->columnCount() - 1));
     }
 
-    const Page* keepPage(int page, Rows rows)
-    {
-        while (shown.pages.size() >= std::max(1, cacheLimit)) {
-            auto oldest = shown.pages.begin();
-            for (auto it = shown.pages.begin(); it != shown.pages.end(); ++it) {
-                if (it->used < oldest->used)
-                    oldest = it;
-            }
-            shown.pages.erase(oldest);
-        }
-        return &*shown.pages.insert(page, Page {std::move(rows), ++useClock});
-    }
-
     // The cached page of a row; when it is not cached and request is set, asks the loader for it.
-    const Page* cachedPage(int row, bool request)
+    const Rows* cachedPage(int row, bool request)
     {
         const int page = row / shown.pageSize;
-        const auto it = shown.pages.find(page);
-        if (it != shown.pages.end()) {
-            it->used = ++useClock;
-            return &*it;
-        }
-        if (request && !loading && shown.generation == newest && !shown.pending.contains(page)
-            && !shown.failed.contains(page)) {
-            shown.pending.insert(page);
-            Job job;
-            job.kind = Job::Kind::Page;
-            job.generation = shown.generation;
-            job.shape = shown.shape;
-            job.pageSize = shown.pageSize;
-            job.page = page;
-            loader.post(job);
-            for (int dropped : loader.trimPageJobs(8))
-                shown.pending.remove(dropped);
-        }
+        if (const Rows* rows = shown.pages.find(page))
+            return rows;
+        if (request)
+            requestPage(page);
         return nullptr;
     }
 
-    // The page of a row, read on the main connection when it is not cached.
-    const Page* loadedPage(int row)
+    // Asks the loader for a page, unless the rows shown are about to be replaced or the page is asked
+    // for already or failed.
+    void requestPage(int page)
     {
-        if (const Page* page = cachedPage(row, false))
-            return page;
+        if (loading || shown.generation != newest || shown.pending.contains(page)
+            || shown.failed.contains(page))
+            return;
+        shown.pending.insert(page);
+        LoadJob job;
+        job.kind = LoadJob::Kind::Page;
+        job.generation = shown.generation;
+        job.statement = shown.statement;
+        job.pageSize = shown.pageSize;
+        job.page = page;
+        loader.post(job);
+        for (int dropped : loader.trimPageJobs(8))
+            shown.pending.remove(dropped);
+    }
+
+    // The page of a row, read on the main connection when it is not cached.
+    const Rows* loadedPage(int row)
+    {
+        if (const Rows* rows = cachedPage(row, false))
+            return rows;
         const int page = row / shown.pageSize;
         Rows rows;
         QString error;
-        if (!readPage(database().connection(), database().dialect(), shown.shape.pageStatement(),
-                shown.shape.params, page, shown.pageSize, rows, &error)) {
+        if (!readPage(database().connection(), database().dialect(), shown.statement, page, shown.pageSize,
+                rows, &error)) {
             qWarning("Loading rows failed: %s", qPrintable(error));
             return nullptr;
         }
-        return keepPage(page, std::move(rows));
+        return shown.pages.keep(page, std::move(rows), cacheLimit);
     }
 
-    const QVariant* cell(const Page* page, int row, int field) const
+    const QVariant* cell(const Rows* rows, int row, int field) const
     {
-        if (!page || field < 0)
+        if (!rows || field < 0)
             return nullptr;
         const qsizetype at = row % shown.pageSize;
-        if (at >= page->rows.size() || field >= page->rows[at].size())
+        if (at >= rows->size() || field >= (*rows)[at].size())
             return nullptr;
-        return &page->rows[at][field];
+        return &(*rows)[at][field];
     }
 
-    QString dateText(const GridColumn& column, const QVariant& v) const
-    {
-        if (column.dateRule)
-            return formatDateCell(v, column.displayFormat);
-        const QDateTime dt = SqlDialect::readDateTime(v);
-        if (dt.isValid() && isNoDate(dt.date())) {
-            // Only columns with the date rule hide the no-date value.
-            QString format = column.displayFormat;
-            if (format.isEmpty())
-                format = dt.time() == QTime(0, 0) ? u"yyyy-MM-dd"_s : u"yyyy-MM-dd hh:mm:ss"_s;
-            return dt.toString(format);
-        }
-        return formatDateCell(v, column.displayFormat);
-    }
+    int fieldOf(const QString& name) const { return fieldIndex(shown.statement.fields, name); }
 
-    QString displayText(int column, int field, const QVariant& v) const
+    RowFinder finder() const
     {
-        if (v.isNull())
-            return {};
-        if (shown.shape.boolFields.value(field) || v.typeId() == QMetaType::Bool)
-            return {}; // shown as a check mark
-        const GridColumn& c = q->m_columns[column];
-        if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate)
-            return dateText(c, v);
-        if ((c.dateRule || c.displayFormat.isEmpty() || writesDateOrTime(c.displayFormat))
-            && looksLikeStoredDate(v))
-            return dateText(c, v);
-        if (isNumber(v))
-            return formatNumber(v.toDouble(), c.displayFormat);
-        return v.toString();
-    }
-
-    int fieldOf(const QString& name) const { return fieldIndex(shown.shape.fields, name); }
-
-    // Where the engine sorts NULL in an ascending order (SQLite first, PostgreSQL last).
-    bool nullsFirstAscending()
-    {
-        static QHash<QString, bool> known;
-        QSqlDatabase& db = database().connection();
-        const auto it = known.constFind(db.driverName());
-        if (it != known.cend())
-            return *it;
-        QSqlQuery probe(db);
-        const bool first
-            = probe.exec(u"select x from (select 1 as x union all select null as x) t order by x limit 1"_s)
-            && probe.next() && probe.value(0).isNull();
-        known.insert(db.driverName(), first);
-        return first;
-    }
-
-    bool query(QSqlQuery& result, const QString& sql, const SqlParams& params)
-    {
-        QString error;
-        if (runOn(database().connection(), database().dialect(), result, sql, params, &error))
-            return true;
-        qWarning("Finding a row failed: %s\n%s", qPrintable(sql), qPrintable(error));
-        return false;
-    }
-
-    // The position of a row in the list as shown: the rows before it counted by its order keys.
-    int positionOf(const QList<SortKey>& keys, const QVariantList& values)
-    {
-        const KeyRanges ranges(keys, values, nullsFirstAscending());
-        QStringList counts;
-        for (const QString& part : ranges.before())
-            counts << u"(select count(*) from ("_s % shown.shape.body % u") q where "_s % part % u')';
-        if (counts.isEmpty())
-            return 0;
-        SqlParams params = shown.shape.params;
-        params.insert(ranges.params());
-        QSqlQuery result;
-        if (!query(result, u"select "_s % counts.join(u" + "_s), params) || !result.next())
-            return -1;
-        const int row = result.value(0).toInt();
-        return row < shown.count ? row : -1;
-    }
-
-    // The first row from fromRow on that meets the condition. With an order that gives every row its
-    // place, the rows are searched part by part from the starting row on and the one found is placed by
-    // counting; otherwise every row is numbered.
-    int find(const QString& condition, const SqlParams& extra, int fromRow)
-    {
-        if (shown.count == 0)
-            return -1;
-        SqlParams params = shown.shape.params;
-        params.insert(extra);
-        const auto keys = shown.shape.uniqueKeys();
-        if (!keys) {
-            const QString sql = shown.shape.rowNumberStatement(condition);
-            params.insert(u"qb_from"_s, std::max(0, fromRow));
-            QSqlQuery result;
-            if (!query(result, sql, params) || !result.next() || result.value(0).isNull())
-                return -1;
-            const int row = result.value(0).toInt() - 1;
-            return row < shown.count ? row : -1;
-        }
-        QStringList keyFields;
-        for (const SortKey& k : *keys)
-            keyFields << k.field;
-        QStringList parts {QString()};
-        if (fromRow > 0 && fromRow < shown.count) {
-            QVariantList here;
-            for (const QString& f : std::as_const(keyFields))
-                here << q->value(fromRow, f);
-            const KeyRanges ranges(*keys, here, nullsFirstAscending());
-            parts = ranges.fromHereOn();
-            params.insert(ranges.params());
-        }
-        for (const QString& part : std::as_const(parts)) {
-            const QString sql = u"select "_s % keyFields.join(u", "_s) % u" from ("_s % shown.shape.body
-                % u") q where ("_s % condition % u')' % (part.isEmpty() ? QString() : u" and "_s % part)
-                % u" order by "_s % shown.shape.orderClause() % u" limit 1"_s;
-            QSqlQuery result;
-            if (!query(result, sql, params))
-                return -1;
-            if (result.next()) {
-                QVariantList found;
-                for (int i = 0; i < keyFields.size(); ++i)
-                    found << result.value(i);
-                return positionOf(*keys, found);
-            }
-        }
-        return -1;
+        return RowFinder(database(), shown.statement, shown.count,
+            [this](int row, const QString& field) { return q->value(row, field); });
     }
 };
 
@@ -1055,26 +318,26 @@ bool SqlPagedModel::setQuery(const QString& statement, const SqlParams& params)
     auto [body, ownOrder] = splitOwnOrder(statement);
     m_statement = body;
     m_params = params;
-    Shape shape;
-    shape.body = body;
-    shape.params = params;
-    shape.ownOrder = ownOrder;
+    PagedStatement next;
+    next.body = body;
+    next.params = params;
+    next.ownOrder = ownOrder;
     QString error;
-    if (!d->probe(shape, &error)) {
-        d->plan = shape;
+    if (!d->probe(next, &error)) {
+        d->plan = next;
         d->report(statement, error);
         d->fail(error);
         return false;
     }
     if (!m_orderBy.isEmpty()) {
-        if (const auto keys = parseSortText(m_orderBy, &shape.fields)) {
-            shape.sort = *keys;
+        if (const auto keys = parseSortText(m_orderBy, &next.fields)) {
+            next.sort = *keys;
             m_orderBy = sortText(*keys);
         } else {
             m_orderBy.clear();
         }
     }
-    d->plan = shape;
+    d->plan = next;
     d->needCount = true;
     m_open = true;
     d->scheduleLoad();
@@ -1100,20 +363,20 @@ bool SqlPagedModel::refresh()
 {
     if (m_statement.isEmpty())
         return false;
-    Shape shape = d->plan;
-    shape.body = m_statement;
-    shape.params = m_params;
+    PagedStatement next = d->plan;
+    next.body = m_statement;
+    next.params = m_params;
     QString error;
-    if (!d->probe(shape, &error)) {
+    if (!d->probe(next, &error)) {
         d->report(m_statement, error);
         d->fail(error);
         return false;
     }
-    const auto keys = parseSortText(m_orderBy, &shape.fields);
-    shape.sort = keys ? *keys : QList<SortKey>();
+    const auto keys = parseSortText(m_orderBy, &next.fields);
+    next.sort = keys ? *keys : QList<SortKey>();
     if (!keys)
         m_orderBy.clear();
-    d->plan = shape;
+    d->plan = next;
     d->needCount = true;
     m_open = true;
     d->scheduleLoad();
@@ -1128,7 +391,7 @@ void SqlPagedModel::clear()
     m_statement.clear();
     m_params.clear();
     m_open = false;
-    d->plan = Shape();
+    d->plan = PagedStatement();
     beginResetModel();
     d->shown = Private::Shown();
     d->shown.generation = d->newest;
@@ -1173,7 +436,7 @@ int SqlPagedModel::findRow(const QString& fieldName, const QVariant& value) cons
     const int at = d->fieldOf(fieldName);
     if (value.isNull() || at < 0)
         return -1;
-    return d->find(d->shown.shape.fields[at] % u" = :qb_value"_s, {{u"qb_value"_s, value}}, 0);
+    return d->finder().findValue(d->shown.statement.fields[at], value);
 }
 
 int SqlPagedModel::findPrefix(const QString& fieldName, const QString& prefix, int fromRow) const
@@ -1181,8 +444,7 @@ int SqlPagedModel::findPrefix(const QString& fieldName, const QString& prefix, i
     const int at = d->fieldOf(fieldName);
     if (at < 0)
         return -1;
-    return d->find(u"lower(cast("_s % d->shown.shape.fields[at] % u" as text)) like :qb_prefix escape '\\'"_s,
-        {{u"qb_prefix"_s, likePrefix(prefix.toLower())}}, fromRow);
+    return d->finder().findPrefix(d->shown.statement.fields[at], prefix, fromRow);
 }
 
 double SqlPagedModel::sum(const QString& fieldName) const
@@ -1195,8 +457,8 @@ double SqlPagedModel::sum(const QString& fieldName) const
         return 0;
     QHash<QString, double> sums;
     QString error;
-    if (!readSums(m_database.connection(), m_database.dialect(), d->shown.shape, {d->shown.shape.fields[at]},
-            sums, &error)) {
+    if (!readSums(m_database.connection(), m_database.dialect(), d->shown.statement,
+            {d->shown.statement.fields[at]}, sums, &error)) {
         qWarning("Column sum failed: %s", qPrintable(error));
         return 0;
     }
@@ -1211,7 +473,7 @@ void SqlPagedModel::setSumFields(const QStringList& fieldNames)
     for (const QString& f : fieldNames)
         missing = missing || (d->fieldOf(f) >= 0 && !hasSum(f));
     if (missing && m_open && !d->loading && d->shown.generation == d->newest)
-        d->postSums(d->shown.generation, d->shown.shape);
+        d->postSums(d->shown.generation, d->shown.statement);
 }
 
 bool SqlPagedModel::hasSum(const QString& fieldName) const
@@ -1221,7 +483,7 @@ bool SqlPagedModel::hasSum(const QString& fieldName) const
 
 QStringList SqlPagedModel::fieldNames() const
 {
-    return d->shown.shape.fields;
+    return d->shown.statement.fields;
 }
 
 void SqlPagedModel::waitForLoaded() const
@@ -1243,7 +505,7 @@ void SqlPagedModel::setCacheLimit(int pages)
 
 int SqlPagedModel::cachedPageCount() const
 {
-    return int(d->shown.pages.size());
+    return d->shown.pages.size();
 }
 
 int SqlPagedModel::rowCount(const QModelIndex& parent) const
@@ -1266,14 +528,14 @@ QVariant SqlPagedModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole: {
         const QVariant* v = d->cell(d->cachedPage(row, true), row, field);
-        return v ? d->displayText(column, field, *v) : QString();
+        return v ? cellText(m_columns[column], d->shown.statement.boolFields.value(field), *v) : QString();
     }
     case Qt::EditRole: {
         const QVariant* v = d->cell(d->cachedPage(row, true), row, field);
         return v ? *v : QVariant();
     }
     case Qt::CheckStateRole: {
-        if (!d->shown.shape.boolFields.value(field))
+        if (!d->shown.statement.boolFields.value(field))
             return {};
         const QVariant* v = d->cell(d->cachedPage(row, true), row, field);
         if (!v || v->isNull())
