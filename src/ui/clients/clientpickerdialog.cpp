@@ -92,45 +92,9 @@ ClientPickerDialog::ClientPickerDialog(Database& database, QWidget* parent)
     BitBtn2->setObjectName(u"BitBtn2"_s);
     edtName->setProperty("imeChinese", true);
 
-    // Top row.
-    SpeedButton1->setAutoRaise(true);
-    SpeedButton1->setCheckable(true);
-    SpeedButton1->setChecked(true);
-    SpeedButton1->setText(u"◀"_s);
-    SpeedButton1->setToolTip(u"显示或隐藏分类列表"_s);
-    sbFind->setShortcut(QKeySequence(Qt::Key_F8));
-    sbFind->setAutoDefault(false);
-    auto* top = new QHBoxLayout;
-    top->addWidget(SpeedButton1);
-    auto addBox = [&](const QString& caption, QLineEdit* box) {
-        auto* label = new QLabel(caption, this);
-        label->setBuddy(box);
-        top->addWidget(label);
-        top->addWidget(box, 1);
-    };
-    addBox(u"用户名称："_s, edtName);
-    addBox(u"机身编码："_s, edtJScode);
-    addBox(u"票 据 号："_s, edtKPcode);
-    top->addWidget(sbFind);
-
-    // Category panel.
-    setUpCategoryTable(vleList, 36);
-    cbbListType->addItems(categoryCaptions());
-    btnRefreshList->setAutoDefault(false);
-    auto* listLayout = new QVBoxLayout(pList);
-    listLayout->setContentsMargins(0, 0, 0, 0);
-    listLayout->addWidget(vleList, 1);
-    listLayout->addWidget(cbbListType);
-    listLayout->addWidget(btnRefreshList);
-    pList->setMinimumWidth(140);
-
-    // The customer grid.
-    grid->setModel(model);
-    grid->setColumns(builtinColumns(layoutKey));
-    grid->setTitleSortEnabled(true, false);
-    grid->setPopupMenu(PopupMenu1);
-    grid->view()->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->view()->installEventFilter(this);
+    QHBoxLayout* top = buildSearchBar();
+    buildCategoryPanel();
+    buildGrid();
 
     auto* body = new QSplitter(Qt::Horizontal, this);
     body->addWidget(pList);
@@ -151,6 +115,58 @@ ClientPickerDialog::ClientPickerDialog(Database& database, QWidget* parent)
     layout->addLayout(buttons);
     setFixedSize(940, 580);
 
+    bindActions();
+}
+
+QHBoxLayout* ClientPickerDialog::buildSearchBar()
+{
+    SpeedButton1->setAutoRaise(true);
+    SpeedButton1->setCheckable(true);
+    SpeedButton1->setChecked(true);
+    SpeedButton1->setText(u"◀"_s);
+    SpeedButton1->setToolTip(u"显示或隐藏分类列表"_s);
+    sbFind->setShortcut(QKeySequence(Qt::Key_F8));
+    sbFind->setAutoDefault(false);
+    auto* top = new QHBoxLayout;
+    top->addWidget(SpeedButton1);
+    auto addBox = [&](const QString& caption, QLineEdit* box) {
+        auto* label = new QLabel(caption, this);
+        label->setBuddy(box);
+        top->addWidget(label);
+        top->addWidget(box, 1);
+    };
+    addBox(u"用户名称："_s, edtName);
+    addBox(u"机身编码："_s, edtJScode);
+    addBox(u"票 据 号："_s, edtKPcode);
+    top->addWidget(sbFind);
+    return top;
+}
+
+void ClientPickerDialog::buildCategoryPanel()
+{
+    setUpCategoryTable(vleList, 36);
+    cbbListType->addItems(categoryCaptions());
+    btnRefreshList->setAutoDefault(false);
+    auto* listLayout = new QVBoxLayout(pList);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->addWidget(vleList, 1);
+    listLayout->addWidget(cbbListType);
+    listLayout->addWidget(btnRefreshList);
+    pList->setMinimumWidth(140);
+}
+
+void ClientPickerDialog::buildGrid()
+{
+    grid->setModel(model);
+    grid->setColumns(builtinColumns(layoutKey));
+    grid->setTitleSortEnabled(true, false);
+    grid->setPopupMenu(PopupMenu1);
+    grid->view()->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->view()->installEventFilter(this);
+}
+
+void ClientPickerDialog::bindActions()
+{
     // The list narrows as the operator types; a short pause lets a burst of keys run one search.
     m_searchDelay->setSingleShot(true);
     m_searchDelay->setInterval(150);

@@ -7,6 +7,7 @@
 class DataGrid;
 class QAction;
 class QComboBox;
+class QHBoxLayout;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -74,6 +75,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QHBoxLayout* buildSearchBar();
+    void buildCategoryPanel();
+    void buildGrid();
+    void bindActions();
     void categoryClicked();
 
     Database& m_database;

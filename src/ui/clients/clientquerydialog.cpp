@@ -113,6 +113,23 @@ ClientQueryDialog::ClientQueryDialog(Database& database, QWidget* parent)
     setObjectName(u"ClientQueryDialog"_s);
     setWindowTitle(u"客户查询对话框"_s);
 
+    createTextBoxes();
+    QGridLayout* texts = buildTextGrid();
+    QHBoxLayout* groups = buildStateGroups();
+    QGridLayout* dates = buildDateRows();
+    QHBoxLayout* buttons = buildButtons();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(texts);
+    layout->addLayout(groups);
+    layout->addLayout(dates);
+    layout->addLayout(buttons);
+
+    filterEnterKeys();
+}
+
+void ClientQueryDialog::createTextBoxes()
+{
     // Created in the order of their conditions, which is also the order Enter and Tab move through.
     edtName = lineBox(this, u"edtName"_s, true);
     edtCode = lineBox(this, u"edtCode"_s, false);
@@ -138,7 +155,10 @@ ClientQueryDialog::ClientQueryDialog(Database& database, QWidget* parent)
     Mem->setProperty("imeChinese", true);
     Mem->setTabChangesFocus(true);
     Mem->setFixedHeight(Mem->fontMetrics().lineSpacing() * 3 + 12);
+}
 
+QGridLayout* ClientQueryDialog::buildTextGrid()
+{
     struct Caption {
         QWidget* box;
         QString label;
@@ -188,13 +208,21 @@ ClientQueryDialog::ClientQueryDialog(Database& database, QWidget* parent)
         texts->addWidget(c.box, i % half, column + 1);
         c.box->setMinimumWidth(160);
     }
+    return texts;
+}
 
+QHBoxLayout* ClientQueryDialog::buildStateGroups()
+{
     RadioGroup1 = radioGroup(this, u"RadioGroup1"_s, {u"全    部"_s, u"正在使用"_s, u"不再使用"_s}, m_group1);
     RadioGroup2 = radioGroup(this, u"RadioGroup2"_s, {u"全    部"_s, u"未收款"_s, u"已收款"_s}, m_group2);
     auto* groups = new QHBoxLayout;
     groups->addWidget(RadioGroup1);
     groups->addWidget(RadioGroup2);
+    return groups;
+}
 
+QGridLayout* ClientQueryDialog::buildDateRows()
+{
     struct DateCaption {
         QString name;
         QString label;
@@ -232,7 +260,11 @@ ClientQueryDialog::ClientQueryDialog(Database& database, QWidget* parent)
     CheckBox4 = m_dateRows[3].check;
     CheckBox5 = m_dateRows[4].check;
     CheckBox6 = m_dateRows[5].check;
+    return dates;
+}
 
+QHBoxLayout* ClientQueryDialog::buildButtons()
+{
     Button1 = new QPushButton(u"查询(&P)"_s, this);
     Button1->setObjectName(u"Button1"_s);
     Button2 = new QPushButton(u"关闭(&C)"_s, this);
@@ -243,13 +275,11 @@ ClientQueryDialog::ClientQueryDialog(Database& database, QWidget* parent)
     buttons->addStretch();
     buttons->addWidget(Button1);
     buttons->addWidget(Button2);
+    return buttons;
+}
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(texts);
-    layout->addLayout(groups);
-    layout->addLayout(dates);
-    layout->addLayout(buttons);
-
+void ClientQueryDialog::filterEnterKeys()
+{
     // Enter moves on as Tab does in every box but the memo.
     for (const TextCondition& c : std::as_const(m_texts)) {
         if (c.box == Mem)

@@ -11,7 +11,9 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QGridLayout;
 class QGroupBox;
+class QHBoxLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -109,6 +111,12 @@ private:
         QWidget* box;
         QString field;
     };
+    void createTextBoxes();
+    QGridLayout* buildTextGrid();
+    QHBoxLayout* buildStateGroups();
+    QGridLayout* buildDateRows();
+    QHBoxLayout* buildButtons();
+    void filterEnterKeys();
     QString textOf(const QWidget* box) const;
 
     Database& m_database;

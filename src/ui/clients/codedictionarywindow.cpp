@@ -7,9 +7,9 @@
 #include "grids/datagrid.h"
 #include "grids/gridservices.h"
 #include "grids/sqlpagedmodel.h"
+#include "ui/clients/codelistmodel.h"
 #include "ui/shared/forms.h"
 
-#include <QAbstractTableModel>
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
@@ -34,14 +34,6 @@ using namespace Qt::StringLiterals;
 namespace
 {
 
-// One dictionary row as the window holds it. Values read as NULL stay NULL unless edited.
-struct CodeRow {
-    qint64 id = -1; // -1: appended, not yet written
-    QVariant type;
-    QVariant name;
-    QVariant code;
-};
-
 bool sameValue(const QVariant& a, const QVariant& b)
 {
     return a.isNull() == b.isNull() && a.toString() == b.toString();
@@ -51,106 +43,6 @@ bool isBlank(const QVariant& v)
 {
     return v.toString().trimmed().isEmpty();
 }
-
-// The list of one page with the edits not yet saved: the rows as read are kept beside the rows as
-// edited, so that 取消 can put them back and 保存 can tell what changed.
-class CodeListModel final : public QAbstractTableModel
-{
-public:
-    using QAbstractTableModel::QAbstractTableModel;
-
-    void setRows(QList<CodeRow> rows)
-    {
-        beginResetModel();
-        m_read = std::move(rows);
-        m_rows = m_read;
-        endResetModel();
-    }
-    void dropChanges()
-    {
-        beginResetModel();
-        m_rows = m_read;
-        endResetModel();
-    }
-    int appendRow()
-    {
-        const int row = int(m_rows.size());
-        beginInsertRows({}, row, row);
-        m_rows.append(CodeRow());
-        endInsertRows();
-        return row;
-    }
-    void setAllTypes(const QString& key)
-    {
-        for (CodeRow& r : m_rows)
-            r.type = key;
-    }
-    const QList<CodeRow>& rows() const { return m_rows; }
-    const CodeRow* readRow(qint64 id) const
-    {
-        for (const CodeRow& r : m_read) {
-            if (r.id == id)
-                return &r;
-        }
-        return nullptr;
-    }
-
-    void setEditable(bool editable) { m_editable = editable; }
-    void setNameTitle(const QString& title)
-    {
-        m_nameTitle = title;
-        Q_EMIT headerDataChanged(Qt::Horizontal, 0, 0);
-    }
-    const QString& nameTitle() const { return m_nameTitle; }
-
-    int rowCount(const QModelIndex& parent = {}) const override
-    {
-        return parent.isValid() ? 0 : int(m_rows.size());
-    }
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 2; }
-
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
-            return {};
-        const CodeRow& r = m_rows.at(index.row());
-        return (index.column() == 0 ? r.name : r.code).toString();
-    }
-
-    bool setData(const QModelIndex& index, const QVariant& value, int role) override
-    {
-        if (!index.isValid() || role != Qt::EditRole || !m_editable)
-            return false;
-        QVariant& cell = index.column() == 0 ? m_rows[index.row()].name : m_rows[index.row()].code;
-        // An editor opened and left as it was does not turn a NULL into an empty text.
-        if (cell.toString() == value.toString())
-            return true;
-        cell = value.toString();
-        Q_EMIT dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
-        return true;
-    }
-
-    Qt::ItemFlags flags(const QModelIndex& index) const override
-    {
-        Qt::ItemFlags f = QAbstractTableModel::flags(index);
-        if (index.isValid() && m_editable)
-            f |= Qt::ItemIsEditable;
-        return f;
-    }
-
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-            return QAbstractTableModel::headerData(section, orientation, role);
-        return section == 0 ? m_nameTitle : u"助记码"_s;
-    }
-
-private:
-    QList<CodeRow> m_read;
-    QList<CodeRow> m_rows;
-    QString m_nameTitle;
-    bool m_editable = false;
-};
 
 // Knows the cell editor that is open, so that 保存 can post it first.
 class CodeCellDelegate final : public QStyledItemDelegate
@@ -490,6 +382,31 @@ CodeDictionaryWindow::CodeDictionaryWindow(Database& database, QWidget* parent)
     setSizeGripEnabled(true);
     resize(820, 560);
 
+    QToolBar* toolbar = buildToolbar();
+    buildPages();
+    buildGrid();
+    QStatusBar* status = buildStatusBar();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(toolbar);
+    layout->addWidget(d->pageControl);
+    layout->addWidget(d->grid, 1);
+    layout->addWidget(status);
+
+    bindActions();
+
+    d->setEditing(false);
+    QAbstractButton* first = d->pageGroup->button(0);
+    first->setChecked(true);
+    d->pageChosen(first);
+    d->grid->setFocus();
+    qApp->installEventFilter(this);
+}
+
+QToolBar* CodeDictionaryWindow::buildToolbar()
+{
     auto* toolbar = new QToolBar(this);
     toolbar->setObjectName(u"ToolBar1"_s);
     toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -511,7 +428,11 @@ CodeDictionaryWindow::CodeDictionaryWindow(Database& database, QWidget* parent)
     d->tbRefresh = tool(u"tbRefresh"_s, u"刷新"_s);
     toolbar->addSeparator();
     d->tbExit = tool(u"tbExit"_s, u"退出"_s);
+    return toolbar;
+}
 
+void CodeDictionaryWindow::buildPages()
+{
     // The pages: one button-style tab per list key, in two rows so that every one shows.
     d->pageControl = new QWidget(this);
     d->pageControl->setObjectName(u"PageControl1"_s);
@@ -531,7 +452,10 @@ CodeDictionaryWindow::CodeDictionaryWindow(Database& database, QWidget* parent)
         d->pageGroup->addButton(page, i);
         pageGrid->addWidget(page, i / perRow, i % perRow);
     }
+}
 
+void CodeDictionaryWindow::buildGrid()
+{
     d->model = new CodeListModel(this);
     d->grid = new QTableView(this);
     d->grid->setObjectName(u"DBGridEh1"_s);
@@ -559,7 +483,10 @@ CodeDictionaryWindow::CodeDictionaryWindow(Database& database, QWidget* parent)
     connect(chooser, &QAction::triggered, this, [this] { d->chooseColumns(); });
     connect(d->grid, &QWidget::customContextMenuRequested, this,
         [this, popup](const QPoint& pos) { popup->popup(d->grid->viewport()->mapToGlobal(pos)); });
+}
 
+QStatusBar* CodeDictionaryWindow::buildStatusBar()
+{
     auto* status = new QStatusBar(this);
     status->setObjectName(u"StatusBar1"_s);
     status->setSizeGripEnabled(false);
@@ -575,15 +502,11 @@ CodeDictionaryWindow::CodeDictionaryWindow(Database& database, QWidget* parent)
             status->addWidget(panel, 1);
         }
     }
+    return status;
+}
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(toolbar);
-    layout->addWidget(d->pageControl);
-    layout->addWidget(d->grid, 1);
-    layout->addWidget(status);
-
+void CodeDictionaryWindow::bindActions()
+{
     connect(d->tbNew, &QAction::triggered, this, [this] { d->addRows(); });
     connect(d->tbEdit, &QAction::triggered, this, [this] { d->editRows(); });
     connect(d->tbDel, &QAction::triggered, this, [this] { d->deleteRow(); });
@@ -596,13 +519,6 @@ CodeDictionaryWindow::CodeDictionaryWindow(Database& database, QWidget* parent)
         if (page->objectName().mid(1) != d->key)
             d->pageChosen(page);
     });
-
-    d->setEditing(false);
-    QAbstractButton* first = d->pageGroup->button(0);
-    first->setChecked(true);
-    d->pageChosen(first);
-    d->grid->setFocus();
-    qApp->installEventFilter(this);
 }
 
 CodeDictionaryWindow::~CodeDictionaryWindow() = default;

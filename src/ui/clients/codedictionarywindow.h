@@ -6,6 +6,8 @@
 #include <memory>
 
 class Database;
+class QStatusBar;
+class QToolBar;
 
 // "选项设置..": the code dictionary behind every pick list, one page per list key, the list edited
 // in place in a grid. Edits stay in the window until 保存 writes them all in one transaction; 取消
@@ -32,6 +34,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QToolBar* buildToolbar();
+    void buildPages();
+    void buildGrid();
+    QStatusBar* buildStatusBar();
+    void bindActions();
+
     struct Private;
     std::unique_ptr<Private> d;
 };

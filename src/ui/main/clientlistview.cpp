@@ -80,7 +80,27 @@ ClientListView::ClientListView(Database& database, QWidget* parent)
     m_grid->setObjectName(u"DBGridEh1"_s);
     m_model->setObjectName(u"QryMain"_s);
 
-    // runSearch bar.
+    QHBoxLayout* bar = buildSearchBar();
+    buildCategoryPanel();
+
+    auto* body = new QSplitter(Qt::Horizontal, this);
+    body->addWidget(m_categoryPanel);
+    body->addWidget(m_grid);
+    body->setStretchFactor(1, 1);
+    body->setSizes({170, 800});
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addLayout(bar);
+    layout->addWidget(body, 1);
+
+    buildGrid();
+    bindActions();
+}
+
+QHBoxLayout* ClientListView::buildSearchBar()
+{
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(4, 2, 4, 2);
     auto* searchLabel = new QLabel(u"搜索(&V)"_s, this);
@@ -105,8 +125,11 @@ ClientListView::ClientListView(Database& database, QWidget* parent)
     bar->addWidget(m_includeStopped);
     bar->addWidget(m_includePaid);
     bar->addWidget(m_advancedSearch);
+    return bar;
+}
 
-    // Category panel.
+void ClientListView::buildCategoryPanel()
+{
     setUpCategoryTable(m_categoryList, 36);
     for (const ClientCategoryKind& k : clientCategoryKinds())
         m_categoryKind->addItem(k.caption);
@@ -116,19 +139,10 @@ ClientListView::ClientListView(Database& database, QWidget* parent)
     listLayout->addWidget(m_categoryKind);
     listLayout->addWidget(m_refreshCategories);
     m_categoryPanel->setMinimumWidth(150);
+}
 
-    auto* body = new QSplitter(Qt::Horizontal, this);
-    body->addWidget(m_categoryPanel);
-    body->addWidget(m_grid);
-    body->setStretchFactor(1, 1);
-    body->setSizes({170, 800});
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    layout->addLayout(bar);
-    layout->addWidget(body, 1);
-
+void ClientListView::buildGrid()
+{
     // The grid: built-in columns until a stored layout replaces them.
     m_grid->setModel(m_model);
     m_grid->setColumns(builtinColumns(u"clientmain"));
@@ -143,7 +157,10 @@ ClientListView::ClientListView(Database& database, QWidget* parent)
             return std::pair {QColor(Qt::blue), QColor(Qt::cyan)};
         return std::nullopt;
     });
+}
 
+void ClientListView::bindActions()
+{
     // The search runs as the operator types, after a short pause, so typing never waits for it.
     m_searchDelay->setSingleShot(true);
     m_searchDelay->setInterval(200);

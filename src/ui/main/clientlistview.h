@@ -9,6 +9,7 @@
 class DataGrid;
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
@@ -55,6 +56,10 @@ Q_SIGNALS:
     void listReopened();
 
 private:
+    QHBoxLayout* buildSearchBar();
+    void buildCategoryPanel();
+    void buildGrid();
+    void bindActions();
     void openStatement(const SqlStatement& statement);
     void advancedToggled(bool down);
     void categoryClicked();

@@ -81,6 +81,40 @@ RecordPanes::RecordPanes(Database& database, MainCommands& commands, ClientListV
     m_tabs->setObjectName(u"rpcList"_s);
     m_recordMenu->setObjectName(u"pmDetail"_s);
     m_tabMenu->setObjectName(u"pmTabs"_s);
+
+    QHBoxLayout* toolbar = buildToolbar();
+
+    m_kindList->addItems({u"维护记录"_s, u"回访记录"_s, u"投诉记录"_s});
+    m_kindList->setFixedWidth(90);
+
+    buildTabs();
+
+    auto* right = new QVBoxLayout;
+    right->setContentsMargins(0, 0, 0, 0);
+    right->setSpacing(0);
+    right->addLayout(toolbar);
+    right->addWidget(m_tabs, 1);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(m_kindList);
+    layout->addLayout(right, 1);
+
+    bindCommands();
+
+    connect(m_kindList, &QListWidget::currentRowChanged, this,
+        [this](int row) { m_tabs->setCurrentIndex(row < 0 ? 0 : row); });
+
+    connect(clients.grid(), &DataGrid::currentRowChanged, this, &RecordPanes::follow);
+    connect(&clients, &ClientListView::listReopened, this, [this] {
+        m_open = false;
+        follow();
+    });
+    connect(clients.model(), &SqlPagedModel::loaded, this, &RecordPanes::follow);
+}
+
+QHBoxLayout* RecordPanes::buildToolbar()
+{
     const QList<std::pair<QToolButton*, QString>> buttons {{m_newButton, u"新增"_s},
         {m_editButton, u"修改"_s}, {m_deleteButton, u"删除"_s}, {m_sortButton, u"排序"_s},
         {m_exportButton, u"导出"_s}};
@@ -94,10 +128,11 @@ RecordPanes::RecordPanes(Database& database, MainCommands& commands, ClientListV
         toolbar->addWidget(buttons[i].first);
     }
     toolbar->addStretch(1);
+    return toolbar;
+}
 
-    m_kindList->addItems({u"维护记录"_s, u"回访记录"_s, u"投诉记录"_s});
-    m_kindList->setFixedWidth(90);
-
+void RecordPanes::buildTabs()
+{
     const QList<DataGrid*> grids {m_repairGrid, m_followUpGrid, m_complaintGrid};
     const QList<SqlPagedModel*> queries {m_repairModel, m_followUpModel, m_complaintModel};
     const QStringList tabs {u" 维护记录 "_s, u" 回访记录 "_s, u" 投诉记录 "_s};
@@ -118,30 +153,22 @@ RecordPanes::RecordPanes(Database& database, MainCommands& commands, ClientListV
                 editRecord();
         });
     }
+}
 
-    auto* right = new QVBoxLayout;
-    right->setContentsMargins(0, 0, 0, 0);
-    right->setSpacing(0);
-    right->addLayout(toolbar);
-    right->addWidget(m_tabs, 1);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    layout->addWidget(m_kindList);
-    layout->addLayout(right, 1);
-
+void RecordPanes::bindCommands()
+{
     // The pop-up follows the operator's permissions through the commands; the toolbar does not.
     for (const QString& name : {u"Action901"_s, u"Action902"_s, u"Action903"_s, u"Action904"_s, u"Action31"_s,
              u"Action905"_s, u"Action906"_s})
-        m_recordMenu->addAction(commands.byName(name));
-    connect(commands.byName(u"Action901"_s), &QAction::triggered, this, [this] { newRecord(false); });
-    connect(commands.byName(u"Action902"_s), &QAction::triggered, this, &RecordPanes::editRecord);
-    connect(commands.byName(u"Action903"_s), &QAction::triggered, this, &RecordPanes::deleteRecord);
-    connect(commands.byName(u"Action904"_s), &QAction::triggered, this, &RecordPanes::sortRecords);
-    connect(commands.byName(u"Action31"_s), &QAction::triggered, this, &RecordPanes::exportRecords);
-    connect(commands.byName(u"Action905"_s), &QAction::triggered, this,
+        m_recordMenu->addAction(m_commands.byName(name));
+    connect(m_commands.byName(u"Action901"_s), &QAction::triggered, this, [this] { newRecord(false); });
+    connect(m_commands.byName(u"Action902"_s), &QAction::triggered, this, &RecordPanes::editRecord);
+    connect(m_commands.byName(u"Action903"_s), &QAction::triggered, this, &RecordPanes::deleteRecord);
+    connect(m_commands.byName(u"Action904"_s), &QAction::triggered, this, &RecordPanes::sortRecords);
+    connect(m_commands.byName(u"Action31"_s), &QAction::triggered, this, &RecordPanes::exportRecords);
+    connect(m_commands.byName(u"Action905"_s), &QAction::triggered, this,
         [this] { chooseGridColumns(m_database, *grid(currentKind())); });
-    connect(commands.byName(u"Action906"_s), &QAction::triggered, this, [this] {
+    connect(m_commands.byName(u"Action906"_s), &QAction::triggered, this, [this] {
         const int kind = currentKind();
         askAndSaveGridLayout(m_database, *grid(kind), text(paneKinds[kind].layoutKey));
     });
@@ -152,23 +179,13 @@ RecordPanes::RecordPanes(Database& database, MainCommands& commands, ClientListV
     connect(m_exportButton, &QToolButton::clicked, this, &RecordPanes::exportRecords);
 
     // The tab strip's menu acts on the client grid.
-    if (QAction* a = commands.action(205))
+    if (QAction* a = m_commands.action(205))
         m_tabMenu->addAction(a);
-    if (QAction* a = commands.action(206))
+    if (QAction* a = m_commands.action(206))
         m_tabMenu->addAction(a);
     m_tabs->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_tabs->tabBar(), &QWidget::customContextMenuRequested, this,
         [this](const QPoint& at) { m_tabMenu->popup(m_tabs->tabBar()->mapToGlobal(at)); });
-
-    connect(m_kindList, &QListWidget::currentRowChanged, this,
-        [this](int row) { m_tabs->setCurrentIndex(row < 0 ? 0 : row); });
-
-    connect(clients.grid(), &DataGrid::currentRowChanged, this, &RecordPanes::follow);
-    connect(&clients, &ClientListView::listReopened, this, [this] {
-        m_open = false;
-        follow();
-    });
-    connect(clients.model(), &SqlPagedModel::loaded, this, &RecordPanes::follow);
 }
 
 void RecordPanes::prepareShow()

@@ -5,6 +5,7 @@
 class ClientListView;
 class DataGrid;
 class MainCommands;
+class QHBoxLayout;
 class QListWidget;
 class QMenu;
 class QTabWidget;
@@ -38,6 +39,9 @@ public:
     void reopen();
 
 private:
+    QHBoxLayout* buildToolbar();
+    void buildTabs();
+    void bindCommands();
     void follow();
 
     Database& m_database;

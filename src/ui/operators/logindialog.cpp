@@ -114,41 +114,8 @@ LoginDialog::LoginDialog(Database& database, MainCommands* commands, bool change
     blue.setColor(QPalette::WindowText, Qt::blue);
     instruction->setPalette(blue);
 
-    auto* group = new QGroupBox(this);
-    group->setObjectName(u"GroupBox1"_s);
-
-    m_operatorName = new QComboBox(group);
-    m_operatorName->setObjectName(u"cbbOperName"_s);
-    m_operatorName->setEditable(true);
-    // A typed name is never added to the list.
-    m_operatorName->setInsertPolicy(QComboBox::NoInsert);
-    m_operatorName->setMinimumWidth(200);
-
-    m_password = new QLineEdit(group);
-    m_password->setObjectName(u"edtPassWord"_s);
-    m_password->setEchoMode(QLineEdit::Password);
-    auto* star = new StarPasswordStyle;
-    star->setParent(this);
-    m_password->setStyle(star);
-
-    auto* form = new QFormLayout(group);
-    form->addRow(u"姓  名："_s, m_operatorName);
-    form->addRow(u"密  码："_s, m_password);
-
-    m_okButton = new QPushButton(u"确定"_s, this);
-    m_okButton->setObjectName(u"btnOk"_s);
-    m_cancelButton = new QPushButton(u"取消"_s, this);
-    m_cancelButton->setObjectName(u"btnCancel"_s);
-    // Enter on a focused button presses it; in a box it only moves on, so neither is the default.
-    for (QPushButton* b : {m_okButton, m_cancelButton}) {
-        b->setAutoDefault(true);
-        b->setDefault(false);
-    }
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_okButton);
-    buttons->addWidget(m_cancelButton);
+    QGroupBox* group = buildLoginBox();
+    QHBoxLayout* buttons = buildButtons();
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(12, 8, 12, 12);
@@ -174,6 +141,61 @@ LoginDialog::LoginDialog(Database& database, MainCommands* commands, bool change
     connect(m_okButton, &QPushButton::clicked, this, &LoginDialog::btnOkClick);
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
+    loadOperatorNames();
+
+    // The last operator usually logs in again: start in the password box when a name is offered.
+    if (m_operatorName->currentText().trimmed().isEmpty())
+        m_operatorName->setFocus();
+    else
+        m_password->setFocus();
+}
+
+QGroupBox* LoginDialog::buildLoginBox()
+{
+    auto* group = new QGroupBox(this);
+    group->setObjectName(u"GroupBox1"_s);
+
+    m_operatorName = new QComboBox(group);
+    m_operatorName->setObjectName(u"cbbOperName"_s);
+    m_operatorName->setEditable(true);
+    // A typed name is never added to the list.
+    m_operatorName->setInsertPolicy(QComboBox::NoInsert);
+    m_operatorName->setMinimumWidth(200);
+
+    m_password = new QLineEdit(group);
+    m_password->setObjectName(u"edtPassWord"_s);
+    m_password->setEchoMode(QLineEdit::Password);
+    auto* star = new StarPasswordStyle;
+    star->setParent(this);
+    m_password->setStyle(star);
+
+    auto* form = new QFormLayout(group);
+    form->addRow(u"姓  名："_s, m_operatorName);
+    form->addRow(u"密  码："_s, m_password);
+    return group;
+}
+
+QHBoxLayout* LoginDialog::buildButtons()
+{
+    m_okButton = new QPushButton(u"确定"_s, this);
+    m_okButton->setObjectName(u"btnOk"_s);
+    m_cancelButton = new QPushButton(u"取消"_s, this);
+    m_cancelButton->setObjectName(u"btnCancel"_s);
+    // Enter on a focused button presses it; in a box it only moves on, so neither is the default.
+    for (QPushButton* b : {m_okButton, m_cancelButton}) {
+        b->setAutoDefault(true);
+        b->setDefault(false);
+    }
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_okButton);
+    buttons->addWidget(m_cancelButton);
+    return buttons;
+}
+
+void LoginDialog::loadOperatorNames()
+{
     fillPickList(
         m_database, u"select F_Name from OperList where F_Name <> '' order by F_ID"_s, {}, m_operatorName);
     const QString last = m_database.ini().lastOperatorName();
@@ -182,12 +204,6 @@ LoginDialog::LoginDialog(Database& database, MainCommands* commands, bool change
         m_operatorName->setCurrentIndex(index);
     else
         m_operatorName->setEditText(last);
-
-    // The last operator usually logs in again: start in the password box when a name is offered.
-    if (m_operatorName->currentText().trimmed().isEmpty())
-        m_operatorName->setFocus();
-    else
-        m_password->setFocus();
 }
 
 bool LoginDialog::eventFilter(QObject* watched, QEvent* event)

@@ -4,6 +4,8 @@
 
 class MainCommands;
 class QComboBox;
+class QGroupBox;
+class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 class Database;
@@ -34,6 +36,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    QGroupBox* buildLoginBox();
+    QHBoxLayout* buildButtons();
+    void loadOperatorNames();
     void btnOkClick();
     void refuse(const QString& message);
 

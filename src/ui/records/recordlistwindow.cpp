@@ -71,8 +71,8 @@ RecordListWindow::RecordListWindow(Database& database, RecordKind kind, QWidget*
     , grid(new DataGrid(this))
     , model(new SqlPagedModel(database, this))
     , PopupMenu1(new QMenu(this))
-    , N1(PopupMenu1->addAction(u"显示字段列表"_s))
-    , N2(PopupMenu1->addAction(u"保存当前设置"_s))
+    , miFieldList(PopupMenu1->addAction(u"显示字段列表"_s))
+    , miSaveLayout(PopupMenu1->addAction(u"保存当前设置"_s))
     , StatusBar1(new QStatusBar(this))
     , CountPanel(new QLabel(this))
     , m_database(database)
@@ -82,6 +82,29 @@ RecordListWindow::RecordListWindow(Database& database, RecordKind kind, QWidget*
     const RecordListDef& def = recordListDefinition(static_cast<int>(kind));
     setWindowTitle(def.caption);
 
+    QHBoxLayout* toolbar = buildToolbar();
+    buildFilterBar(def);
+    buildGrid(def);
+    QSplitter* body = buildBody(def);
+    buildStatusBar();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 0);
+    layout->addLayout(toolbar);
+    layout->addWidget(m_filterBar);
+    layout->addWidget(body, 1);
+    layout->addWidget(StatusBar1);
+    resize(900, 560);
+
+    bindFilters();
+    bindButtons();
+
+    // The window sees keys before its controls.
+    qApp->installEventFilter(this);
+}
+
+QHBoxLayout* RecordListWindow::buildToolbar()
+{
     const QList<std::tuple<QToolButton*, QString, QString>> buttons {{tbNew, u"tbNew"_s, u"新增"_s},
         {tbEdit, u"tbEdit"_s, u"修改"_s}, {tbDel, u"tbDel"_s, u"删除"_s}, {tbFirst, u"tbFirst"_s, u"首项"_s},
         {tbPrior, u"tbPrior"_s, u"前项"_s}, {tbNext, u"tbNext"_s, u"后项"_s},
@@ -96,8 +119,11 @@ RecordListWindow::RecordListWindow(Database& database, RecordKind kind, QWidget*
         toolbar->addWidget(button);
     }
     toolbar->addStretch(1);
+    return toolbar;
+}
 
-    // The filter bar.
+void RecordListWindow::buildFilterBar(const RecordListDef& def)
+{
     ComboBox1->setObjectName(u"ComboBox1"_s);
     Edit1->setObjectName(u"Edit1"_s);
     dtpFromDate->setObjectName(u"dtpFromDate"_s);
@@ -111,8 +137,7 @@ RecordListWindow::RecordListWindow(Database& database, RecordKind kind, QWidget*
     ComboBox1->setCurrentIndex(-1);
     auto* bar = new QHBoxLayout(m_filterBar);
     bar->setContentsMargins(0, 0, 0, 0);
-    const bool hasCategories = !def.categories.isEmpty();
-    if (hasCategories) {
+    if (!def.categories.isEmpty()) {
         SpeedButton1 = new QToolButton(m_filterBar);
         SpeedButton1->setObjectName(u"SpeedButton1"_s);
         SpeedButton1->setAutoRaise(true);
@@ -130,20 +155,26 @@ RecordListWindow::RecordListWindow(Database& database, RecordKind kind, QWidget*
     bar->addWidget(new QLabel(u"至"_s, m_filterBar));
     bar->addWidget(dtpToDate);
     bar->addWidget(tbQuery);
+}
 
-    // The grid.
+void RecordListWindow::buildGrid(const RecordListDef& def)
+{
     grid->setObjectName(u"DBGridEh1"_s);
     model->setObjectName(u"QryTable"_s);
     PopupMenu1->setObjectName(u"PopupMenu1"_s);
-    N1->setObjectName(u"N1"_s);
-    N2->setObjectName(u"N2"_s);
+    miFieldList->setObjectName(u"N1"_s);
+    miSaveLayout->setObjectName(u"N2"_s);
     grid->setModel(model);
     grid->setColumns(builtinColumns(def.layoutKey));
     grid->setTitleSortEnabled(true, true);
     grid->setPopupMenu(PopupMenu1);
+}
 
+// The category side panel, for kinds with categories, beside the grid.
+QSplitter* RecordListWindow::buildBody(const RecordListDef& def)
+{
     auto* body = new QSplitter(Qt::Horizontal, this);
-    if (hasCategories) {
+    if (!def.categories.isEmpty()) {
         Panel3 = new QWidget(body);
         Panel3->setObjectName(u"Panel3"_s);
         vleList = new QTableWidget(0, 2, Panel3);
@@ -166,7 +197,11 @@ RecordListWindow::RecordListWindow(Database& database, RecordKind kind, QWidget*
     }
     body->addWidget(grid);
     body->setStretchFactor(body->count() - 1, 1);
+    return body;
+}
 
+void RecordListWindow::buildStatusBar()
+{
     StatusBar1->setObjectName(u"StatusBar1"_s);
     StatusBar1->setSizeGripEnabled(false);
     CountPanel->setObjectName(u"CountPanel"_s);
@@ -177,15 +212,10 @@ RecordListWindow::RecordListWindow(Database& database, RecordKind kind, QWidget*
     StatusBar1->addWidget(new QLabel(this), 1);
     StatusBar1->addWidget(CountPanel, 1);
     StatusBar1->addWidget(fixedPanel, 1);
+}
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(2, 2, 2, 0);
-    layout->addLayout(toolbar);
-    layout->addWidget(m_filterBar);
-    layout->addWidget(body, 1);
-    layout->addWidget(StatusBar1);
-    resize(900, 560);
-
+void RecordListWindow::bindFilters()
+{
     // Every change of a filter runs the list again.
     connect(Edit1, &QLineEdit::textChanged, this, &RecordListWindow::runQuery);
     for (QueryDateEdit* d : {dtpFromDate, dtpToDate}) {
@@ -194,7 +224,7 @@ RecordListWindow::RecordListWindow(Database& database, RecordKind kind, QWidget*
     }
     connect(tbQuery, &QPushButton::clicked, this, &RecordListWindow::runQuery);
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, &RecordListWindow::searchTypeChanged);
-    if (hasCategories) {
+    if (vleList) {
         connect(vleList, &QTableWidget::itemSelectionChanged, this, [this] {
             if (!m_loadingCategories)
                 runQuery();
@@ -208,7 +238,10 @@ RecordListWindow::RecordListWindow(Database& database, RecordKind kind, QWidget*
     }
     connect(model, &SqlPagedModel::loaded, this, &RecordListWindow::updateCount);
     connect(model, &SqlPagedModel::queryFailed, this, &RecordListWindow::updateCount);
+}
 
+void RecordListWindow::bindButtons()
+{
     connect(tbNew, &QToolButton::clicked, this, &RecordListWindow::newRecord);
     connect(tbEdit, &QToolButton::clicked, this, &RecordListWindow::editRecord);
     connect(tbDel, &QToolButton::clicked, this, &RecordListWindow::deleteRecord);
@@ -229,14 +262,11 @@ RecordListWindow::RecordListWindow(Database& database, RecordKind kind, QWidget*
             m_database, *grid, recordListDefinition(static_cast<int>(m_kind)).exportTitle, true);
     });
     connect(tbExit, &QToolButton::clicked, this, &QDialog::reject);
-    connect(N1, &QAction::triggered, this, [this] { chooseGridColumns(m_database, *grid); });
-    connect(N2, &QAction::triggered, this, [this] {
+    connect(miFieldList, &QAction::triggered, this, [this] { chooseGridColumns(m_database, *grid); });
+    connect(miSaveLayout, &QAction::triggered, this, [this] {
         askAndSaveGridLayout(m_database, *grid, recordListDefinition(static_cast<int>(m_kind)).layoutKey);
     });
     connect(grid, &DataGrid::rowDoubleClicked, this, [this] { press(tbEdit); });
-
-    // The window sees keys before its controls.
-    qApp->installEventFilter(this);
 }
 
 void RecordListWindow::prepare()

@@ -9,10 +9,12 @@
 class DataGrid;
 class QAction;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QSplitter;
 class QStatusBar;
 class QTableWidget;
 class QToolButton;
@@ -72,8 +74,8 @@ public:
     DataGrid* grid;
     SqlPagedModel* model;
     QMenu* PopupMenu1;
-    QAction* N1; // "显示字段列表"
-    QAction* N2; // "保存当前设置"
+    QAction* miFieldList; // "显示字段列表"
+    QAction* miSaveLayout; // "保存当前设置"
     QStatusBar* StatusBar1;
     QLabel* CountPanel; // "记录数：" and the row count
 
@@ -97,6 +99,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QHBoxLayout* buildToolbar();
+    void buildFilterBar(const RecordListDef& def);
+    void buildGrid(const RecordListDef& def);
+    QSplitter* buildBody(const RecordListDef& def);
+    void buildStatusBar();
+    void bindFilters();
+    void bindButtons();
     void updateCount();
     void setMoveButtons(bool atStart, bool atEnd);
     bool press(QToolButton* button);
