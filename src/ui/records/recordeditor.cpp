@@ -15,7 +15,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -124,8 +123,17 @@ void RecordEditor::finishForm(QGridLayout* fields, QWidget* below)
         layout->addWidget(below);
     layout->addLayout(bottom);
 
-    for (QWidget* w : findChildren<QWidget*>())
-        w->installEventFilter(this);
+    EditorKeys {m_okButton, m_cancelButton, false,
+        [this](QWidget* w) {
+            // Enter starts a new line in a memo.
+            for (QWidget* p = w; p && p != this; p = p->parentWidget()) {
+                if (qobject_cast<QPlainTextEdit*>(p))
+                    return true;
+            }
+            return false;
+        },
+        [this] { focusNextChild(); }}
+        .installOn(this);
     for (QPushButton* b : findChildren<QPushButton*>()) {
         b->setAutoDefault(false);
         b->setDefault(false);
@@ -361,38 +369,6 @@ void RecordEditor::navigate(int step)
     }
     m_source.setCurrentRow(target);
     loadFields(true);
-}
-
-bool RecordEditor::handleKey(QObject* watched, QKeyEvent* event)
-{
-    const EditorKeys keys {m_okButton, m_cancelButton, false,
-        [this](QWidget* w) {
-            // Enter starts a new line in a memo.
-            for (QWidget* p = w; p && p != this; p = p->parentWidget()) {
-                if (qobject_cast<QPlainTextEdit*>(p))
-                    return true;
-            }
-            return false;
-        },
-        [this] { focusNextChild(); }};
-    return keys.handle(watched, event);
-}
-
-bool RecordEditor::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        // Pop-ups (drop-down lists, calendars) keep their own keys.
-        auto* w = qobject_cast<QWidget*>(watched);
-        if (w && w->window() == this && handleKey(watched, static_cast<QKeyEvent*>(event)))
-            return true;
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void RecordEditor::keyPressEvent(QKeyEvent* event)
-{
-    if (!handleKey(this, event))
-        QDialog::keyPressEvent(event);
 }
 
 void RecordEditor::showEvent(QShowEvent* event)

@@ -90,8 +90,6 @@ protected:
     static void addCell(QGridLayout* grid, int row, int group, const QString& label, QWidget* field,
         QToolButton* button = nullptr);
 
-    void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
     // Components, by the names the system gives them (also their object names).
@@ -110,7 +108,6 @@ private:
     void navigate(int step);
     void pickClient();
     void setCustomer(qint64 id, const QString& code, const QString& name);
-    bool handleKey(QObject* watched, QKeyEvent* event);
     void repositionSource(qint64 id, bool adding);
 
     Database& m_database;

@@ -1,17 +1,15 @@
 #include "ui/records/repaireditor.h"
 
-#include "core/clientsave.h"
 #include "core/clock.h"
 #include "core/formats.h"
 #include "core/prompts.h"
 #include "ui/shared/forms.h"
 #include "ui/shared/inputboxes.h"
+#include "ui/shared/maintenancepanel.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -77,6 +75,26 @@ RepairEditor::RepairEditor(Database& database, DataGrid& source, QWidget* parent
     : RecordEditor(database, source, repairTraits(), parent)
 {
     setObjectName(u"RepairEditor"_s);
+    QGridLayout* fields = buildFields();
+    m_pcPages = buildPages();
+    m_printButton = new QPushButton(u"单据打印"_s);
+    m_printButton->setObjectName(u"bPrint"_s);
+    m_extraButtons->layout()->addWidget(m_printButton);
+
+    bindDictionary(m_sbXingHao, m_cbbXinghao, u"xinghao"_s, u"型号资料"_s);
+    bindDictionary(m_sbReason, m_cbbReason, u"reason"_s, u"故障原因资料"_s);
+    bindDictionary(m_sbSetupDept, m_cbbSetupDept, u"setupdept"_s, u"维修部门资料"_s);
+    bindDictionary(m_sbFWname, m_cbbFWname, u"fwname"_s, u"维修人员资料"_s);
+    connect(m_cePrice, &NumberEdit::valueChanged, this, &RepairEditor::recomputeTotal);
+    connect(m_ceShoukuan, &NumberEdit::valueChanged, this, &RepairEditor::recomputeTotal);
+    connect(m_printButton, &QPushButton::clicked, this, &RepairEditor::print);
+
+    finishForm(fields, m_pcPages);
+    clearRecord();
+}
+
+QGridLayout* RepairEditor::buildFields()
+{
     m_dtpBxDate = datePicker(u"dtpBxDate"_s, false);
     m_dtpXFdate = datePicker(u"dtpXFdate"_s, true);
     m_cbbXinghao = pickBox(u"cbbXinghao"_s, false);
@@ -107,60 +125,29 @@ RepairEditor::RepairEditor(Database& database, DataGrid& source, QWidget* parent
     addCell(grid, 4, 1, u"维修人员："_s, m_cbbFWname, m_sbFWname);
     addCell(grid, 5, 0, u"记 录 员："_s, m_cbbSetupDept, m_sbSetupDept);
     addCell(grid, 5, 1, u"维修单号："_s, m_edtbillcode);
+    return grid;
+}
 
-    m_pcPages = new QTabWidget;
-    m_pcPages->setObjectName(u"pcPages"_s);
+QTabWidget* RepairEditor::buildPages()
+{
+    auto* pages = new QTabWidget;
+    pages->setObjectName(u"pcPages"_s);
     m_mem1 = new QPlainTextEdit;
     m_mem1->setObjectName(u"mem1"_s);
     m_mem1->setProperty("imeChinese", true);
     m_mem1->setTabChangesFocus(true);
-    m_pcPages->addTab(m_mem1, u" 备    注 "_s);
+    pages->addTab(m_mem1, u" 备    注 "_s);
 
+    MaintenancePanel::Setup setup;
+    setup.panelName = u"pWH"_s;
+    setup.nextDate = nextMaintenance;
+    m_maintenance = new MaintenancePanel(database().clock(), setup);
     auto* remindPage = new QWidget;
     auto* remindRow = new QHBoxLayout(remindPage);
-    m_cbWH = new QCheckBox(u"周期维护否"_s);
-    m_cbWH->setObjectName(u"cbWH"_s);
-    m_pWH = new QWidget;
-    m_pWH->setObjectName(u"pWH"_s);
-    m_rceWHdate = currencyEdit(u"rceWHdate"_s);
-    m_rceWHdate->setDecimals(-1);
-    m_rceWHdate->setMaximumWidth(80);
-    m_dtpWHbeginDate = datePicker(u"dtpWHbeginDate"_s, false);
-    m_dtpWHendDate = datePicker(u"dtpWHendDate"_s, false);
-    auto* panelRow = new QHBoxLayout(m_pWH);
-    panelRow->setContentsMargins(0, 0, 0, 0);
-    panelRow->addWidget(new QLabel(u"维护周期"_s));
-    panelRow->addWidget(m_rceWHdate);
-    panelRow->addWidget(new QLabel(u"天"_s));
-    panelRow->addSpacing(12);
-    panelRow->addWidget(new QLabel(u"首次维护日期"_s));
-    panelRow->addWidget(m_dtpWHbeginDate);
-    panelRow->addSpacing(12);
-    panelRow->addWidget(new QLabel(u"下次维护日期"_s));
-    panelRow->addWidget(m_dtpWHendDate);
-    panelRow->addStretch();
-    remindRow->addWidget(m_cbWH, 0, Qt::AlignTop);
-    remindRow->addWidget(m_pWH, 1, Qt::AlignTop);
-    m_pcPages->addTab(remindPage, u" 定时提醒 "_s);
-    m_pcPages->setFixedHeight(130);
-
-    m_printButton = new QPushButton(u"单据打印"_s);
-    m_printButton->setObjectName(u"bPrint"_s);
-    m_extraButtons->layout()->addWidget(m_printButton);
-
-    bindDictionary(m_sbXingHao, m_cbbXinghao, u"xinghao"_s, u"型号资料"_s);
-    bindDictionary(m_sbReason, m_cbbReason, u"reason"_s, u"故障原因资料"_s);
-    bindDictionary(m_sbSetupDept, m_cbbSetupDept, u"setupdept"_s, u"维修部门资料"_s);
-    bindDictionary(m_sbFWname, m_cbbFWname, u"fwname"_s, u"维修人员资料"_s);
-    connect(m_cePrice, &NumberEdit::valueChanged, this, &RepairEditor::recomputeTotal);
-    connect(m_ceShoukuan, &NumberEdit::valueChanged, this, &RepairEditor::recomputeTotal);
-    connect(m_rceWHdate, &NumberEdit::valueChanged, this, &RepairEditor::recomputeNextMaintenance);
-    connect(m_dtpWHbeginDate, &QDateEdit::dateChanged, this, &RepairEditor::recomputeNextMaintenance);
-    connect(m_cbWH, &QCheckBox::toggled, m_pWH, &QWidget::setVisible);
-    connect(m_printButton, &QPushButton::clicked, this, &RepairEditor::print);
-
-    finishForm(grid, m_pcPages);
-    clearRecord();
+    remindRow->addWidget(m_maintenance, 1, Qt::AlignTop);
+    pages->addTab(remindPage, u" 定时提醒 "_s);
+    pages->setFixedHeight(130);
+    return pages;
 }
 
 void RepairEditor::fillPickLists()
@@ -187,11 +174,7 @@ void RepairEditor::modeChanged()
 void RepairEditor::resetMaintenance()
 {
     const QDate today = database().clock().today();
-    m_cbWH->setChecked(false);
-    m_rceWHdate->setValue(0);
-    m_dtpWHbeginDate->setDate(today);
-    m_dtpWHendDate->setDate(today);
-    m_pWH->setVisible(false);
+    m_maintenance->setValues(false, 0, today, today);
 }
 
 void RepairEditor::clearRecord()
@@ -228,14 +211,11 @@ void RepairEditor::loadRecord()
     m_edtJScode->setText(field(u"F_JScode"_s).toString());
     m_edtGHPJname->setText(field(u"F_GHPJname"_s).toString());
     if (field(u"F_WH"_s).toBool()) {
-        m_cbWH->setChecked(true);
-        m_rceWHdate->setValue(field(u"F_WHdate"_s).toDouble());
         const QDate first = dateField(u"F_WHbeginDate"_s);
-        m_dtpWHbeginDate->setDate(isNoDate(first) ? today : first);
         // The stored next date stands: a load never shows a recomputed one.
         const QDate next = dateField(u"F_WHendDate"_s);
-        m_dtpWHendDate->setDate(next.isValid() ? next : today);
-        m_pWH->setVisible(true);
+        m_maintenance->setValues(true, field(u"F_WHdate"_s).toDouble(), isNoDate(first) ? today : first,
+            next.isValid() ? next : today);
     } else {
         resetMaintenance();
     }
@@ -265,7 +245,7 @@ QString RepairEditor::insertStatement() const
 
 SqlParams RepairEditor::recordParams() const
 {
-    const bool wh = m_cbWH->isChecked();
+    const bool wh = m_maintenance->isChecked();
     const QDate repaired = m_dtpXFdate->storedDate();
     return {
         {u"CLTcode"_s, m_clientCode->text().trimmed()},
@@ -285,9 +265,9 @@ SqlParams RepairEditor::recordParams() const
         {u"JScode"_s, m_edtJScode->text().trimmed()},
         {u"GHPJname"_s, m_edtGHPJname->text().trimmed()},
         {u"WH"_s, wh},
-        {u"WHdate"_s, wh ? wholeDays(m_rceWHdate->value()) : 0},
-        {u"WHbeginDate"_s, wh ? m_dtpWHbeginDate->date() : noDate()},
-        {u"WHendDate"_s, wh ? m_dtpWHendDate->date() : noDate()},
+        {u"WHdate"_s, wh ? m_maintenance->periodDays() : 0},
+        {u"WHbeginDate"_s, wh ? m_maintenance->firstDate() : noDate()},
+        {u"WHendDate"_s, wh ? m_maintenance->nextDate() : noDate()},
     };
 }
 
@@ -295,16 +275,6 @@ void RepairEditor::recomputeTotal()
 {
     if (!loading())
         m_ceTotalPrice->setValue(m_cePrice->value() + m_ceShoukuan->value());
-}
-
-void RepairEditor::recomputeNextMaintenance()
-{
-    if (loading())
-        return;
-    const QDate next = nextMaintenance(
-        m_dtpWHbeginDate->date(), wholeDays(m_rceWHdate->value()), database().clock().today());
-    if (next.isValid())
-        m_dtpWHendDate->setDate(next);
 }
 
 void RepairEditor::print()

@@ -3,6 +3,7 @@
 #include "ui/records/recordeditor.h"
 
 class DatePicker;
+class MaintenancePanel;
 class NumberEdit;
 class QPlainTextEdit;
 class QTabWidget;
@@ -26,8 +27,9 @@ protected:
     void modeChanged() override;
 
 private:
+    QGridLayout* buildFields();
+    QTabWidget* buildPages();
     void recomputeTotal();
-    void recomputeNextMaintenance();
     void resetMaintenance();
     void print();
 
@@ -49,10 +51,6 @@ private:
     QLineEdit* m_edtbillcode;
     QTabWidget* m_pcPages;
     QPlainTextEdit* m_mem1;
-    QCheckBox* m_cbWH;
-    QWidget* m_pWH;
-    NumberEdit* m_rceWHdate;
-    DatePicker* m_dtpWHbeginDate;
-    DatePicker* m_dtpWHendDate;
+    MaintenancePanel* m_maintenance;
     QPushButton* m_printButton;
 };

@@ -4,6 +4,37 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 
+namespace
+{
+
+// Watches the key presses of one window for the editor keys.
+class EditorKeyFilter : public QObject
+{
+public:
+    EditorKeyFilter(QWidget* window, const EditorKeys& keys)
+        : QObject(window)
+        , m_window(window)
+        , m_keys(keys)
+    {
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            auto* w = qobject_cast<QWidget*>(watched);
+            if (w && w->window() == m_window && m_keys.handle(watched, static_cast<QKeyEvent*>(event)))
+                return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* m_window;
+    EditorKeys m_keys;
+};
+
+} // namespace
+
 bool EditorKeys::handle(QObject* watched, QKeyEvent* event) const
 {
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
@@ -26,4 +57,12 @@ bool EditorKeys::handle(QObject* watched, QKeyEvent* event) const
     if (moveNext)
         moveNext();
     return true;
+}
+
+void EditorKeys::installOn(QWidget* window) const
+{
+    auto* filter = new EditorKeyFilter(window, *this);
+    for (QWidget* w : window->findChildren<QWidget*>())
+        w->installEventFilter(filter);
+    window->installEventFilter(filter);
 }

@@ -19,4 +19,8 @@ struct EditorKeys {
     std::function<void()> moveNext;
 
     bool handle(QObject* watched, QKeyEvent* event) const;
+    // Handles the keys of an editor window from now on: those pressed in the widgets it holds at
+    // this point and those that reach the window itself. Pop-ups (drop-down lists, calendars) keep
+    // their own keys. The handler lives as long as the window.
+    void installOn(QWidget* window) const;
 };
