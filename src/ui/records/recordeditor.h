@@ -48,7 +48,7 @@ public:
     // grid's current row.
     void loadFields(bool existing);
 
-    bool EditMode() const { return m_editMode; }
+    bool editMode() const { return m_editMode; }
     bool fromMainWindow() const { return m_mainList != nullptr; }
     qint64 customerId() const { return m_customerId; }
 

@@ -168,7 +168,7 @@ void RepairEditor::applyDisplay()
 void RepairEditor::modeChanged()
 {
     // The dispatch sheet prints the main window's current repair record.
-    m_printButton->setVisible(EditMode() && fromMainWindow());
+    m_printButton->setVisible(editMode() && fromMainWindow());
 }
 
 void RepairEditor::resetMaintenance()
