@@ -311,12 +311,10 @@ bool DbTransaction::commit()
 
 QString likeContains(const QString& text)
 {
-    QString escaped;
-    escaped.reserve(text.size() + 2);
-    for (const QChar c : text) {
-        if (c == u'\\' || c == u'%' || c == u'_')
-            escaped += u'\\';
-        escaped += c;
-    }
-    return u'%' % escaped % u'%';
+    return u'%' % escapeLike(text) % u'%';
+}
+
+QString likePrefix(const QString& text)
+{
+    return escapeLike(text) % u'%';
 }

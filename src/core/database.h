@@ -144,3 +144,5 @@ inline QString saveFailed()
 // A LIKE pattern that finds the text anywhere, taking every character literally; use with
 // "like :p escape '\'".
 QString likeContains(const QString& text);
+// A LIKE pattern for texts that start with the text, every character taken literally.
+QString likePrefix(const QString& text);

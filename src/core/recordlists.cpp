@@ -44,14 +44,6 @@ QList<RecordListDef> makeDefinitions()
     return {repair, followUp, complaint};
 }
 
-// A LIKE pattern for texts that start with the text, every character taken literally.
-QString likePrefix(const QString& text)
-{
-    QString pattern = likeContains(text);
-    pattern.remove(0, 1);
-    return pattern;
-}
-
 } // namespace
 
 const RecordListDef& recordListDefinition(int kind)

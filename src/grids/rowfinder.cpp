@@ -1,5 +1,6 @@
 #include "grids/rowfinder.h"
 
+#include "core/database.h"
 #include "grids/keyranges.h"
 #include "grids/pagedqueries.h"
 
@@ -7,24 +8,6 @@
 #include <QStringBuilder>
 
 using namespace Qt::StringLiterals;
-
-namespace
-{
-
-// A LIKE pattern for texts that start with the prefix, every character taken literally; use with
-// "escape '\'".
-QString likePrefix(const QString& prefix)
-{
-    QString escaped;
-    for (const QChar c : prefix) {
-        if (c == u'\\' || c == u'%' || c == u'_')
-            escaped += u'\\';
-        escaped += c;
-    }
-    return escaped % u'%';
-}
-
-} // namespace
 
 RowFinder::RowFinder(Database& database, const PagedStatement& statement, int rowCount, ValueAt valueAt)
     : m_database(database)

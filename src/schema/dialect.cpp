@@ -15,18 +15,6 @@ QString storedDateText(const QDateTime& value)
     return value.toString(u"yyyy-MM-dd hh:mm:ss"_s);
 }
 
-// "%" and "_" and the escape character itself taken literally in a LIKE pattern.
-QString escapeLike(const QString& text)
-{
-    QString escaped;
-    for (const QChar c : text) {
-        if (c == u'\\' || c == u'%' || c == u'_')
-            escaped += u'\\';
-        escaped += c;
-    }
-    return escaped;
-}
-
 QString likeCondition(const QString& expr, const QString& name)
 {
     return expr % u" like :"_s % name % u" escape '\\'"_s;
@@ -53,18 +41,19 @@ public:
         return {
             u"CREATE VIRTUAL TABLE client_fts USING fts5("_s % cols
                 % u", content='t_client', content_rowid='F_ID', tokenize='trigram')"_s,
-            u"CREATE TRIGGER client_fts_ai AFTER INSERT ON t_client BEGIN INSERT INTO client_fts(rowid, "_s % cols
-                % u") VALUES (new.F_ID, "_s % values(u"new."_s) % u"); END"_s,
+            u"CREATE TRIGGER client_fts_ai AFTER INSERT ON t_client BEGIN INSERT INTO client_fts(rowid, "_s
+                % cols % u") VALUES (new.F_ID, "_s % values(u"new."_s) % u"); END"_s,
             u"CREATE TRIGGER client_fts_ad AFTER DELETE ON t_client BEGIN INSERT INTO client_fts(client_fts, rowid, "_s
                 % cols % u") VALUES ('delete', old.F_ID, "_s % values(u"old."_s) % u"); END"_s,
             u"CREATE TRIGGER client_fts_au AFTER UPDATE ON t_client BEGIN INSERT INTO client_fts(client_fts, rowid, "_s
-                % cols % u") VALUES ('delete', old.F_ID, "_s % values(u"old."_s) % u"); INSERT INTO client_fts(rowid, "_s
-                % cols % u") VALUES (new.F_ID, "_s % values(u"new."_s) % u"); END"_s,
+                % cols % u") VALUES ('delete', old.F_ID, "_s % values(u"old."_s)
+                % u"); INSERT INTO client_fts(rowid, "_s % cols % u") VALUES (new.F_ID, "_s
+                % values(u"new."_s) % u"); END"_s,
         };
     }
 
-    QString searchCondition(
-        const QString& field, const QString& text, bool prefix, const QString& name, QVariantMap& params) const override
+    QString searchCondition(const QString& field, const QString& text, bool prefix, const QString& name,
+        QVariantMap& params) const override
     {
         bool indexed = false;
         for (const SearchColumn& c : clientSearchColumns())
@@ -76,7 +65,8 @@ public:
             params.insert(name, QString(field % u" : \""_s % phrase % u'"'));
             return u"F_ID in (select rowid from client_fts where client_fts match :"_s % name % u')';
         }
-        params.insert(name, prefix ? QString(escapeLike(text) % u'%') : QString(u'%' % escapeLike(text) % u'%'));
+        params.insert(
+            name, prefix ? QString(escapeLike(text) % u'%') : QString(u'%' % escapeLike(text) % u'%'));
         return likeCondition(field, name);
     }
 
@@ -156,13 +146,14 @@ public:
         QStringList statements;
         for (const SearchColumn& c : clientSearchColumns()) {
             statements << u"CREATE INDEX ix_client_trgm_"_s % c.field.toString().toLower()
-                    % u" ON t_client USING gin (lower(cast("_s % c.field.toString() % u" as text)) gin_trgm_ops)"_s;
+                    % u" ON t_client USING gin (lower(cast("_s % c.field.toString()
+                    % u" as text)) gin_trgm_ops)"_s;
         }
         return statements;
     }
 
-    QString searchCondition(
-        const QString& field, const QString& text, bool prefix, const QString& name, QVariantMap& params) const override
+    QString searchCondition(const QString& field, const QString& text, bool prefix, const QString& name,
+        QVariantMap& params) const override
     {
         const QString lowered = escapeLike(text.toLower());
         params.insert(name, prefix ? QString(lowered % u'%') : QString(u'%' % lowered % u'%'));
@@ -296,4 +287,15 @@ QVariant SqlDialect::bindable(const QVariant& value) const
     default:
         return value;
     }
+}
+
+QString escapeLike(const QString& text)
+{
+    QString escaped;
+    for (const QChar c : text) {
+        if (c == u'\\' || c == u'%' || c == u'_')
+            escaped += u'\\';
+        escaped += c;
+    }
+    return escaped;
 }

@@ -35,8 +35,8 @@ public:
     // A condition on t_client that holds where the field contains the text (taken literally, letter
     // case ignored), or starts with it when prefix is set; its value is added to params under name.
     // An empty text matches every row whose field is not null.
-    virtual QString searchCondition(
-        const QString& field, const QString& text, bool prefix, const QString& name, QVariantMap& params) const = 0;
+    virtual QString searchCondition(const QString& field, const QString& text, bool prefix,
+        const QString& name, QVariantMap& params) const = 0;
 
     // The names of the program's tables that exist, lower-cased.
     virtual QStringList existingTables(QSqlDatabase& db) const = 0;
@@ -60,3 +60,7 @@ public:
     // Checks the engine's own structures; gives an empty text when they are sound.
     virtual QString integrityProblem(QSqlDatabase& db) const = 0;
 };
+
+// The text with "%", "_" and the escape character itself made literal for a LIKE pattern with
+// "escape '\'".
+QString escapeLike(const QString& text);

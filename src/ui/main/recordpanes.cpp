@@ -9,6 +9,7 @@
 #include "ui/main/clientlistview.h"
 #include "ui/main/maincommands.h"
 #include "ui/records/recordeditors.h"
+#include "ui/records/repairlistwindow.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -193,20 +194,8 @@ void RecordPanes::prepareShow()
     const QList<DataGrid*> grids {m_repairGrid, m_followUpGrid, m_complaintGrid};
     for (int i = 0; i < 3; ++i)
         loadGridLayout(m_database, *grids[i], text(paneKinds[i].layoutKey));
-    // Repairs: an open repair has no repair date; amounts take the custom formats.
     GridColumns columns = m_repairGrid->columns();
-    const DisplayState& display = m_database.display();
-    for (GridColumn& c : columns) {
-        const QString f = c.fieldName.toLower();
-        if (f == u"f_xfdate"_s)
-            c.dateRule = true;
-        else if (f == u"f_price"_s)
-            c.displayFormat = display.priceFormat;
-        else if (f == u"f_amount"_s)
-            c.displayFormat = display.amountFormat;
-        else if (f == u"f_totalprice"_s || f == u"f_shoukuan"_s)
-            c.displayFormat = display.moneyFormat;
-    }
+    applyRepairColumnFormats(columns, m_database.display());
     m_repairGrid->setColumns(columns);
     m_kindList->setCurrentRow(0);
     m_tabs->setCurrentIndex(0);

@@ -20,8 +20,11 @@ QString RepairListWindow::deleteQuestion(int row) const
 
 void RepairListWindow::adjustColumns(GridColumns& columns) const
 {
-    // An open repair has no repair date; amounts take the custom formats.
-    const DisplayState& display = m_database.display();
+    applyRepairColumnFormats(columns, m_database.display());
+}
+
+void applyRepairColumnFormats(GridColumns& columns, const DisplayState& display)
+{
     for (GridColumn& c : columns) {
         const QString f = c.fieldName.toLower();
         if (f == u"f_xfdate"_s)
