@@ -1,8 +1,8 @@
 #include "archive.h"
 
-#include "consoleprompter.h"
 #include "core/appini.h"
 #include "core/clock.h"
+#include "core/consoleprompter.h"
 #include "core/database.h"
 #include "schema/tables.h"
 

@@ -7,10 +7,10 @@
 // (default: the system's temporary folder) and reused afterwards.
 
 #include "archive.h"
-#include "consoleprompter.h"
 #include "core/appini.h"
 #include "core/clientlist.h"
 #include "core/clock.h"
+#include "core/consoleprompter.h"
 #include "core/database.h"
 #include "grids/sqlpagedmodel.h"
 

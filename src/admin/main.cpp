@@ -1,6 +1,7 @@
 // quimbrel-admin: the administrator's command-line companion of the program.
 #include "core/appini.h"
 #include "core/clock.h"
+#include "core/consoleprompter.h"
 #include "core/database.h"
 #include "core/prompts.h"
 #include "core/startup.h"
@@ -26,33 +27,6 @@ QTextStream& err()
     static QTextStream s(stderr);
     return s;
 }
-
-// Messages go to the terminal; questions are answered no, dialogs cancelled.
-class ConsolePrompter final : public Prompter
-{
-public:
-    int message(const QString& text, MessKind kind) override
-    {
-        err() << text << Qt::endl;
-        return kind == MessKind::Question ? 2 : 0;
-    }
-    bool confirmOkCancel(const QString&, const QString& text) override
-    {
-        err() << text << Qt::endl;
-        return false;
-    }
-    void errorBox(const QString& caption, const QString& text) override
-    {
-        err() << caption << u": "_s << text << Qt::endl;
-    }
-    QString openFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString chooseFolder(const QString&, const QString&) override { return {}; }
-    bool inputText(const QString&, const QString&, QString&) override { return false; }
-    bool openDocument(const QUrl&) override { return false; }
-    bool startProgram(const QString&, const QStringList&) override { return false; }
-    int execDialog(QDialog&) override { return 0; }
-};
 
 void usage()
 {

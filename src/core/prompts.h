@@ -6,8 +6,14 @@
 
 class QDialog;
 
-// Message kinds of showMessage.
-enum class MessKind { Information = 0, Question = 1, Warning = 2, Error = 3 };
+// Message kinds of showMessage. RiskyQuestion is a question whose yes deletes or discards
+// something: its default answer (Enter) is no.
+enum class MessKind { Information = 0, Question = 1, Warning = 2, Error = 3, RiskyQuestion = 4 };
+
+inline bool isQuestion(MessKind kind)
+{
+    return kind == MessKind::Question || kind == MessKind::RiskyQuestion;
+}
 
 // The one seam through which everything that waits for a person passes: messages, questions,
 // input boxes, file and folder dialogs, opening documents, starting programs and running modal
@@ -18,11 +24,16 @@ class Prompter
 public:
     virtual ~Prompter() = default;
 
-    // Shows a modal message. For MessKind::Question gives 1 for yes and 2 for no; otherwise 0.
+    // Shows a modal message. For a question gives 1 for yes and 2 for no; otherwise 0.
     int showMessage(const QString& text, MessKind kind) { return message(text, kind); }
     int showMessage(const QString& text, int kind) { return message(text, static_cast<MessKind>(kind)); }
 
     virtual int message(const QString& text, MessKind kind) = 0;
+    // A question with 是, 否 and 取消: 1 for yes, 2 for no, 0 for cancel (Esc).
+    virtual int questionWithCancel(const QString& text) = 0;
+    // A message with one more button beside 确定 (e.g. "打开所在文件夹"); true when that button was
+    // pressed.
+    virtual bool messageWithButton(const QString& text, MessKind kind, const QString& button) = 0;
     // The system's OK/Cancel box with a caption; true for OK.
     virtual bool confirmOkCancel(const QString& caption, const QString& text) = 0;
     // An error box with its own caption (used where a window title other than showMessage's is needed).

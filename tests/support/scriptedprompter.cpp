@@ -16,7 +16,8 @@ QStringList ScriptedPrompter::messages() const
 {
     QStringList texts;
     for (const Shown& s : m_shown) {
-        if (s.what == u"message"_s || s.what == u"okcancel"_s || s.what == u"error"_s)
+        if (s.what == u"message"_s || s.what == u"button"_s || s.what == u"yesnocancel"_s
+            || s.what == u"okcancel"_s || s.what == u"error"_s)
             texts << s.text;
     }
     return texts;
@@ -30,10 +31,30 @@ bool ScriptedPrompter::wasShown(const QString& text) const
 int ScriptedPrompter::message(const QString& text, MessKind kind)
 {
     m_shown << Shown {u"message"_s, text, static_cast<int>(kind)};
-    if (kind != MessKind::Question)
+    if (!isQuestion(kind))
         return 0;
     bool had = false;
     return next(&had) == u"yes"_s ? 1 : 2;
+}
+
+int ScriptedPrompter::questionWithCancel(const QString& text)
+{
+    m_shown << Shown {u"yesnocancel"_s, text};
+    bool had = false;
+    const QString answer = next(&had);
+    if (answer == u"yes"_s)
+        return 1;
+    return answer == u"no"_s ? 2 : 0;
+}
+
+bool ScriptedPrompter::messageWithButton(const QString& text, MessKind kind, const QString& button)
+{
+    Q_UNUSED(button);
+    m_shown << Shown {u"button"_s, text, static_cast<int>(kind)};
+    if (m_answers.isEmpty() || m_answers.first() != u"button"_s)
+        return false;
+    m_answers.removeFirst();
+    return true;
 }
 
 bool ScriptedPrompter::confirmOkCancel(const QString& caption, const QString& text)

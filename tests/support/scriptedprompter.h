@@ -13,8 +13,8 @@ class ScriptedPrompter final : public Prompter
 {
 public:
     struct Shown {
-        QString what; // "message", "okcancel", "error", "open", "save", "folder", "input", "document",
-                      // "program", "dialog"
+        QString what; // "message", "button" (a message with an extra button), "yesnocancel", "okcancel",
+                      // "error", "open", "save", "folder", "input", "document", "program", "dialog"
         QString text; // message text, caption or path
         int kind = -1;
     };
@@ -24,6 +24,9 @@ public:
     void answerNo() { m_answers << QStringLiteral("no"); }
     void answerText(const QString& text) { m_answers << text; }
     void answerCancel() { m_answers << QString(); }
+    // Presses the extra button of the next message that has one; without it that message is closed
+    // with 确定 and consumes no answer.
+    void answerButton() { m_answers << QStringLiteral("button"); }
     // For execDialog: the dialog is handed to the function, which may fill it; the result is returned.
     void answerDialog(std::function<int(QDialog&)> f) { m_dialogAnswers << std::move(f); }
 
@@ -43,6 +46,8 @@ public:
     }
 
     int message(const QString& text, MessKind kind) override;
+    int questionWithCancel(const QString& text) override;
+    bool messageWithButton(const QString& text, MessKind kind, const QString& button) override;
     bool confirmOkCancel(const QString& caption, const QString& text) override;
     void errorBox(const QString& caption, const QString& text) override;
     QString openFile(const QString& caption, const QString& folder, const QString& filter) override;

@@ -32,6 +32,7 @@ int WidgetPrompter::message(const QString& text, MessKind kind)
         box.setIcon(QMessageBox::Information);
         break;
     case MessKind::Question:
+    case MessKind::RiskyQuestion:
         box.setIcon(QMessageBox::Question);
         break;
     case MessKind::Warning:
@@ -41,17 +42,48 @@ int WidgetPrompter::message(const QString& text, MessKind kind)
         box.setIcon(QMessageBox::Critical);
         break;
     }
-    if (kind != MessKind::Question) {
+    if (!isQuestion(kind)) {
         box.addButton(u"确定"_s, QMessageBox::AcceptRole);
         box.exec();
         return 0;
     }
     QPushButton* yes = box.addButton(u"是(&Y)"_s, QMessageBox::YesRole);
     QPushButton* no = box.addButton(u"否(&N)"_s, QMessageBox::NoRole);
-    box.setDefaultButton(yes);
+    box.setDefaultButton(kind == MessKind::RiskyQuestion ? no : yes);
     box.setEscapeButton(no);
     box.exec();
     return box.clickedButton() == yes ? 1 : 2;
+}
+
+int WidgetPrompter::questionWithCancel(const QString& text)
+{
+    QMessageBox box(activeParent());
+    box.setWindowTitle(u"系统提示"_s);
+    box.setText(text);
+    box.setIcon(QMessageBox::Question);
+    QPushButton* yes = box.addButton(u"是(&Y)"_s, QMessageBox::YesRole);
+    QPushButton* no = box.addButton(u"否(&N)"_s, QMessageBox::NoRole);
+    QPushButton* cancel = box.addButton(u"取消"_s, QMessageBox::RejectRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == yes)
+        return 1;
+    return box.clickedButton() == no ? 2 : 0;
+}
+
+bool WidgetPrompter::messageWithButton(const QString& text, MessKind kind, const QString& button)
+{
+    QMessageBox box(activeParent());
+    box.setWindowTitle(u"系统提示"_s);
+    box.setText(text);
+    box.setIcon(kind == MessKind::Information ? QMessageBox::Information : QMessageBox::Warning);
+    QPushButton* extra = box.addButton(button, QMessageBox::ActionRole);
+    QPushButton* ok = box.addButton(u"确定"_s, QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    box.exec();
+    return box.clickedButton() == extra;
 }
 
 bool WidgetPrompter::confirmOkCancel(const QString& caption, const QString& text)
@@ -62,7 +94,7 @@ bool WidgetPrompter::confirmOkCancel(const QString& caption, const QString& text
     box.setIcon(QMessageBox::Question);
     QPushButton* ok = box.addButton(u"确定"_s, QMessageBox::AcceptRole);
     QPushButton* cancel = box.addButton(u"取消"_s, QMessageBox::RejectRole);
-    box.setDefaultButton(ok);
+    box.setDefaultButton(cancel); // only ever asked before deleting: Enter keeps the data
     box.setEscapeButton(cancel);
     box.exec();
     return box.clickedButton() == ok;

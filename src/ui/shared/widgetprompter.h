@@ -9,6 +9,8 @@ class WidgetPrompter final : public Prompter
 {
 public:
     int message(const QString& text, MessKind kind) override;
+    int questionWithCancel(const QString& text) override;
+    bool messageWithButton(const QString& text, MessKind kind, const QString& button) override;
     bool confirmOkCancel(const QString& caption, const QString& text) override;
     void errorBox(const QString& caption, const QString& text) override;
     QString openFile(const QString& caption, const QString& folder, const QString& filter) override;

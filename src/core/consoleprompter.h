@@ -2,23 +2,16 @@
 
 #include "core/prompts.h"
 
-#include <cstdio>
-
-// Messages go to the terminal; every question is answered "no" or cancelled.
+// The prompter of the command-line tools: messages go to the terminal's error stream; every question
+// is answered no, every dialog cancelled, nothing is opened or started.
 class ConsolePrompter final : public Prompter
 {
 public:
-    int message(const QString& text, MessKind kind) override
-    {
-        std::fprintf(stderr, "%s\n", qPrintable(text));
-        return kind == MessKind::Question ? 2 : 0;
-    }
-    bool confirmOkCancel(const QString&, const QString& text) override
-    {
-        message(text, MessKind::Question);
-        return false;
-    }
-    void errorBox(const QString&, const QString& text) override { message(text, MessKind::Error); }
+    int message(const QString& text, MessKind kind) override;
+    int questionWithCancel(const QString& text) override;
+    bool messageWithButton(const QString& text, MessKind kind, const QString& button) override;
+    bool confirmOkCancel(const QString& caption, const QString& text) override;
+    void errorBox(const QString& caption, const QString& text) override;
     QString openFile(const QString&, const QString&, const QString&) override { return {}; }
     QString saveFile(const QString&, const QString&, const QString&) override { return {}; }
     QString chooseFolder(const QString&, const QString&) override { return {}; }
