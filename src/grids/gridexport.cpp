@@ -25,9 +25,10 @@ namespace
 // The longest text an Excel cell holds.
 constexpr int maxCellText = 32767;
 
+// Dates before 1901-08-14 stand for "no date" and leave the cell empty.
 QString dateTimeText(const QDateTime& value)
 {
-    if (!value.isValid())
+    if (!value.isValid() || isNoDate(value.date()))
         return {};
     return value.time() == QTime(0, 0) ? value.toString(u"yyyy-MM-dd"_s)
                                        : value.toString(u"yyyy-MM-dd hh:mm:ss"_s);
@@ -99,7 +100,7 @@ QString gridPlainText(const QVariant& value)
     case QMetaType::Float:
         return formatNumber(value.toDouble(), {});
     case QMetaType::QDate:
-        return value.toDate().toString(u"yyyy-MM-dd"_s);
+        return isNoDate(value.toDate()) ? QString() : value.toDate().toString(u"yyyy-MM-dd"_s);
     case QMetaType::QDateTime:
         return dateTimeText(value.toDateTime());
     case QMetaType::QString: {
@@ -248,9 +249,17 @@ bool exportGridToExcel(Database& database, DataGrid& grid, const QString& title,
         return false;
     if (grid.model() && grid.model()->rowCount() > 0)
         grid.setCurrentRow(0);
-    if (show && !database.prompter().openDocument(QUrl::fromLocalFile(path))) {
-        database.prompter().errorBox(u"错误"_s, u"系统中的MS Excel软件没有安装或安装不正确！"_s);
-        return false;
-    }
-    return true;
+    if (!show)
+        return true;
+    // A desktop may hand the file to a program that never appears, so the operator is always told
+    // where the file is and can open its folder.
+    Prompter& prompter = database.prompter();
+    const bool opened = prompter.openDocument(QUrl::fromLocalFile(path));
+    QString text = u"已导出到：\n"_s % QDir::toNativeSeparators(path);
+    if (!opened)
+        text = u"系统中的MS Excel软件没有安装或安装不正确！\n\n"_s % text;
+    if (prompter.messageWithButton(
+            text, opened ? MessKind::Information : MessKind::Warning, u"打开所在文件夹"_s))
+        prompter.openDocument(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    return opened;
 }

@@ -5,6 +5,7 @@
 #include "support/xlsxreader.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPrintPreviewDialog>
@@ -108,10 +109,12 @@ TEST_P(GridOutput, ExportWritesEveryRowAndEveryTitleAsText)
     const QString path = gridExportPath(*database, title);
     EXPECT_EQ(QFileInfo(path).absoluteFilePath(),
         QFileInfo(home->filePath(u"exports/客户服务记录列表_20240305_093015.xlsx"_s)).absoluteFilePath());
-    ASSERT_FALSE(prompter.shown().isEmpty());
-    EXPECT_EQ(prompter.shown().last().what, u"document"_s);
-    EXPECT_EQ(prompter.shown().last().text, QUrl::fromLocalFile(path).toString());
-    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(u'\n').toStdString();
+    ASSERT_EQ(prompter.shown().size(), 2);
+    EXPECT_EQ(prompter.shown().first().what, u"document"_s);
+    EXPECT_EQ(prompter.shown().first().text, QUrl::fromLocalFile(path).toString());
+    // Then where the file is, with a button for its folder (not pressed: nothing more is opened).
+    EXPECT_EQ(prompter.shown().last().what, u"button"_s);
+    EXPECT_EQ(prompter.messages(), QStringList {u"已导出到：\n"_s % QDir::toNativeSeparators(path)});
 
     const XlsxReader book(path);
     ASSERT_EQ(book.error(), QString());
@@ -164,14 +167,21 @@ TEST_P(GridOutput, ExportThatCannotWriteSaysSoAndGivesFalse)
         EXPECT_NE(s.what, u"document"_s);
 }
 
-TEST_P(GridOutput, ExportWithoutASpreadsheetProgramShowsTheErrorBox)
+TEST_P(GridOutput, ExportWithoutASpreadsheetProgramSaysWhereTheFileIsAndOpensItsFolder)
 {
     prompter.documentsOpen = false;
+    prompter.answerButton();
     EXPECT_FALSE(exportGridToExcel(*database, *grid, u"投诉记录"_s, true));
-    ASSERT_FALSE(prompter.shown().isEmpty());
-    EXPECT_EQ(prompter.shown().last().what, u"error"_s);
-    EXPECT_EQ(prompter.shown().last().text, u"系统中的MS Excel软件没有安装或安装不正确！"_s);
-    EXPECT_TRUE(QFile::exists(gridExportPath(*database, u"投诉记录"_s))) << "the written file stays";
+    const QString path = gridExportPath(*database, u"投诉记录"_s);
+    EXPECT_TRUE(QFile::exists(path)) << "the written file stays";
+    const QList<ScriptedPrompter::Shown> shown = prompter.shown();
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_EQ(shown.at(1).what, u"button"_s);
+    EXPECT_EQ(shown.at(1).kind, static_cast<int>(MessKind::Warning));
+    EXPECT_EQ(shown.at(1).text,
+        u"系统中的MS Excel软件没有安装或安装不正确！\n\n已导出到：\n"_s % QDir::toNativeSeparators(path));
+    EXPECT_EQ(shown.at(2).what, u"document"_s);
+    EXPECT_EQ(shown.at(2).text, QUrl::fromLocalFile(QFileInfo(path).absolutePath()).toString());
 }
 
 TEST_P(GridOutput, PrintDocumentHoldsTitleVisibleColumnsAndFormattedCells)
@@ -291,6 +301,11 @@ TEST(GridExportNames, PlainTextOfValues)
         {QVariant(QDateTime(QDate(2024, 3, 5), QTime(0, 0))), u"2024-03-05"_s},
         {QVariant(QDateTime(QDate(2024, 3, 5), QTime(8, 9, 10))), u"2024-03-05 08:09:10"_s},
         {QVariant(u"2024-03-05 00:00:00"_s), u"2024-03-05"_s},
+        // No date: an empty cell.
+        {QVariant(QDate(1900, 8, 14)), QString()},
+        {QVariant(QDateTime(QDate(1901, 8, 13), QTime(0, 0))), QString()},
+        {QVariant(u"1900-08-14 00:00:00"_s), QString()},
+        {QVariant(QDate(1901, 8, 14)), u"1901-08-14"_s},
         {QVariant(u"O'Neil"_s), u"O'Neil"_s},
         {QVariant(QMetaType(QMetaType::QString)), QString()},
     };
