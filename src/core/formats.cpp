@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTime>
 #include <cmath>
@@ -508,4 +509,32 @@ QString amountInWords(double x)
         words += u"整"_s;
     }
     return x < 0 && nonZero ? u"负"_s + words : words;
+}
+
+namespace
+{
+const QRegularExpression& wholeDatePattern()
+{
+    static const QRegularExpression pattern(
+        u"^(\\d{4})(?:[-/.](\\d{1,2})[-/.](\\d{1,2})|年(\\d{1,2})月(\\d{1,2})日?|(\\d{2})(\\d{2}))$"_s);
+    return pattern;
+}
+} // namespace
+
+bool looksLikeWholeDate(QStringView text)
+{
+    return wholeDatePattern().match(text.trimmed().toString()).hasMatch();
+}
+
+QDate parseTypedDate(QStringView text)
+{
+    const QRegularExpressionMatch m = wholeDatePattern().match(text.trimmed().toString());
+    if (!m.hasMatch())
+        return {};
+    // The month and day are in the second and third, fourth and fifth, or sixth and seventh group.
+    for (int group = 2; group <= 6; group += 2) {
+        if (m.hasCaptured(group))
+            return QDate(m.captured(1).toInt(), m.captured(group).toInt(), m.captured(group + 1).toInt());
+    }
+    return {};
 }

@@ -52,6 +52,13 @@ inline QDate openEndDate()
 // True for an invalid date and any date before 1901-08-14.
 bool isNoDate(const QDate& date);
 
+// A date typed or written as text in the usual forms: "2024-07-09", "2024/7/9", "2024.7.9",
+// "2024年7月9日" and "20240709" (blanks around it ignored). Invalid for anything else, an impossible
+// date ("2025-02-30") included.
+QDate parseTypedDate(QStringView text);
+// True when the text has the shape of a whole date in one of those forms, possible or not.
+bool looksLikeWholeDate(QStringView text);
+
 // The text of a date cell: blank for a null or unreadable value and for no date, otherwise the
 // value formatted with the column's date format. The format letters are read case-insensitively:
 // y, m (minutes right after an h), d, h, n (minutes), s, z, "am/pm", "a/p", "ampm", t/tt and c;

@@ -204,4 +204,36 @@ TEST(amountInWords, SpellsEveryDigitWithItsUnit)
     }
 }
 
+TEST(TypedDates, TheUsualWrittenFormsAndImpossibleDates)
+{
+    struct Case {
+        QString text;
+        QDate date; // invalid: not a date
+        bool wholeShape;
+    };
+    const Case cases[] = {
+        {u"2025-06-15"_s, QDate(2025, 6, 15), true},
+        {u"2024/7/9"_s, QDate(2024, 7, 9), true},
+        {u"2024.07.09"_s, QDate(2024, 7, 9), true},
+        {u"2024年7月9日"_s, QDate(2024, 7, 9), true},
+        {u"2024年07月09"_s, QDate(2024, 7, 9), true},
+        {u"20240709"_s, QDate(2024, 7, 9), true},
+        {u" 2024-02-29 "_s, QDate(2024, 2, 29), true},
+        // Whole dates that cannot be.
+        {u"2025-02-30"_s, QDate(), true},
+        {u"2025-13-01"_s, QDate(), true},
+        {u"20250230"_s, QDate(), true},
+        // Not a whole date.
+        {u"2025-06"_s, QDate(), false},
+        {u"202506"_s, QDate(), false},
+        {u"15.06.2025"_s, QDate(), false},
+        {QString(), QDate(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(str(c.text));
+        EXPECT_EQ(parseTypedDate(c.text), c.date);
+        EXPECT_EQ(looksLikeWholeDate(c.text), c.wholeShape);
+    }
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 #include <QRegularExpressionValidator>
 #include <QStringBuilder>
 #include <QStyle>
+#include <QToolTip>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -88,7 +89,13 @@ DatePicker::DatePicker(bool withCheckBox, QWidget* parent)
 {
     setDisplayFormat(u"yyyy-MM-dd"_s);
     setCalendarPopup(true);
+    // A date typed in counts when the operator finishes it (Enter, Tab, leaving the box): a part of
+    // it ("2025-02-3" on the way to "2025-02-30") never becomes the date.
+    setKeyboardTracking(false);
     setMinimumWidth(130);
+    connect(lineEdit(), &QLineEdit::textChanged, this, &DatePicker::showChecked);
+    // A refused date is put back with the line edit's signals blocked.
+    connect(this, &QAbstractSpinBox::editingFinished, this, &DatePicker::showChecked);
     if (!withCheckBox)
         return;
     m_check = new QCheckBox(this);
@@ -106,7 +113,52 @@ DatePicker::DatePicker(bool withCheckBox, QWidget* parent)
         if (!m_quiet)
             setChecked(true);
     });
+    // Typing sets the date even when it is the one the box already holds.
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
+        if (!m_quiet)
+            setChecked(true);
+    });
     showChecked();
+}
+
+QValidator::State DatePicker::validate(QString& input, int& pos) const
+{
+    if (parseTypedDate(input).isValid())
+        return QValidator::Acceptable;
+    // An impossible whole date stays as typed (in red) until the box is left.
+    if (looksLikeWholeDate(input))
+        return QValidator::Intermediate;
+    QString edited = input;
+    int at = pos;
+    const QValidator::State state = QDateEdit::validate(edited, at);
+    if (state == QValidator::Acceptable) {
+        input = edited;
+        pos = at;
+        return state;
+    }
+    // The beginning of a whole date typed over the selection.
+    static const QRegularExpression typing(
+        u"^\\d{0,8}$|^\\d{4}(?:[-/.]\\d{0,2}(?:[-/.]\\d{0,2})?|年\\d{0,2}(?:月\\d{0,2}日?)?)$"_s);
+    if (typing.match(input.trimmed()).hasMatch())
+        return QValidator::Intermediate;
+    return state;
+}
+
+void DatePicker::fixup(QString& input) const
+{
+    if (looksLikeWholeDate(input) && !parseTypedDate(input).isValid()) {
+        QToolTip::showText(mapToGlobal(QPoint(0, height())),
+            u"日期“%1”不存在，已保留原来的日期。"_s.arg(input.trimmed()), const_cast<DatePicker*>(this));
+        input = textFromDateTime(dateTime());
+        return;
+    }
+    QDateEdit::fixup(input);
+}
+
+QDateTime DatePicker::dateTimeFromText(const QString& text) const
+{
+    const QDate typed = parseTypedDate(text);
+    return typed.isValid() ? QDateTime(typed, QTime(0, 0)) : QDateEdit::dateTimeFromText(text);
 }
 
 bool DatePicker::hasCheckBox() const
@@ -141,10 +193,15 @@ QDate DatePicker::storedDate() const
 
 void DatePicker::showChecked()
 {
+    // Without the tick there is no date: the text is not shown at all, so nobody reads one.
+    const QString text = lineEdit()->text();
+    QColor colour = palette().color(QPalette::Active, QPalette::Text);
+    if (!isChecked())
+        colour = Qt::transparent;
+    else if (looksLikeWholeDate(text) && !parseTypedDate(text).isValid())
+        colour = Qt::red;
     QPalette pal = lineEdit()->palette();
-    pal.setColor(QPalette::Text,
-        isChecked() ? palette().color(QPalette::Active, QPalette::Text)
-                    : palette().color(QPalette::Disabled, QPalette::Text));
+    pal.setColor(QPalette::Text, colour);
     lineEdit()->setPalette(pal);
 }
 

@@ -39,7 +39,10 @@ private:
 };
 
 // A date box ("yyyy-MM-dd", calendar drop-down), optionally with a check box inside it that says
-// whether the date is set. A date changed by hand ticks the check box.
+// whether the date is set; without the tick the box shows no date. A date changed by hand ticks the
+// check box. Besides editing one part at a time, a whole date may be typed over the selection in
+// the usual forms (2025-06-15, 2025/6/15, 2025年6月15日, 20250615); an impossible one is shown in
+// red and refused when the box is left, keeping the date it had.
 class DatePicker : public QDateEdit
 {
     Q_OBJECT
@@ -60,6 +63,9 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    QValidator::State validate(QString& input, int& pos) const override;
+    void fixup(QString& input) const override;
+    QDateTime dateTimeFromText(const QString& text) const override;
 
 private:
     void showChecked();
