@@ -62,6 +62,8 @@ struct ClientRecord {
     QString empName; // as stored; a save writes the current operator
     QString area; // as stored; kept by an update, empty for a new customer
     int areaID = 0;
+
+    bool operator==(const ClientRecord&) const = default;
 };
 
 // Reads a customer by F_ID. Gives false (after the data module reported a failure, or when there is

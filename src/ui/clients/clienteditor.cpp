@@ -9,6 +9,7 @@
 #include "ui/main/clientlistview.h"
 #include "ui/shared/editorkeys.h"
 #include "ui/shared/forms.h"
+#include "ui/shared/unsavedinput.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -189,24 +190,44 @@ void ClientEditor::setEditMode(bool editing)
 
 bool ClientEditor::loadFields(bool fromCurrent)
 {
-    if (fromCurrent) {
-        const qint64 id = m_list.currentClientId();
-        ClientRecord record;
-        if (id < 0 || !loadClient(m_database, id, record))
-            return false;
-        fillForm(record);
-        return true;
-    }
+    const bool loaded = fromCurrent ? loadCurrent() : loadEmpty();
+    m_unchanged = readForm();
+    return loaded;
+}
 
+bool ClientEditor::loadCurrent()
+{
+    const qint64 id = m_list.currentClientId();
+    ClientRecord record;
+    if (id < 0 || !loadClient(m_database, id, record))
+        return false;
+    fillForm(record);
+    return true;
+}
+
+bool ClientEditor::loadEmpty()
+{
     ClientRecord empty;
     empty.WHbeginDate = m_database.clock().today();
     empty.WHendDate = empty.WHbeginDate;
+    empty.buyDate = empty.WHbeginDate; // a new customer buys today unless the operator says otherwise
     fillForm(empty);
     if (m_database.login().autoNumbering) {
         setAutoNumberLook();
         return setNextCode();
     }
     return true;
+}
+
+bool ClientEditor::isChanged() const
+{
+    return readForm() != m_unchanged;
+}
+
+void ClientEditor::reject()
+{
+    if (confirmLeavingInput(m_database.prompter(), isChanged(), [this] { return store(); }))
+        QDialog::reject();
 }
 
 void ClientEditor::fillForm(const ClientRecord& record)
@@ -243,12 +264,12 @@ bool ClientEditor::setNextCode()
     return true;
 }
 
-void ClientEditor::save()
+bool ClientEditor::store()
 {
     const qint64 editId = m_editMode ? m_list.currentClientId() : 0;
     if (m_editMode && editId <= 0) {
         m_database.prompter().showMessage(DbMessages::saveFailed(), MessKind::Error);
-        return;
+        return false;
     }
     const ClientRecord record = readForm();
     const ClientSaveResult result = saveClient(m_database, record, editId);
@@ -259,20 +280,21 @@ void ClientEditor::save()
         break;
     case ClientSaveOutcome::DuplicateCode:
         m_form->codeBox()->setFocus();
-        return;
+        return false;
     case ClientSaveOutcome::ReceiptDeclined:
         m_form->receiptBox()->setFocus();
-        return;
+        return false;
     case ClientSaveOutcome::PhoneDeclined:
         m_form->phoneBox()->setFocus();
-        return;
+        return false;
     case ClientSaveOutcome::MobileDeclined:
         m_form->mobileBox()->setFocus();
-        return;
+        return false;
     case ClientSaveOutcome::NoNextCode:
     case ClientSaveOutcome::Failed:
-        return;
+        return false;
     }
+    m_unchanged = record;
 
     // The list reads on a connection of its own, so it is reopened after the commit.
     m_list.refresh();
@@ -280,44 +302,48 @@ void ClientEditor::save()
     const int row = m_list.model()->findRow(u"F_name"_s, record.name.trimmed());
     if (row >= 0)
         m_list.grid()->setCurrentRow(row);
+    else
+        m_list.showHint(u"已保存的客户“%1”不在当前的查找结果中。"_s.arg(record.name.trimmed()));
+    return true;
+}
 
+void ClientEditor::save()
+{
+    if (!store())
+        return;
     if (m_editMode || !m_keepAdding->isChecked()) {
         accept();
     } else {
-        // With numbering off the next code is only a suggestion: codes that do not end in digits
-        // simply leave the box empty.
-        if (loadFields(false) && !m_database.login().autoNumbering) {
-            const NextClientCode next = nextClientCodeFor(m_database);
-            if (next.ok)
-                m_form->codeBox()->setText(next.code);
-        }
+        if (loadFields(false) && !m_database.login().autoNumbering)
+            suggestNextCode();
         m_form->nameBox()->setFocus();
     }
     setEditMode(false);
 }
 
+void ClientEditor::suggestNextCode()
+{
+    // With numbering off the next code is only a suggestion; when none can be formed the operator is
+    // told why in the empty code box.
+    const NextClientCode next = nextClientCodeFor(m_database);
+    QLineEdit* code = m_form->codeBox();
+    if (next.ok)
+        code->setText(next.code);
+    code->setPlaceholderText(next.ok ? QString() : next.error);
+    code->setToolTip(next.ok ? QString() : next.error);
+    m_unchanged = readForm();
+}
+
 void ClientEditor::navigate(int step)
 {
-    const int count = m_list.count();
-    if (!m_editMode || count <= 0)
+    if (!m_editMode || m_list.count() <= 0)
         return;
-    const int row = m_list.grid()->currentRow();
-    int target = row;
-    switch (step) {
-    case 0:
-        target = 0;
-        break;
-    case 1:
-        target = qMax(0, row - 1);
-        break;
-    case 2:
-        target = qMin(count - 1, row + 1);
-        break;
-    default:
-        target = count - 1;
-        break;
-    }
-    m_list.grid()->setCurrentRow(target);
+    if (!confirmLeavingInput(m_database.prompter(), isChanged(), [this] { return store(); }))
+        return;
+    const int count = m_list.count();
+    if (count <= 0)
+        return;
+    m_list.grid()->setCurrentRow(navigatorTarget(step, m_list.grid()->currentRow(), count));
     loadFields(true);
 }
 

@@ -36,6 +36,9 @@ public:
     // the numbering rules say. Gives false when there was no customer or no next code.
     bool loadFields(bool fromCurrent);
 
+    // Esc, 取消 and the close box: changed input is not thrown away unasked.
+    void reject() override;
+
 private:
     QHBoxLayout* buildBottomRow();
     QWidget* buildNavigator();
@@ -45,12 +48,22 @@ private:
     ClientRecord readForm() const;
     void setAutoNumberLook();
     bool setNextCode();
+    bool loadCurrent();
+    bool loadEmpty();
+    // True when the form differs from what was loaded or last saved.
+    bool isChanged() const;
+    // Checks and saves the form, then shows the saved customer in the list; false when nothing was
+    // saved.
+    bool store();
+    // 确定: stores, then closes or (continuous add) starts the next customer.
     void save();
+    void suggestNextCode();
     void navigate(int step);
 
     Database& m_database;
     ClientListView& m_list;
     bool m_editMode = false;
+    ClientRecord m_unchanged;
     int m_areaID = 0;
 
     // Components, by the names the system gives them (also their object names).

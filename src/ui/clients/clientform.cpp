@@ -162,7 +162,8 @@ void ClientForm::createClientFields()
     m_ceERfukuan->setDisplayFormat(u"￥,0.00##;-￥,0.00##"_s);
     m_ceHTweikuan = numberEdit(u"ceHTweikuan"_s, 4);
     m_ceHTweikuan->setDisplayFormat(u"￥,0.00##;-￥,0.00##"_s);
-    m_dtpBuyDate = datePicker(u"dtpBuyDate"_s, false);
+    // With a tick of its own: a customer without a purchase date keeps none until one is set.
+    m_dtpBuyDate = datePicker(u"dtpBuyDate"_s, true);
     m_cbbSetupDept = pickBox(u"cbbSetupDept"_s);
     m_sbSetupDept = pickButton(u"sbSetupDept"_s, QString());
     m_dtpSetupDate = datePicker(u"dtpSetupDate"_s, true);
@@ -388,7 +389,7 @@ void ClientForm::fill(const ClientRecord& r)
     m_ceShoukuan->setValue(r.shoukuan);
     m_ceERfukuan->setValue(r.ERfukuan);
     m_ceHTweikuan->setValue(r.HTweikuan);
-    m_dtpBuyDate->setDate(r.buyDate.isValid() ? r.buyDate : today);
+    m_dtpBuyDate->setStoredDate(r.buyDate, today);
     selectPickItem(r.setupDept, m_cbbSetupDept);
     m_dtpSetupDate->setStoredDate(r.setupDate, today);
     m_dtpsetupDate1->setStoredDate(r.setupDate1, today);
@@ -445,7 +446,7 @@ ClientRecord ClientForm::read() const
     r.shoukuan = m_ceShoukuan->value();
     r.ERfukuan = m_ceERfukuan->value();
     r.HTweikuan = m_ceHTweikuan->value();
-    r.buyDate = m_dtpBuyDate->date();
+    r.buyDate = m_dtpBuyDate->storedDate();
     r.setupDept = m_cbbSetupDept->currentText();
     r.setupDate = m_dtpSetupDate->storedDate();
     r.setupDate1 = m_dtpsetupDate1->storedDate();

@@ -24,7 +24,7 @@ RecordEditorTraits complaintTraits()
     t.nameLabel = u"用户名称："_s;
     t.table = u"T_TSrec"_s;
     t.pickerKind = 3;
-    t.noCustomer = u"当前车牌不能为空！"_s;
+    t.noCustomer = u"请先选择客户！"_s;
     t.logChanged = u"修改投诉记录！"_s;
     t.logAdded = u"增加投诉记录！"_s;
     return t;

@@ -10,6 +10,7 @@
 #include "ui/main/clientlistview.h"
 #include "ui/shared/editorkeys.h"
 #include "ui/shared/forms.h"
+#include "ui/shared/unsavedinput.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -234,6 +235,20 @@ void RecordEditor::loadFields(bool existing)
         clearRecord();
     }
     m_loading = false;
+    m_unchanged = currentInput();
+}
+
+SqlParams RecordEditor::currentInput() const
+{
+    SqlParams input = recordParams();
+    input.insert(u"mainID"_s, m_customerId);
+    return input;
+}
+
+void RecordEditor::reject()
+{
+    if (confirmLeavingInput(m_database.prompter(), currentInput() != m_unchanged, [this] { return store(); }))
+        QDialog::reject();
 }
 
 QVariant RecordEditor::field(const QString& name) const
@@ -280,14 +295,16 @@ void RecordEditor::pickClient()
         [this](qint64 id, const QString& code, const QString& name) { setCustomer(id, code, name); }, this);
 }
 
-void RecordEditor::save()
+bool RecordEditor::store()
 {
     const qint64 key = m_editMode && m_source.model() ? m_source.model()->rowId(m_source.currentRow()) : 0;
     if (m_clientName->text().trimmed().isEmpty()) {
         m_database.prompter().showMessage(m_traits.noCustomer, MessKind::Information);
         m_clientName->setFocus();
-        return;
+        return false;
     }
+    if (!confirmRecord())
+        return false;
 
     SqlParams params = recordParams();
     params.insert(u"mainID"_s, m_customerId);
@@ -316,18 +333,25 @@ void RecordEditor::save()
         if (!error.isEmpty())
             qWarning("Record save failed: %s", qPrintable(error));
         m_database.prompter().showMessage(DbMessages::saveFailed(), MessKind::Error);
-        return;
+        return false;
     }
+    m_unchanged = currentInput();
+    repositionSource(savedId, !m_editMode);
+    m_database.writeLog(m_editMode ? m_traits.logChanged : m_traits.logAdded);
+    return true;
+}
 
+void RecordEditor::save()
+{
     const bool adding = !m_editMode;
-    repositionSource(savedId, adding);
+    if (!store())
+        return;
     if (adding && m_keepAdding->isChecked()) {
         loadFields(false);
         m_clientCode->setFocus();
     } else {
         accept();
     }
-    m_database.writeLog(adding ? m_traits.logAdded : m_traits.logChanged);
     setEditMode(0);
 }
 
@@ -348,26 +372,15 @@ void RecordEditor::repositionSource(qint64 id, bool adding)
 void RecordEditor::navigate(int step)
 {
     SqlPagedModel* model = m_source.model();
-    const int count = model ? model->rowCount() : 0;
-    if (!m_editMode || count <= 0)
+    if (!m_editMode || !model || model->rowCount() <= 0)
         return;
-    const int row = m_source.currentRow();
-    int target = row;
-    switch (step) {
-    case 0:
-        target = 0;
-        break;
-    case 1:
-        target = qMax(0, row - 1);
-        break;
-    case 2:
-        target = qMin(count - 1, row + 1);
-        break;
-    default:
-        target = count - 1;
-        break;
-    }
-    m_source.setCurrentRow(target);
+    if (!confirmLeavingInput(
+            m_database.prompter(), currentInput() != m_unchanged, [this] { return store(); }))
+        return;
+    const int count = model->rowCount();
+    if (count <= 0)
+        return;
+    m_source.setCurrentRow(navigatorTarget(step, m_source.currentRow(), count));
     loadFields(true);
 }
 

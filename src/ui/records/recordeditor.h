@@ -70,6 +70,8 @@ protected:
     // The values of the statements' parameters, except mainID and ID.
     virtual SqlParams recordParams() const = 0;
     virtual void modeChanged() { }
+    // Checks of the record's own that may stop the save (after asking); the default lets it go on.
+    virtual bool confirmRecord() { return true; }
 
     // A field of the source grid's current row.
     QVariant field(const QString& name) const;
@@ -103,8 +105,17 @@ protected:
     // Buttons a subclass adds to the bottom row before "确定".
     QWidget* m_extraButtons;
 
+public:
+    // Esc, 取消 and the close box: changed input is not thrown away unasked.
+    void reject() override;
+
 private:
+    // Checks and saves the record, then shows it in the source list; false when nothing was saved.
+    bool store();
+    // 确定: stores, then closes or (continuous add) starts the next record.
     void save();
+    // The record as the save would write it, with its customer.
+    SqlParams currentInput() const;
     void navigate(int step);
     void pickClient();
     void setCustomer(qint64 id, const QString& code, const QString& name);
@@ -117,4 +128,5 @@ private:
     bool m_editMode = false;
     qint64 m_customerId = 0;
     bool m_loading = false;
+    SqlParams m_unchanged;
 };

@@ -29,7 +29,7 @@ RecordEditorTraits repairTraits()
     t.nameLabel = u"工程项目："_s;
     t.table = u"T_WXrec"_s;
     t.pickerKind = 1;
-    t.noCustomer = u"当前车牌不能为空！"_s;
+    t.noCustomer = u"请先选择客户！"_s;
     t.logChanged = u"修改维修记录！"_s;
     t.logAdded = u"增加维修记录！"_s;
     return t;
@@ -281,4 +281,17 @@ void RepairEditor::print()
 {
     // The dispatch sheet comes with the reports.
     database().prompter().showMessage(u"该功能尚未完成"_s, MessKind::Information);
+}
+
+bool RepairEditor::confirmRecord()
+{
+    // A repair finished before it was reported is most likely a slip of the date; the operator
+    // decides.
+    const QDate repaired = m_dtpXFdate->storedDate();
+    if (!repaired.isValid() || repaired >= m_dtpBxDate->date())
+        return true;
+    if (database().prompter().showMessage(u"修复日期早于报修日期，是否仍然保存？"_s, MessKind::Question) == 1)
+        return true;
+    m_dtpXFdate->setFocus();
+    return false;
 }

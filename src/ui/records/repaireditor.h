@@ -25,6 +25,7 @@ protected:
     QString updateStatement() const override;
     SqlParams recordParams() const override;
     void modeChanged() override;
+    bool confirmRecord() override;
 
 private:
     QGridLayout* buildFields();

@@ -117,9 +117,9 @@ TEST_P(ClientEditorTest, EveryFieldHasItsComponentAndTheWindowFitsWithoutOverlap
     const QStringList numbers {u"rceAmount"_s, u"cePrice"_s, u"ceTotalPrice"_s, u"rceAddAmountA"_s,
         u"rceAddAmountB"_s, u"ceShoukuan"_s, u"ceERfukuan"_s, u"ceHTweikuan"_s, u"rceSZ1"_s, u"rceSZ2"_s,
         u"rceSZ3"_s, u"rceWHdate"_s};
-    const QStringList checkedDates {u"dtpSetupDate"_s, u"dtpsetupDate1"_s, u"dtpYQdate"_s, u"dtpEQdate"_s,
-        u"dtpTSdate"_s, u"dtpRQ1"_s, u"dtpRQ2"_s, u"dtpRQ3"_s, u"dtpAwokeDate"_s};
-    const QStringList plainDates {u"dtpBuyDate"_s, u"dtpWHbeginDate"_s, u"dtpWHendDate"_s};
+    const QStringList checkedDates {u"dtpBuyDate"_s, u"dtpSetupDate"_s, u"dtpsetupDate1"_s, u"dtpYQdate"_s,
+        u"dtpEQdate"_s, u"dtpTSdate"_s, u"dtpRQ1"_s, u"dtpRQ2"_s, u"dtpRQ3"_s, u"dtpAwokeDate"_s};
+    const QStringList plainDates {u"dtpWHbeginDate"_s, u"dtpWHendDate"_s};
     for (const QString& n : lineEdits)
         find<QLineEdit>(n);
     for (const QString& n : pickBoxes)
@@ -507,6 +507,7 @@ TEST_P(ClientEditorTest, KeysMoveOnSaveAndCancel)
     other.findChild<QPushButton*>(u"Button1"_s)->setEnabled(false);
     QTest::keyClick(otherName, Qt::Key_S, Qt::ControlModifier); // only while 确定 is enabled
     EXPECT_TRUE(other.isVisible());
+    prompter.answerNo(); // 数据已修改，是否保存？
     QTest::keyClick(otherName, Qt::Key_Escape);
     EXPECT_EQ(other.result(), QDialog::Rejected);
     EXPECT_FALSE(other.isVisible());
@@ -531,6 +532,7 @@ TEST_P(ClientEditorTest, NavigatorMovesTheListAndReloadsWithoutSaving)
     ASSERT_TRUE(editor->prepare(1));
     QLineEdit* name = edit(u"edtName"_s);
     name->setText(u"未保存的修改"_s);
+    prompter.answerNo(); // the changed name is let go when the navigator first moves
     struct Step {
         const char16_t* button;
         QString name;
@@ -544,11 +546,73 @@ TEST_P(ClientEditorTest, NavigatorMovesTheListAndReloadsWithoutSaving)
         EXPECT_EQ(name->text(), s.name);
     }
     EXPECT_EQ(clientText(u"F_name"_s, u"00000002"_s), u"客户2"_s);
+    EXPECT_EQ(prompter.messages(), QStringList {u"数据已修改，是否保存？"_s}) << "asked once, for the change";
 
     // The save changes the customer shown.
     name->setText(u"第一位"_s);
     press(u"Button1"_s);
     EXPECT_EQ(clientText(u"F_name"_s, u"00000001"_s), u"第一位"_s);
+}
+
+TEST_P(ClientEditorTest, ChangedInputIsNotThrownAwayUnasked)
+{
+    struct Case {
+        const char* answer; // to "数据已修改，是否保存？"
+        bool stays;
+        QString stored; // F_name of 00000002 afterwards
+    };
+    const Case cases[] = {
+        {"cancel", true, u"客户2"_s},
+        {"no", false, u"客户2"_s},
+        {"yes", false, u"改过的名字"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        prompter.clear();
+        selectClient(u"00000002"_s);
+        ClientEditor e(*database, *list, window.get());
+        ASSERT_TRUE(e.prepare(1));
+        e.show();
+        auto* name = e.findChild<QLineEdit*>(u"edtName"_s);
+        name->setText(u"改过的名字"_s);
+        if (QByteArray(c.answer) == "yes")
+            prompter.answerYes();
+        else if (QByteArray(c.answer) == "no")
+            prompter.answerNo();
+        else
+            prompter.answerCancel();
+        QTest::keyClick(name, Qt::Key_Escape);
+        EXPECT_EQ(prompter.messages(), QStringList {u"数据已修改，是否保存？"_s});
+        EXPECT_EQ(e.isVisible(), c.stays);
+        EXPECT_EQ(name->text(), u"改过的名字"_s);
+        EXPECT_EQ(clientText(u"F_name"_s, u"00000002"_s), c.stored);
+        ASSERT_TRUE(database->execSql(u"update t_client set F_name = '客户2' where F_code = '00000002'"_s));
+        list->refresh();
+        list->model()->waitForLoaded();
+    }
+    // Unchanged input closes without a question.
+    prompter.clear();
+    selectClient(u"00000003"_s);
+    ClientEditor e(*database, *list, window.get());
+    ASSERT_TRUE(e.prepare(1));
+    e.show();
+    QTest::keyClick(e.findChild<QLineEdit*>(u"edtName"_s), Qt::Key_Escape);
+    EXPECT_FALSE(e.isVisible());
+    EXPECT_TRUE(prompter.shown().isEmpty());
+}
+
+TEST_P(ClientEditorTest, AnEmptyPurchaseDateStaysEmptyOnAnUnrelatedSave)
+{
+    ASSERT_TRUE(database->execSql(
+        u"update t_client set F_buyDate = :d where F_code = '00000002'"_s, {{u"d"_s, noDate()}}));
+    selectClient(u"00000002"_s);
+    ASSERT_TRUE(editor->prepare(1));
+    EXPECT_FALSE(date(u"dtpBuyDate"_s)->isChecked()) << "shown as no date";
+    edit(u"edtphone"_s)->setText(u"021-9999"_s);
+    press(u"Button1"_s);
+    EXPECT_EQ(clientText(u"F_phone"_s, u"00000002"_s), u"021-9999"_s);
+    EXPECT_TRUE(
+        isNoDate(QDate::fromString(clientText(u"F_buyDate"_s, u"00000002"_s).left(10), u"yyyy-MM-dd"_s)));
 }
 
 TEST_P(ClientEditorTest, DictionaryButtonsOpenTheirListWithItsCaption)

@@ -190,7 +190,7 @@ TEST_P(RecordEditors, NewRecordFromTheListNeedsACustomerThenTakesThePickedOne)
     open(RecordKind::Repair, false, 0, [&](QDialog& d) {
         EXPECT_TRUE(find<QToolButton>(d, u"sbCLTcode"_s)->isVisibleTo(&d));
         press(d, u"Button1"_s);
-        EXPECT_EQ(prompter.messages(), QStringList {u"当前车牌不能为空！"_s});
+        EXPECT_EQ(prompter.messages(), QStringList {u"请先选择客户！"_s});
         EXPECT_NE(d.result(), QDialog::Accepted);
         prompter.answerDialog([&](QDialog& p) {
             auto& picker = static_cast<ClientPickerDialog&>(p);
@@ -247,6 +247,47 @@ TEST_P(RecordEditors, NavigatorLoadsTheNextRecordAndTheSaveUpdatesThatRecord)
         (QList<QStringList> {{u"B-1"_s, u""_s}, {u"B-2"_s, u"SN-2"_s}}));
     EXPECT_EQ(model->value(grid.currentRow(), u"F_billcode"_s).toString(), u"B-2"_s);
     EXPECT_EQ(logCount(u"修改维修记录！"_s), 1);
+}
+
+TEST_P(RecordEditors, ChangedInputIsNotThrownAwayUnasked)
+{
+    addRepair(u"B-1"_s, u"KF-35"_s, QDate(2024, 2, 2));
+    addRepair(u"B-2"_s, u"KF-35"_s, QDate(2024, 2, 3));
+    openSource(u"t_WXrec"_s);
+    open(RecordKind::Repair, true, 1, [&](QDialog& d) {
+        auto* bill = find<QLineEdit>(d, u"edtbillcode"_s);
+        bill->setText(u"B-1改"_s);
+        prompter.answerCancel();
+        press(d, u"nbNext"_s); // 取消: stays on the record with the input
+        EXPECT_EQ(bill->text(), u"B-1改"_s);
+        prompter.answerYes();
+        press(d, u"nbNext"_s); // 是: saved, then moved on
+        EXPECT_EQ(bill->text(), u"B-2"_s);
+        bill->setText(u"B-2改"_s);
+        prompter.answerNo();
+        QTest::keyClick(bill, Qt::Key_Escape); // 否: closed without saving
+        EXPECT_EQ(d.result(), QDialog::Rejected);
+    });
+    EXPECT_EQ(rows(u"select F_billcode from t_WXrec order by F_ID"_s),
+        (QList<QStringList> {{u"B-1改"_s}, {u"B-2"_s}}));
+    EXPECT_EQ(prompter.messages().count(u"数据已修改，是否保存？"_s), 3);
+}
+
+TEST_P(RecordEditors, ARepairDateBeforeTheReportDateIsQuestioned)
+{
+    addRepair(u"B-1"_s, u"KF-35"_s, QDate(2024, 2, 2)); // reported 2024-02-01
+    openSource(u"t_WXrec"_s);
+    open(RecordKind::Repair, true, 1, [&](QDialog& d) {
+        find<DatePicker>(d, u"dtpXFdate"_s)->setDate(QDate(2024, 1, 20));
+        prompter.answerNo();
+        press(d, u"Button1"_s);
+        EXPECT_TRUE(prompter.wasShown(u"修复日期早于报修日期，是否仍然保存？"_s));
+        EXPECT_NE(d.result(), QDialog::Accepted);
+        prompter.answerYes();
+        press(d, u"Button1"_s);
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+    });
+    EXPECT_EQ(day(first(u"select F_xfdate from t_WXrec"_s).value(0)), u"2024-01-20"_s);
 }
 
 TEST_P(RecordEditors, MissingDictionaryValueAndMissingRepairDateSurviveAChange)
@@ -392,7 +433,7 @@ TEST_P(RecordEditors, NoCustomerMessagesOfTheOtherEditors)
         QString message;
     } cases[] = {
         {RecordKind::FollowUp, u"t_HFrec"_s, u"用户名称不能为空！"_s},
-        {RecordKind::Complaint, u"t_TSrec"_s, u"当前车牌不能为空！"_s},
+        {RecordKind::Complaint, u"t_TSrec"_s, u"请先选择客户！"_s},
     };
     for (const auto& c : cases) {
         prompter.clear();
