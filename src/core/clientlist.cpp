@@ -30,6 +30,14 @@ QList<ClientSearchField> clientSearchFields(bool seeAllClients)
     return fields;
 }
 
+SqlStatement restrictToOperator(const SqlStatement& statement, const QString& oper)
+{
+    SqlStatement restricted {
+        u"select * from ("_s % statement.sql % u") own where F_empName = :ownOperator"_s, statement.params};
+    restricted.params.insert(u"ownOperator"_s, oper);
+    return restricted;
+}
+
 QList<ClientCategoryKind> clientCategoryKinds()
 {
     // Names in use by customers that are not stopped, or the dictionary's values.
@@ -140,5 +148,7 @@ bool deleteClientWithRecords(Database& database, qint64 clientId, QString* error
 
 bool removeEmptyClients(Database& database)
 {
-    return database.execSql(u"delete from t_client where F_code = '' and F_name = ''"_s);
+    // A customer imported without code and name may hold NULL there: it is just as empty.
+    return database.execSql(
+        u"delete from t_client where coalesce(F_code, '') = '' and coalesce(F_name, '') = ''"_s);
 }

@@ -42,10 +42,14 @@ QList<ClientCategoryKind> clientCategoryKinds();
 // The customer list's statement (all fields of t_client, without ORDER BY; the list orders by F_code).
 SqlStatement buildClientListStatement(const ClientListFilter& filter, const SqlDialect& dialect);
 
+// The statement's customers that belong to the operator (F_empName), for operators who may see only
+// their own.
+SqlStatement restrictToOperator(const SqlStatement& statement, const QString& oper);
+
 // Deletes one customer and its service records in one transaction: the customer row by F_ID; its
 // records by F_cltcode where the code is not empty and no other customer shares it, else by
 // F_mainID. Gives false with the reason when nothing was deleted.
 bool deleteClientWithRecords(Database& database, qint64 clientId, QString* error);
 
-// Removes customers whose code and name are both empty; gives false after a reported failure.
+// Removes customers whose code and name are both empty (or NULL); gives false after a reported failure.
 bool removeEmptyClients(Database& database);

@@ -1,6 +1,7 @@
 #include "grids/datagrid.h"
 
 #include "core/formats.h"
+#include "grids/gridservices.h"
 #include "grids/sqlpagedmodel.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QStringBuilder>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -215,6 +217,18 @@ struct DataGrid::Private {
     }
 
     // Puts the columns in model order on screen with their widths and visibility.
+    // A date column is never narrower than its dates: a stored width from a smaller font would cut
+    // them off ("2026-12...").
+    int dateWidth(const GridColumn& c) const
+    {
+        if (!c.dateRule && !isDateFormat(c.displayFormat))
+            return 0;
+        const QString sample
+            = formatDateCell(QDateTime(QDate(2026, 12, 28), QTime(23, 59, 59)), c.displayFormat);
+        return view->fontMetrics().horizontalAdvance(sample)
+            + 2 * view->style()->pixelMetric(QStyle::PM_HeaderMargin) + 8;
+    }
+
     void applyLayout()
     {
         if (!q->m_model)
@@ -222,7 +236,7 @@ struct DataGrid::Private {
         for (int logical = 0; logical < header->count(); ++logical) {
             header->moveSection(header->visualIndex(logical), logical);
             if (const GridColumn* c = columnAt(logical)) {
-                header->resizeSection(logical, c->width);
+                header->resizeSection(logical, qMax(c->width, dateWidth(*c)));
                 header->setSectionHidden(logical, !c->visible);
             }
         }

@@ -190,7 +190,12 @@ GridPrintout buildGridPrintout(Database& database, DataGrid& grid, const QString
 
     out.document = std::make_unique<QTextDocument>();
     QTextDocument& doc = *out.document;
-    doc.setDefaultFont(grid.font());
+    // One family for Chinese and Latin text where the desktop has a Chinese one, so Chinese is not
+    // drawn from a fallback font of another size.
+    QFont font = grid.font();
+    font.setFamilies(
+        {u"Noto Sans CJK SC"_s, u"Source Han Sans SC"_s, u"WenQuanYi Micro Hei"_s, font.family()});
+    doc.setDefaultFont(font);
     doc.setUndoRedoEnabled(false);
     QTextCursor cursor(&doc);
     insertTitleBlock(cursor, title);

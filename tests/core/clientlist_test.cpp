@@ -193,13 +193,30 @@ TEST_P(ClientList, AFailedDeleteChangesNothing)
     EXPECT_EQ(database->queryInt(u"select count(*) from t_HFrec"_s), 1);
 }
 
-TEST_P(ClientList, ClearingEmptyCustomersKeepsNullOnes)
+TEST_P(ClientList, ClearingEmptyCustomersTakesNullAsEmpty)
 {
-    ASSERT_TRUE(database->execSql(u"insert into t_client (F_code, F_name) values ('', '')"_s));
+    const QVariant null(QMetaType(QMetaType::QString));
+    const QList<std::pair<QVariant, QVariant>> added {
+        {u""_s, u""_s}, {null, null}, {null, u""_s}, {u"X1"_s, null}};
+    for (const auto& [code, name] : added)
+        ASSERT_TRUE(database->execSql(
+            u"insert into t_client (F_code, F_name) values (:c, :n)"_s, {{u"c"_s, code}, {u"n"_s, name}}));
     const int before = database->queryInt(u"select count(*) from t_client"_s);
     ASSERT_TRUE(removeEmptyClients(*database));
-    EXPECT_EQ(database->queryInt(u"select count(*) from t_client"_s), before - 1);
-    EXPECT_EQ(database->queryInt(u"select count(*) from t_client where F_code is null"_s), 1);
+    EXPECT_EQ(database->queryInt(u"select count(*) from t_client"_s), before - 3);
+    EXPECT_EQ(database->queryInt(u"select count(*) from t_client where F_code = 'X1'"_s), 1);
+    EXPECT_EQ(database->queryInt(u"select count(*) from t_client where F_name = '空代码'"_s), 1);
+}
+
+TEST_P(ClientList, AnOperatorLimitedToHisOwnSeesOnlyThoseWhateverTheStatement)
+{
+    const SqlStatement all {u"select * from t_client where F_name like :p"_s, {{u"p"_s, u"%客户%"_s}}};
+    const SqlStatement own = restrictToOperator(all, u"王五"_s);
+    QStringList names;
+    for (const QStringList& row :
+        rows(u"select F_name from ("_s + own.sql + u") q order by F_ID"_s, own.params))
+        names << row.first();
+    EXPECT_EQ(names, (QStringList {u"北京客户 O'Brien"_s}));
 }
 
 INSTANTIATE_FOR_ENGINES(ClientList);

@@ -274,7 +274,7 @@ struct CodeDictionaryWindow::Private {
         const CodeRow& r = model->rows().at(row);
         if (database.prompter().showMessage(
                 u"真的要删除 \""_s % model->nameTitle() % u'"' % r.name.toString() % u"吗？"_s,
-                MessKind::Question)
+                MessKind::RiskyQuestion)
             == 2)
             return;
         if (database.deleteById(u"t_code"_s, r.id))

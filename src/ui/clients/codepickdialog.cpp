@@ -78,13 +78,16 @@ struct CodePickDialog::Private {
     {
         QString sql = listedFields() % u"F_type = :key"_s;
         SqlParams params {{u"key"_s, key}};
-        if (!edtname->text().trimmed().isEmpty()) {
+        // A stray blank typed around the text does not count.
+        const QString name = edtname->text().trimmed();
+        const QString code = edtcode->text().trimmed();
+        if (!name.isEmpty()) {
             sql += u" and F_name like :name escape '\\'"_s;
-            params.insert(u"name"_s, likeContains(edtname->text()));
+            params.insert(u"name"_s, likeContains(name));
         }
-        if (!edtcode->text().trimmed().isEmpty()) {
+        if (!code.isEmpty()) {
             sql += u" and F_code like :code escape '\\'"_s;
-            params.insert(u"code"_s, likeContains(edtcode->text()));
+            params.insert(u"code"_s, likeContains(code));
         }
         model->setQuery(sql, params);
     }

@@ -103,9 +103,9 @@ QHBoxLayout* ClientListView::buildSearchBar()
 {
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(4, 2, 4, 2);
-    auto* searchLabel = new QLabel(u"搜索(&V)"_s, this);
+    auto* searchLabel = new QLabel(u"搜索(&S)"_s, this);
     searchLabel->setBuddy(m_searchField);
-    auto* valueLabel = new QLabel(u"值(&V)"_s, this);
+    auto* valueLabel = new QLabel(u"值(&Z)"_s, this);
     valueLabel->setBuddy(m_searchText);
     m_searchField->setMinimumWidth(130);
     m_searchText->setMinimumWidth(200);
@@ -147,7 +147,8 @@ void ClientListView::buildGrid()
     m_grid->setModel(m_model);
     m_grid->setColumns(builtinColumns(u"clientmain"));
     m_grid->setTitleSortEnabled(true, true);
-    m_grid->setFooterVisible(false);
+    // "合  计" with the sums of the quantities and amounts; they are summed off the interface thread.
+    m_grid->setFooterVisible(true);
     m_model->setRowColours([this](int row) -> std::optional<std::pair<QColor, QColor>> {
         const bool stopped = m_model->value(row, u"F_useFlag"_s).toBool();
         const bool paid = m_model->value(row, u"F_IFshoukuan"_s).toBool();
@@ -184,14 +185,20 @@ void ClientListView::bindActions()
     connect(m_model, &SqlPagedModel::loaded, this, [this] { Q_EMIT countChanged(count()); });
 }
 
-void ClientListView::prepareShow()
+void ClientListView::fillSearchFields()
 {
     const QSignalBlocker block(m_searchField);
     m_searchField->clear();
     m_searchField->addItem(QString());
     for (const ClientSearchField& f : clientSearchFields(m_database.login().seeAllClients))
         m_searchField->addItem(f.caption);
-    m_searchField->setCurrentIndex(0);
+    // A value typed without choosing a field searches the names.
+    m_searchField->setCurrentIndex(1);
+}
+
+void ClientListView::prepareShow()
+{
+    fillSearchFields();
     loadGridLayout(m_database, *m_grid, u"clientmain"_s);
     applyClientColumnCaptions();
     {
@@ -212,7 +219,8 @@ void ClientListView::applyClientColumnCaptions()
             c.displayFormat = display.priceFormat;
         else if (f.contains(u"amount"_s))
             c.displayFormat = display.amountFormat;
-        else if (f.contains(u"shoukuan"_s) || f.contains(u"totalprice"_s))
+        else if (f.contains(u"shoukuan"_s) || f.contains(u"totalprice"_s) || f.contains(u"fukuan"_s)
+            || f.contains(u"weikuan"_s))
             c.displayFormat = display.moneyFormat;
         if (f == u"f_ifshoukuan"_s)
             c.displayFormat.clear();
@@ -267,9 +275,56 @@ void ClientListView::openStatement(const SqlStatement& statement)
 
 void ClientListView::refresh()
 {
+    if (!reloadCategoryNames() && !advancedSearchActive()) {
+        // The chosen name went with its last customer: the list shows every category again.
+        refreshClientList();
+        return;
+    }
     m_model->refresh();
     Q_EMIT listReopened();
     Q_EMIT countChanged(count());
+}
+
+bool ClientListView::reloadCategoryNames()
+{
+    const QList<ClientCategoryKind> kinds = clientCategoryKinds();
+    const int kind = m_categoryKind->currentIndex();
+    if (kind < 0 || kind >= kinds.size())
+        return true;
+    const int row = m_categoryList->currentRow();
+    const QString selected
+        = row > 0 && m_categoryList->item(row, 1) ? m_categoryList->item(row, 1)->text() : QString();
+    m_loadingCategories = true;
+    loadCategoryRows(m_database, m_categoryList, kinds[kind].caption, kinds[kind].listStatement.sql,
+        kinds[kind].listStatement.params, {});
+    bool found = selected.isEmpty();
+    for (int r = 1; !found && r < m_categoryList->rowCount(); ++r) {
+        if (m_categoryList->item(r, 1) && m_categoryList->item(r, 1)->text() == selected) {
+            m_categoryList->setCurrentCell(r, 1);
+            found = true;
+        }
+    }
+    m_loadingCategories = false;
+    return found;
+}
+
+void ClientListView::operatorChanged()
+{
+    // Another operator may see other customers: the search starts afresh under the new login.
+    {
+        const QSignalBlocker block(m_advancedSearch);
+        m_advancedSearch->setChecked(false);
+    }
+    showAdvancedActive(false);
+    fillSearchFields();
+    refreshClientList();
+}
+
+void ClientListView::showAdvancedActive(bool active)
+{
+    QPalette p = m_advancedSearch->palette();
+    p.setColor(QPalette::ButtonText, active ? Qt::red : palette().color(QPalette::ButtonText));
+    m_advancedSearch->setPalette(p);
 }
 
 void ClientListView::loadCategoryList(int kind)
@@ -296,13 +351,8 @@ bool ClientListView::advancedSearchActive() const
 
 void ClientListView::advancedToggled(bool down)
 {
-    auto setCaptionColour = [this](bool red) {
-        QPalette p = m_advancedSearch->palette();
-        p.setColor(QPalette::ButtonText, red ? Qt::red : palette().color(QPalette::ButtonText));
-        m_advancedSearch->setPalette(p);
-    };
     if (!down) {
-        setCaptionColour(false);
+        showAdvancedActive(false);
         refreshClientList();
         return;
     }
@@ -314,11 +364,13 @@ void ClientListView::advancedToggled(bool down)
     const std::optional<SqlStatement> statement = m_queryDialog();
     if (!statement || statement->sql.trimmed().isEmpty()) {
         m_advancedSearch->setChecked(false);
-        setCaptionColour(false);
+        showAdvancedActive(false);
         return;
     }
-    setCaptionColour(true);
-    openStatement(*statement);
+    showAdvancedActive(true);
+    // An operator limited to his own customers sees only those, however he searches.
+    const LoginState& login = m_database.login();
+    openStatement(login.seeAllClients ? *statement : restrictToOperator(*statement, login.currentOperator));
 }
 
 int ClientListView::count() const

@@ -33,8 +33,12 @@ public:
     void refreshClientList();
     // Fills the category list for a kind (0–7) and shows all customers of the current search.
     void loadCategoryList(int kind);
-    // Runs the current statement again (the advanced one when in force).
+    // Runs the current statement again (the advanced one when in force), with the category names
+    // read again (a new name appears, a name without customers goes).
     void refresh();
+    // After a change of operator: the advanced search is released, the search fields are those the
+    // new operator may use, and the list runs again under the new login.
+    void operatorChanged();
     // Applies the display formats and the custom captions to the grid's columns.
     void applyClientColumnCaptions();
 
@@ -51,8 +55,12 @@ public:
     qint64 currentClientId() const;
     QVariant currentValue(const QString& field) const;
 
+    // A short note for the operator about the list (e.g. a saved customer the search hides).
+    void showHint(const QString& text) { Q_EMIT hintRequested(text); }
+
 Q_SIGNALS:
     void countChanged(int count);
+    void hintRequested(const QString& text);
     void listReopened();
 
 private:
@@ -60,6 +68,10 @@ private:
     void buildCategoryPanel();
     void buildGrid();
     void bindActions();
+    void fillSearchFields();
+    // Reads the category names again, keeping the chosen one; false when it is gone.
+    bool reloadCategoryNames();
+    void showAdvancedActive(bool active);
     void openStatement(const SqlStatement& statement);
     void advancedToggled(bool down);
     void categoryClicked();

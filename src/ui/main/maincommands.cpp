@@ -1,5 +1,7 @@
 #include "ui/main/maincommands.h"
 
+#include "ui/shared/icons.h"
+
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
@@ -83,6 +85,22 @@ MainCommands::MainCommands(QWidget* owner)
     add(u"actRefresh"_s, u"刷新"_s);
     add(u"actClose"_s, u"关闭"_s);
     add(u"actReloginTool"_s, u"重新登录"_s);
+    setIcons();
+}
+
+void MainCommands::setIcons()
+{
+    // Menus and the toolbar show the same pictures; the captions stay.
+    const QList<std::pair<QString, QString>> icons {{u"actReloginTool"_s, u"relogin"_s},
+        {u"actRelogin"_s, u"relogin"_s}, {u"Action402"_s, u"reminders"_s}, {u"actRefresh"_s, u"refresh"_s},
+        {u"Action208"_s, u"repairs"_s}, {u"Action209"_s, u"followups"_s}, {u"Action210"_s, u"complaints"_s},
+        {u"Action201"_s, u"new"_s}, {u"Action207"_s, u"copy"_s}, {u"Action202"_s, u"edit"_s},
+        {u"Action203"_s, u"delete"_s}, {u"Action301"_s, u"export"_s}, {u"actClose"_s, u"exit"_s},
+        {u"actExit"_s, u"exit"_s}};
+    for (const auto& [name, icon] : icons) {
+        if (QAction* a = byName(name))
+            a->setIcon(commandIcon(icon));
+    }
 }
 
 QAction* MainCommands::add(const QString& objectName, const QString& caption)

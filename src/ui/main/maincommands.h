@@ -50,6 +50,7 @@ public:
 
 private:
     QAction* add(const QString& objectName, const QString& caption);
+    void setIcons();
 
     QWidget* m_owner;
     QHash<QString, QAction*> m_actions;

@@ -19,6 +19,7 @@
 #include "ui/records/recordlistwindow.h"
 #include "ui/shared/forms.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -26,16 +27,29 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStringBuilder>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
 
 using namespace Qt::StringLiterals;
+
+namespace
+{
+// A control the operator types text into (an editable drop-down's line edit included).
+bool isTextEntry(QWidget* w)
+{
+    return qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w)
+        || qobject_cast<QAbstractSpinBox*>(w);
+}
+} // namespace
 
 MainWindow::MainWindow(Database& database, QWidget* parent)
     : QMainWindow(parent)
@@ -77,6 +91,7 @@ MainWindow::MainWindow(Database& database, QWidget* parent)
     m_panels[4]->setText(Product::title() % u"  "_s);
     connect(m_clientList, &ClientListView::countChanged, this,
         [this](int count) { m_panels[2]->setText(u"客户总数："_s % QString::number(count)); });
+    connect(m_clientList, &ClientListView::hintRequested, this, &MainWindow::showHint);
 
     // The grid's pop-up menu shares the commands.
     auto* popup = new QMenu(this);
@@ -145,8 +160,8 @@ void MainWindow::bindCommands()
         if (m_commands->byName(u"actClearEmpty"_s)->isVisible())
             clearEmptyClients();
     });
-    on(c.byName(u"actRelogin"_s), [this] { changeOperator(false); });
-    on(c.byName(u"actReloginTool"_s), [this] { changeOperator(true); });
+    on(c.byName(u"actRelogin"_s), [this] { changeOperator(); });
+    on(c.byName(u"actReloginTool"_s), [this] { changeOperator(); });
     on(c.byName(u"actCalculator"_s), [this] {
         startDesktopProgram({u"gnome-calculator"_s, u"kcalc"_s, u"galculator"_s, u"qalculate-gtk"_s,
                                 u"mate-calc"_s, u"xcalc"_s},
@@ -244,7 +259,7 @@ void MainWindow::deleteClient()
     if (m_database.prompter().showMessage(
             u"删除当前售后记录，将删除当前记录所有相关内容，\n真的要删除当前用户"_s % name
                 % u" 的售后记录吗？"_s,
-            MessKind::Question)
+            MessKind::RiskyQuestion)
         == 2)
         return;
     QString why;
@@ -255,7 +270,8 @@ void MainWindow::deleteClient()
     }
     m_database.writeLog(u"删除客户资料！"_s);
     const int row = m_clientList->grid()->currentRow();
-    m_clientList->refreshClientList();
+    // Whatever the search (the advanced one included), the deleted customer leaves the list.
+    m_clientList->refresh();
     m_clientList->model()->waitForLoaded();
     if (m_clientList->count() > 0)
         m_clientList->grid()->setCurrentRow(qMin(row, m_clientList->count() - 1));
@@ -263,8 +279,10 @@ void MainWindow::deleteClient()
 
 void MainWindow::clearEmptyClients()
 {
-    if (removeEmptyClients(m_database))
-        m_database.prompter().showMessage(u"清除客户空行成功！"_s, MessKind::Warning);
+    if (!removeEmptyClients(m_database))
+        return;
+    m_clientList->refresh(); // the removed rows leave the list
+    m_database.prompter().showMessage(u"清除客户空行成功！"_s, MessKind::Warning);
 }
 
 void MainWindow::startDesktopProgram(const QStringList& candidates, const QString& what)
@@ -300,11 +318,24 @@ void MainWindow::openDocumentBeside(const QStringList& names)
     m_database.prompter().showMessage(u"没有找到文件 %1。"_s.arg(names.first()), MessKind::Warning);
 }
 
-void MainWindow::changeOperator(bool reloadList)
+void MainWindow::changeOperator()
 {
-    showLogin(m_database, m_commands, 1);
-    if (reloadList)
-        m_clientList->refreshClientList();
+    if (!showLogin(m_database, m_commands, 1))
+        return;
+    // The new operator may see other customers and may have other commands.
+    m_panels[1]->setText(u' ' % m_database.login().currentOperator);
+    m_clientList->operatorChanged();
+    m_recordPanes->reopen();
+}
+
+void MainWindow::showHint(const QString& text)
+{
+    // The hint takes the place of the program's name in the status bar for a while.
+    m_panels[4]->setText(text % u"  "_s);
+    QTimer::singleShot(10000, this, [this, text] {
+        if (m_panels[4]->text() == text % u"  "_s)
+            m_panels[4]->setText(Product::title() % u"  "_s);
+    });
 }
 
 void MainWindow::prepareShow()
@@ -350,7 +381,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     const auto* key = static_cast<QKeyEvent*>(event);
     int code = 0;
     if (key->modifiers() == Qt::ControlModifier) {
-        if (key->key() == Qt::Key_A)
+        // In a text box Ctrl+A is the box's own key: select all.
+        if (key->key() == Qt::Key_A && !isTextEntry(static_cast<QWidget*>(watched)))
             code = 201;
         else if (key->key() == Qt::Key_E)
             code = 202;

@@ -44,7 +44,8 @@ private:
     void clearEmptyClients();
     void startDesktopProgram(const QStringList& candidates, const QString& what);
     void openDocumentBeside(const QStringList& names);
-    void changeOperator(bool reloadList);
+    void changeOperator();
+    void showHint(const QString& text);
 
     Database& m_database;
     MainCommands* m_commands;

@@ -276,7 +276,8 @@ void RecordPanes::deleteRecord()
         return;
     const PaneKind& k = paneKinds[kind];
     const QString date = formatDateCell(q->value(row, text(k.dateField)), text(k.dateFormat));
-    if (m_database.prompter().showMessage(text(k.askFront) + date + text(k.askBack), MessKind::Question) == 2)
+    if (m_database.prompter().showMessage(text(k.askFront) + date + text(k.askBack), MessKind::RiskyQuestion)
+        == 2)
         return;
     if (m_database.deleteById(text(k.table), q->rowId(row)))
         reopen();
@@ -285,9 +286,10 @@ void RecordPanes::deleteRecord()
 void RecordPanes::sortRecords()
 {
     const int kind = currentKind();
+    // 取消 gives no sort text: the pane goes back to its own order, as the client list does.
     const QString sort = arrangeRows(m_database, *grid(kind));
-    if (!sort.isEmpty())
-        query(kind)->setOrderBy(sort);
+    grid(kind)->clearSortMarks();
+    query(kind)->setOrderBy(sort);
 }
 
 void RecordPanes::exportRecords()

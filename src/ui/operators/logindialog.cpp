@@ -210,7 +210,11 @@ bool LoginDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if ((watched == m_operatorName || watched == m_password) && event->type() == QEvent::KeyPress
         && isEnterKey(static_cast<QKeyEvent*>(event))) {
-        focusNextPrevChild(true);
+        // Enter after the password logs in once a name is given; elsewhere it moves on like Tab.
+        if (watched == m_password && !m_operatorName->currentText().trimmed().isEmpty())
+            btnOkClick();
+        else
+            focusNextPrevChild(true);
         return true;
     }
     return QDialog::eventFilter(watched, event);

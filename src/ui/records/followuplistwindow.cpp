@@ -54,5 +54,10 @@ void FollowUpListWindow::searchTypeChanged(int type)
     }
     ComboBox2->setVisible(staff);
     Edit1->setVisible(!staff);
-    Edit1->clear();
+    {
+        const QSignalBlocker block(Edit1);
+        Edit1->clear();
+    }
+    // Both boxes were emptied quietly: the list runs once, without the old search text.
+    runQuery();
 }

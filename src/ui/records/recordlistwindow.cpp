@@ -12,6 +12,7 @@
 #include "ui/records/followuplistwindow.h"
 #include "ui/records/repairlistwindow.h"
 #include "ui/shared/forms.h"
+#include "ui/shared/icons.h"
 
 #include <QAction>
 #include <QApplication>
@@ -105,17 +106,20 @@ RecordListWindow::RecordListWindow(Database& database, RecordKind kind, QWidget*
 
 QHBoxLayout* RecordListWindow::buildToolbar()
 {
-    const QList<std::tuple<QToolButton*, QString, QString>> buttons {{tbNew, u"tbNew"_s, u"新增"_s},
-        {tbEdit, u"tbEdit"_s, u"修改"_s}, {tbDel, u"tbDel"_s, u"删除"_s}, {tbFirst, u"tbFirst"_s, u"首项"_s},
-        {tbPrior, u"tbPrior"_s, u"前项"_s}, {tbNext, u"tbNext"_s, u"后项"_s},
-        {tbLast, u"tbLast"_s, u"末项"_s}, {tbPrint, u"tbPrint"_s, u"打印"_s}, {tbSet, u"tbSet"_s, u"设置"_s},
-        {tbExpert, u"tbExpert"_s, u"导出"_s}, {tbExit, u"tbExit"_s, u"退出"_s}};
+    const QList<std::tuple<QToolButton*, QString, QString, QString>> buttons {
+        {tbNew, u"tbNew"_s, u"新增"_s, u"new"_s}, {tbEdit, u"tbEdit"_s, u"修改"_s, u"edit"_s},
+        {tbDel, u"tbDel"_s, u"删除"_s, u"delete"_s}, {tbFirst, u"tbFirst"_s, u"首项"_s, u"first"_s},
+        {tbPrior, u"tbPrior"_s, u"前项"_s, u"prior"_s}, {tbNext, u"tbNext"_s, u"后项"_s, u"next"_s},
+        {tbLast, u"tbLast"_s, u"末项"_s, u"last"_s}, {tbPrint, u"tbPrint"_s, u"打印"_s, u"print"_s},
+        {tbSet, u"tbSet"_s, u"设置"_s, u"setup"_s}, {tbExpert, u"tbExpert"_s, u"导出"_s, u"export"_s},
+        {tbExit, u"tbExit"_s, u"退出"_s, u"exit"_s}};
     auto* toolbar = new QHBoxLayout;
-    for (const auto& [button, name, caption] : buttons) {
+    for (const auto& [button, name, caption, icon] : buttons) {
         button->setObjectName(name);
         button->setText(caption);
+        button->setIcon(commandIcon(icon));
         button->setAutoRaise(true);
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         toolbar->addWidget(button);
     }
     toolbar->addStretch(1);
@@ -197,6 +201,9 @@ QSplitter* RecordListWindow::buildBody(const RecordListDef& def)
     }
     body->addWidget(grid);
     body->setStretchFactor(body->count() - 1, 1);
+    // The side list keeps to a narrow column; the grid takes the rest.
+    if (Panel3)
+        body->setSizes({170, 830});
     return body;
 }
 
@@ -373,7 +380,16 @@ QString RecordListWindow::rowText(int row, const QString& field) const
 
 void RecordListWindow::updateCount()
 {
-    CountPanel->setText(u"记录数："_s + QString::number(model->rowCount()));
+    const int count = model->rowCount();
+    const RecordListFilter f = filter();
+    // A range that ends before it starts holds nothing; the operator is told why the list is empty.
+    const bool reversed = f.fromSet && f.toSet && f.from > f.to;
+    CountPanel->setText(
+        u"记录数："_s + QString::number(count) + (reversed ? u"（起始日期晚于结束日期）"_s : QString()));
+    if (count == 0)
+        setMoveButtons(true, true);
+    else if (!tbFirst->isEnabled() && !tbLast->isEnabled())
+        setMoveButtons(false, false); // rows again after an empty list
 }
 
 void RecordListWindow::newRecord()

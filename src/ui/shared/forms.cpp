@@ -40,7 +40,12 @@ void placeWindow(QWidget* window, int mode)
         }
     }
     const QRect area = over && over != window ? over->frameGeometry() : avail;
-    QSize size = window->size().boundedTo(avail.size());
+    // A window not sized by hand yet has its layout's size; taking the default size instead would
+    // place it off centre once it grows on showing.
+    QSize size = window->testAttribute(Qt::WA_Resized) ? window->size() : window->sizeHint();
+    if (mode == 0) // lists and statistics: large enough to show their grid
+        size = size.expandedTo(area.size() * 0.85);
+    size = size.boundedTo(avail.size());
     QPoint topLeft = area.center() - QPoint(size.width() / 2, size.height() / 2);
     topLeft.setX(qBound(avail.left(), topLeft.x(), qMax(avail.left(), avail.right() - size.width())));
     topLeft.setY(qBound(avail.top(), topLeft.y(), qMax(avail.top(), avail.bottom() - size.height())));

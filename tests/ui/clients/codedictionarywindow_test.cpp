@@ -225,7 +225,7 @@ TEST_P(CodeDictionary, DeleteAsksAndDeletesOnlyOnYes)
     press(u"tbDel"_s);
     ASSERT_EQ(prompter.shown().size(), 1);
     EXPECT_EQ(prompter.shown().first().text, u"真的要删除 \"  类    型  \"家用吗？"_s);
-    EXPECT_EQ(prompter.shown().first().kind, int(MessKind::Question));
+    EXPECT_EQ(prompter.shown().first().kind, int(MessKind::RiskyQuestion));
     EXPECT_EQ(listed(), (QStringList {u"商用|SY"_s, u"家用|JY"_s}));
     EXPECT_EQ(stored().size(), 5);
 

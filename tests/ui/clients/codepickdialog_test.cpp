@@ -143,6 +143,7 @@ TEST_P(CodePick, SearchesByNameFragmentAndByMnemonicCode)
         {QString(), u"x"_s, false, {u"张小明"_s}}, // letter case does not matter
         {u"张"_s, u"S"_s, false, {u"张三"_s}}, // both boxes narrow
         {u"%"_s, QString(), false, {}}, // taken literally
+        {u" 王五 "_s, QString(), false, {u"王五"_s}}, // blanks around the text do not count
         {u"  "_s, QString(), false, {u"张三"_s, u"李四"_s, u"王五"_s, u"张小明"_s, QString()}},
         {u"王"_s, QString(), true, {u"王五"_s}},
         {QString(), QString(), true, {u"张三"_s, u"李四"_s, u"王五"_s, u"张小明"_s, QString()}},

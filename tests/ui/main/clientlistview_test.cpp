@@ -1,3 +1,4 @@
+#include "core/passwords.h"
 #include "grids/datagrid.h"
 #include "grids/sqlpagedmodel.h"
 #include "support/testdatabase.h"
@@ -9,10 +10,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -151,6 +154,7 @@ TEST_P(MainClientList, DeleteAsksAndRemovesTheCustomerWithItsRecords)
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_EQ(prompter.messages().first(),
         u"删除当前售后记录，将删除当前记录所有相关内容，\n真的要删除当前用户上海浦东客户 的售后记录吗？"_s);
+    EXPECT_EQ(prompter.shown().first().kind, static_cast<int>(MessKind::RiskyQuestion)); // 否 by default
     EXPECT_EQ(database->queryInt(u"select count(*) from t_client"_s), 5);
 
     prompter.answerYes();
@@ -159,6 +163,62 @@ TEST_P(MainClientList, DeleteAsksAndRemovesTheCustomerWithItsRecords)
     EXPECT_EQ(database->queryInt(u"select count(*) from t_WXrec"_s), 0);
     EXPECT_EQ(listedNames(), QStringList {u"深圳客户"_s});
     EXPECT_EQ(find<QLabel>(u"StatusPanel2"_s)->text(), u"客户总数：1"_s);
+}
+
+TEST_P(MainClientList, DeletedCustomerLeavesTheAdvancedSearchList)
+{
+    list->setQueryDialog([] {
+        return SqlStatement {u"select * from t_client where F_name like '%客户'"_s, {}};
+    });
+    QTest::mouseClick(find<QToolButton>(u"SpeedButton2"_s), Qt::LeftButton);
+    ASSERT_TRUE(list->advancedSearchActive());
+    ASSERT_EQ(listedNames().size(), 5);
+    list->grid()->setCurrentRow(0);
+    prompter.answerYes();
+    QTest::keySequence(list->grid()->view(), QKeySequence(u"Ctrl+S"_s));
+    EXPECT_EQ(listedNames(), (QStringList {u"北京客户"_s, u"广州客户"_s, u"深圳客户"_s, u"杭州客户"_s}));
+    EXPECT_TRUE(list->advancedSearchActive());
+}
+
+TEST_P(MainClientList, AChangeOfOperatorRunsTheListForTheNewOperator)
+{
+    // 王五 may see only his own customers.
+    ASSERT_TRUE(database->execSql(u"insert into OperList (F_Name, F_PassWord, F_Mem, F_Flag, F_xtFlag) "
+                                  "values ('王五', :p, '', false, true)"_s,
+        {{u"p"_s, hashPassword(u"5"_s)}}));
+    list->setQueryDialog([] { return SqlStatement {u"select * from t_client"_s, {}}; });
+    QTest::mouseClick(find<QToolButton>(u"SpeedButton2"_s), Qt::LeftButton);
+    ASSERT_EQ(listedNames().size(), 5);
+
+    prompter.answerDialog([](QDialog& d) {
+        d.findChild<QComboBox*>(u"cbbOperName"_s)->setEditText(u"王五"_s);
+        d.findChild<QLineEdit*>(u"edtPassWord"_s)->setText(u"5"_s);
+        QTest::mouseClick(d.findChild<QPushButton*>(u"btnOk"_s), Qt::LeftButton);
+        return d.result();
+    });
+    window->commands().byName(u"actRelogin"_s)->trigger();
+    EXPECT_FALSE(list->advancedSearchActive());
+    EXPECT_EQ(listedNames(), QStringList {u"深圳客户"_s}); // his, in use and not paid
+    EXPECT_EQ(find<QLabel>(u"StatusPanel1"_s)->text(), u" 王五"_s);
+
+    // The advanced search, too, keeps to his customers.
+    QTest::mouseClick(find<QToolButton>(u"SpeedButton2"_s), Qt::LeftButton);
+    EXPECT_EQ(listedNames(), (QStringList {u"北京客户"_s, u"深圳客户"_s, u"杭州客户"_s}));
+}
+
+TEST_P(MainClientList, TextBoxesKeepTheirEditingKeys)
+{
+    auto* search = find<QLineEdit>(u"Edit1"_s);
+    search->setFocus();
+    search->setText(u"abc"_s);
+    search->deselect();
+    QTest::keySequence(search, QKeySequence(u"Ctrl+A"_s));
+    EXPECT_EQ(search->selectedText(), u"abc"_s);
+    EXPECT_TRUE(prompter.shown().isEmpty()) << "no editor opened from the search box";
+    // From the grid the same keys are the commands.
+    QTest::keySequence(list->grid()->view(), QKeySequence(u"Ctrl+A"_s));
+    ASSERT_EQ(prompter.shown().size(), 1);
+    EXPECT_EQ(prompter.shown().first().what, u"dialog"_s);
 }
 
 TEST_P(MainClientList, HiddenCommandsCannotBeReachedAnotherWay)

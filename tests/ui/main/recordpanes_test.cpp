@@ -6,6 +6,7 @@
 #include "ui/main/recordpanes.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTest>
@@ -123,6 +124,7 @@ TEST_P(RecordPanesTest, DeleteAnsweredBothWays)
     prompter.answerNo();
     button(u"tbddel"_s)->click();
     EXPECT_EQ(prompter.messages(), QStringList {u"真的要删除当前报修日期为“2024-03-01”的维修记录吗？"_s});
+    EXPECT_EQ(prompter.shown().first().kind, int(MessKind::RiskyQuestion)); // 否 by default
     EXPECT_EQ(listed(0, u"F_billcode"_s), (QStringList {u"B1"_s, u"B2"_s}));
 
     prompter.clear();
@@ -139,6 +141,16 @@ TEST_P(RecordPanesTest, DeleteAnsweredBothWays)
     EXPECT_EQ(
         prompter.messages(), QStringList {u"真的要删除当前日期为“2024-03-05 14:25:00”的投诉记录吗？"_s});
     EXPECT_TRUE(listed(2, u"F_jibie"_s).isEmpty());
+}
+
+TEST_P(RecordPanesTest, CancelledSortGoesBackToThePanesOwnOrder)
+{
+    selectClient(0);
+    ASSERT_TRUE(panes->query(0)->setOrderBy(u"F_billcode DESC"_s));
+    EXPECT_EQ(listed(0, u"F_billcode"_s), (QStringList {u"B2"_s, u"B1"_s}));
+    prompter.answerDialog([](QDialog&) { return int(QDialog::Rejected); });
+    button(u"tbdpx"_s)->click();
+    EXPECT_EQ(listed(0, u"F_billcode"_s), (QStringList {u"B1"_s, u"B2"_s}));
 }
 
 INSTANTIATE_FOR_ENGINES(RecordPanesTest);

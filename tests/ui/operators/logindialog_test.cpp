@@ -362,6 +362,19 @@ TEST_P(Login, EnterMovesOnLikeTabAndPressesButtons)
     EXPECT_EQ(database->login().currentOperator, u"admin"_s);
 }
 
+TEST_P(Login, EnterInThePasswordBoxLogsInOnceANameIsGiven)
+{
+    LoginDialog dlg(*database, commands, false);
+    const Widgets w = widgetsOf(dlg);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    w.name->setEditText(u"admin"_s);
+    w.password->setFocus();
+    QTest::keyClick(w.password, Qt::Key_Return);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(database->login().currentOperator, u"admin"_s);
+}
+
 INSTANTIATE_FOR_ENGINES(Login);
 
 } // namespace

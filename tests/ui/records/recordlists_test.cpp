@@ -188,6 +188,26 @@ TEST_P(RecordListsTest, FollowUpStaffSearchIsAPrefix)
     ASSERT_GE(w.ComboBox2->findText(u"张三"_s), 0);
     w.ComboBox2->setCurrentIndex(w.ComboBox2->findText(u"张三"_s));
     EXPECT_EQ(listed(w, u"F_empname"_s), (QStringList {u"张三"_s, u"张三丰"_s}));
+    // Back to another search type: the salesman no longer filters, and the count says so.
+    w.ComboBox1->setCurrentIndex(0);
+    EXPECT_EQ(listed(w, u"F_empname"_s).size(), 3);
+    EXPECT_EQ(w.CountPanel->text(), u"记录数：3"_s);
+}
+
+TEST_P(RecordListsTest, AReversedRangeIsEmptyWithAHintAndNothingToMoveTo)
+{
+    RepairListWindow w(*database);
+    w.prepare();
+    ASSERT_FALSE(listed(w, u"F_billcode"_s).isEmpty());
+    w.dtpFromDate->setDate(QDate(2024, 3, 5));
+    w.dtpToDate->setDate(QDate(2024, 3, 1));
+    EXPECT_TRUE(listed(w, u"F_billcode"_s).isEmpty());
+    EXPECT_EQ(w.CountPanel->text(), u"记录数：0（起始日期晚于结束日期）"_s);
+    for (QToolButton* b : {w.tbFirst, w.tbPrior, w.tbNext, w.tbLast})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    w.dtpFromDate->setDate(QDate(2024, 2, 1));
+    EXPECT_EQ(listed(w, u"F_billcode"_s), QStringList {u"C%3"_s});
+    EXPECT_TRUE(w.tbFirst->isEnabled());
 }
 
 TEST_P(RecordListsTest, OpenedPerKindThroughThePrompter)

@@ -2,8 +2,12 @@
 #include "ui/shared/forms.h"
 
 #include <QComboBox>
+#include <QDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QScreen>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QWidget>
 
 using namespace Qt::StringLiterals;
@@ -92,6 +96,26 @@ TEST(applyImeToControls, OnlyBoxesMeantForChineseKeepTheInputMethod)
     EXPECT_TRUE(name->testAttribute(Qt::WA_InputMethodEnabled));
     EXPECT_EQ(name->property("imeName").toString(), u"拼音"_s);
     EXPECT_FALSE(code->testAttribute(Qt::WA_InputMethodEnabled));
+}
+
+TEST(placeWindow, AWindowOpensCentredAtTheSizeItsLayoutAsksFor)
+{
+    const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        QDialog window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* body = new QWidget;
+        body->setMinimumSize(300, 200);
+        layout->addWidget(body);
+        placeWindow(&window, mode);
+        window.show();
+        EXPECT_GE(window.width(), 300);
+        EXPECT_LE((window.geometry().center() - avail.center()).manhattanLength(), 4);
+        if (mode == 0) { // a list takes most of the screen
+            EXPECT_GE(window.width(), avail.width() * 8 / 10);
+        }
+    }
 }
 
 } // namespace
