@@ -419,6 +419,9 @@ void ClientForm::fill(const ClientRecord& r)
     m_cbIFshoukuan->setChecked(r.IFshoukuan);
     m_cbUseFlag->setChecked(r.useFlag);
     m_dtpAwokeDate->setStoredDate(r.awokeDate, today);
+    // A long text shows from its beginning, as it was typed.
+    for (QLineEdit* box : findChildren<QLineEdit*>())
+        box->setCursorPosition(0);
     m_loading = false;
     m_maintenance->recompute();
 }

@@ -1,0 +1,82 @@
+// quimbrel-guide-pictures FOLDER: writes the pictures of the user's guide (docs/help/images), taken
+// from the program's own windows over a small generated archive. Run it on a display with a Chinese
+// font, e.g. xvfb-run -a -s "-screen 0 1280x800x24" build/bench/quimbrel-guide-pictures docs/help/images
+#include "archive.h"
+#include "core/appini.h"
+#include "core/clock.h"
+#include "core/database.h"
+#include "grids/datagrid.h"
+#include "grids/sqlpagedmodel.h"
+#include "ui/clients/clienteditor.h"
+#include "ui/clients/clientquerydialog.h"
+#include "ui/main/clientlistview.h"
+#include "ui/main/mainwindow.h"
+#include "ui/operators/permissions.h"
+#include "ui/records/repairlistwindow.h"
+#include "ui/shared/widgetprompter.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+bool save(QWidget& window, const QDir& folder, const QString& name)
+{
+    window.show();
+    QTest::qWait(400); // let the lists page in and paint
+    const bool ok = window.grab().save(folder.filePath(name));
+    std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(folder.filePath(name)));
+    return ok;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: quimbrel-guide-pictures FOLDER\n");
+        return 2;
+    }
+    const QDir folder(QString::fromLocal8Bit(argv[1]));
+    QTemporaryDir home;
+    QString error;
+    const QString file = home.filePath(u"Service.db"_s);
+    if (!writeArchive({file, 60, 2}, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    AppIni ini(home.filePath(u"config.ini"_s));
+    WidgetPrompter prompter;
+    Clock clock;
+    Database database(ini, prompter, clock);
+    ConnectionTarget target;
+    target.sqliteFile = file;
+    if (!database.open(target, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+
+    MainWindow main(database);
+    runLoginStartup(database, u"admin"_s, &main.commands());
+    main.resize(1200, 760);
+    main.prepareShow();
+    main.clientList().model()->waitForLoaded();
+    main.clientList().grid()->setCurrentRow(2);
+    bool ok = save(main, folder, u"main.png"_s);
+
+    ClientEditor editor(database, main.clientList(), &main);
+    ok = editor.prepare(1) && save(editor, folder, u"client-editor.png"_s) && ok;
+    editor.hide();
+
+    RepairListWindow repairs(database, &main);
+    repairs.resize(1100, 600);
+    repairs.prepare();
+    repairs.dtpFromDate->setDate(QDate(2000, 1, 1)); // the generated repairs span many years
+    ok = save(repairs, folder, u"repair-list.png"_s) && ok;
+    return ok ? 0 : 1;
+}
