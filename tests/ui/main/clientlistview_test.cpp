@@ -114,6 +114,33 @@ TEST_P(MainClientList, SearchSwitchesAndCategoriesRerunTheList)
     QTRY_COMPARE_WITH_TIMEOUT(listedNames().size(), 5, 5000);
 }
 
+TEST_P(MainClientList, CategoryNamesFollowTheCustomersAfterARefresh)
+{
+    auto* categories = find<QTableWidget>(u"vleList"_s);
+    auto names = [&] {
+        QStringList n;
+        for (int r = 1; r < categories->rowCount(); ++r)
+            n << categories->item(r, 1)->text();
+        return n;
+    };
+    // A value typed without choosing a field searches the names.
+    EXPECT_EQ(find<QComboBox>(u"ComboBox1"_s)->currentText(), u"用户名称"_s);
+
+    ASSERT_TRUE(database->execSql(u"insert into t_client (F_code, F_name, F_type, F_useFlag, F_IFshoukuan) "
+                                  "values ('00000006', '苏州客户', '工装', false, false)"_s));
+    list->refresh();
+    EXPECT_TRUE(names().contains(u"工装"_s)) << "a new name appears without 刷新列表";
+
+    // The chosen name goes with its last customer: the list shows every category again.
+    categories->setCurrentItem(categories->findItems(u"工装"_s, Qt::MatchExactly).first());
+    QTRY_COMPARE_WITH_TIMEOUT(listedNames(), QStringList {u"苏州客户"_s}, 5000);
+    ASSERT_TRUE(database->execSql(u"delete from t_client where F_code = '00000006'"_s));
+    list->refresh();
+    EXPECT_FALSE(names().contains(u"工装"_s));
+    EXPECT_EQ(categories->currentRow(), 0);
+    EXPECT_EQ(listedNames(), (QStringList {u"上海浦东客户"_s, u"深圳客户"_s}));
+}
+
 TEST_P(MainClientList, RestrictedOperatorSeesOwnCustomersWithoutTheSalesmanSearch)
 {
     database->login().currentOperator = u"张三"_s;
