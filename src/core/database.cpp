@@ -216,7 +216,7 @@ bool Database::pickListItems(const QString& sql, const SqlParams& params, QStrin
     return true;
 }
 
-void Database::writeLog(const QString& description)
+void Database::writeLog(const QString& description, const QString& who)
 {
     const QDateTime now = m_clock.now();
     QSqlQuery q;
@@ -224,7 +224,7 @@ void Database::writeLog(const QString& description)
     run(q,
         u"insert into LogRec (F_EmpName, F_OperType, F_OperDate, F_OperTime) "
         "values (:EmpName, :OperType, :OperDate, :OperTime)"_s,
-        {{u"EmpName"_s, m_login.currentOperator}, {u"OperType"_s, description},
+        {{u"EmpName"_s, who.isEmpty() ? m_login.currentOperator : who}, {u"OperType"_s, description},
             {u"OperDate"_s, now.toString(u"yyyy-MM-dd"_s)}, {u"OperTime"_s, now.toString(u"hh:mm:ss"_s)}});
 }
 

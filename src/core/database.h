@@ -71,7 +71,9 @@ public:
     // then each value in order, values that are blank left out. Gives false after a failure (which
     // is reported), and the caller leaves its box unchanged.
     bool pickListItems(const QString& sql, const SqlParams& params, QStringList& items);
-    void writeLog(const QString& description);
+    // A row of the operators' log; who defaults to the logged-in operator (a failed login names the
+    // one that was tried).
+    void writeLog(const QString& description, const QString& who = QString());
     bool hasPermission(const QString& code);
 
     struct NextCodeResult {

@@ -17,11 +17,19 @@ bool sodiumReady()
 
 // The interactive limits make a hash cost about 64 MiB and a noticeable fraction of a second,
 // which is right for a login but makes a test suite that creates many databases (each with a
-// hashed "admin") slow. Tests set QUIMBREL_FAST_HASH=1 to use libsodium's minimum limits. The
-// limits are recorded in the hash text itself, so verification never depends on this switch.
-bool fastHashRequested()
+// hashed "admin") slow. Only the test programs switch to libsodium's minimum limits; nothing in the
+// shipped programs can. The limits are recorded in the hash text itself, so verification never
+// depends on the switch.
+bool g_weakLimits = false;
+
+unsigned long long opsLimit()
 {
-    return qEnvironmentVariableIntValue("QUIMBREL_FAST_HASH") == 1;
+    return g_weakLimits ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE;
+}
+
+size_t memLimit()
+{
+    return g_weakLimits ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE;
 }
 
 // Overwrites the copy of the password once it is no longer needed.
@@ -41,13 +49,11 @@ QString hashPassword(const QString& clear)
     if (!sodiumReady())
         return {};
     const WipedBytes password {clear.toUtf8()};
-    const bool fast = fastHashRequested();
-    const unsigned long long ops = fast ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE;
-    const size_t mem = fast ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE;
-
     // crypto_pwhash_str uses Argon2id (libsodium's default algorithm since 1.0.15).
     char out[crypto_pwhash_STRBYTES] = {};
-    if (crypto_pwhash_str(out, password.bytes.constData(), quint64(password.bytes.size()), ops, mem) != 0)
+    if (crypto_pwhash_str(
+            out, password.bytes.constData(), quint64(password.bytes.size()), opsLimit(), memLimit())
+        != 0)
         return {};
     return QString::fromLatin1(out);
 }
@@ -70,4 +76,18 @@ bool verifyPassword(const QString& clear, const QString& stored)
     return crypto_pwhash_str_verify(
                hashBytes.constData(), password.bytes.constData(), quint64(password.bytes.size()))
         == 0;
+}
+
+bool passwordNeedsRehash(const QString& stored)
+{
+    const QByteArray hash = stored.trimmed().toLatin1();
+    if (hash.isEmpty() || size_t(hash.size()) >= crypto_pwhash_STRBYTES || !sodiumReady())
+        return false;
+    // 1: weaker than today's limits; -1: not a hash of this kind (nothing to upgrade then).
+    return crypto_pwhash_str_needs_rehash(hash.constData(), opsLimit(), memLimit()) == 1;
+}
+
+void useWeakPasswordHashingForTests(bool weak)
+{
+    g_weakLimits = weak;
 }

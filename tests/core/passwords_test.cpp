@@ -8,30 +8,12 @@ using namespace Qt::StringLiterals;
 namespace
 {
 
-// Sets QUIMBREL_FAST_HASH for one test and puts the previous value back.
+// Weak hashing for one test, then back to how the test run was started.
 class FastHash
 {
 public:
-    explicit FastHash(bool on)
-        : m_had(qEnvironmentVariableIsSet("QUIMBREL_FAST_HASH"))
-        , m_old(qgetenv("QUIMBREL_FAST_HASH"))
-    {
-        if (on)
-            qputenv("QUIMBREL_FAST_HASH", "1");
-        else
-            qunsetenv("QUIMBREL_FAST_HASH");
-    }
-    ~FastHash()
-    {
-        if (m_had)
-            qputenv("QUIMBREL_FAST_HASH", m_old);
-        else
-            qunsetenv("QUIMBREL_FAST_HASH");
-    }
-
-private:
-    bool m_had;
-    QByteArray m_old;
+    explicit FastHash(bool on) { useWeakPasswordHashingForTests(on); }
+    ~FastHash() { useWeakPasswordHashingForTests(qEnvironmentVariableIntValue("QUIMBREL_FAST_HASH") == 1); }
 };
 
 TEST(Passwords, VerifiesOnlyTheRightPassword)
@@ -116,6 +98,32 @@ TEST(Passwords, FastSwitchOnlyLowersTheCostOfNewHashes)
     EXPECT_TRUE(quick.contains(u"$m=8,t=1,"_s)) << quick.toStdString();
     EXPECT_TRUE(verifyPassword(u"secret"_s, slow));
     EXPECT_TRUE(verifyPassword(u"secret"_s, quick));
+}
+
+TEST(Passwords, TheShippedProgramsIgnoreTheTestSwitch)
+{
+    // The environment variable only tells the test programs to weaken hashing; the library itself
+    // never reads it.
+    const FastHash strong(false);
+    qputenv("QUIMBREL_FAST_HASH", "1");
+    const QString stored = hashPassword(u"secret"_s);
+    qunsetenv("QUIMBREL_FAST_HASH");
+    EXPECT_TRUE(stored.contains(u"$m=65536,t=2,"_s)) << stored.toStdString();
+}
+
+TEST(Passwords, AWeakerHashAsksForARehash)
+{
+    QString weak;
+    {
+        const FastHash fast(true);
+        weak = hashPassword(u"secret"_s);
+    }
+    const FastHash strong(false);
+    EXPECT_TRUE(passwordNeedsRehash(weak));
+    const QString today = hashPassword(u"secret"_s);
+    EXPECT_FALSE(passwordNeedsRehash(today));
+    EXPECT_FALSE(passwordNeedsRehash(u"not a hash"_s));
+    EXPECT_FALSE(passwordNeedsRehash(QString()));
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -266,6 +267,16 @@ void LoginDialog::btnOkClick()
         return;
     }
 
+    // A hash made with weaker limits than today's is replaced while the password is at hand; the
+    // login goes on whatever happens to that write.
+    if (passwordNeedsRehash(stored)) {
+        const QString fresh = hashPassword(m_password->text());
+        QSqlQuery update;
+        if (!fresh.isEmpty())
+            m_database.run(update, u"update OperList set F_PassWord = :hash where F_Name = :name"_s,
+                {{u"hash"_s, fresh}, {u"name"_s, name}});
+    }
+
     runLoginStartup(m_database, name, m_commands);
     accept();
 }
@@ -278,11 +289,11 @@ void LoginDialog::refuse(const QString& message)
         return;
     }
     if (!m_changeMode) {
-        m_database.writeLog(u"登录失败！"_s);
+        m_database.writeLog(u"登录失败！"_s, m_operatorName->currentText().trimmed());
         m_database.prompter().showMessage(u"非法操作员!"_s, MessKind::Error);
         done(Refused);
     } else {
-        m_database.writeLog(u"更换操作员失败！"_s);
+        m_database.writeLog(u"更换操作员失败！"_s, m_operatorName->currentText().trimmed());
         m_database.prompter().showMessage(u"更换操作员失败!"_s, MessKind::Error);
         reject();
     }

@@ -218,8 +218,10 @@ TEST_P(Login, WrongPasswordsAreCountedToFour)
             EXPECT_EQ(dlg.result(), c.result);
             EXPECT_FALSE(dlg.isVisible());
         }
-        const QList<QStringList> expectedLog
-            = c.logged.isEmpty() ? QList<QStringList> {} : QList<QStringList> {{before, c.logged}};
+        // A refusal is logged under the name that was tried last.
+        const QList<QStringList> expectedLog = c.logged.isEmpty()
+            ? QList<QStringList> {}
+            : QList<QStringList> {{c.attempts.last().name.trimmed(), c.logged}};
         EXPECT_EQ(log(), expectedLog);
         // A refused login changes nothing.
         EXPECT_EQ(database->login().currentOperator, before);
@@ -360,6 +362,21 @@ TEST_P(Login, EnterMovesOnLikeTabAndPressesButtons)
     QTest::keyClick(w.ok, Qt::Key_Return);
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(database->login().currentOperator, u"admin"_s);
+}
+
+TEST_P(Login, AWeakHashIsReplacedAtTheNextLogin)
+{
+    useWeakPasswordHashingForTests(true);
+    addOperator(u"Li"_s, hashPassword(u"秘密"_s));
+    useWeakPasswordHashingForTests(false); // today's limits are the full ones
+    LoginDialog dlg(*database, commands, false);
+    dlg.show();
+    attempt(dlg, u"Li"_s, u"秘密"_s);
+    useWeakPasswordHashingForTests(qEnvironmentVariableIntValue("QUIMBREL_FAST_HASH") == 1);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    const QString stored = database->queryText(u"select F_PassWord from OperList where F_Name = 'Li'"_s);
+    EXPECT_TRUE(stored.contains(u"$m=65536,t=2,"_s)) << stored.toStdString();
+    EXPECT_TRUE(verifyPassword(u"秘密"_s, stored));
 }
 
 TEST_P(Login, EnterInThePasswordBoxLogsInOnceANameIsGiven)
