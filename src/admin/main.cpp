@@ -98,6 +98,11 @@ int main(int argc, char* argv[])
     Clock clock;
     AppIni ini(configPath(home));
     Database database(ini, prompter, clock);
-    const ConnectionTarget target = targetFromSettings(ini, home);
+    QString problem;
+    const ConnectionTarget target = targetFromSettings(ini, home, &problem);
+    if (!problem.isEmpty()) {
+        err() << problem << Qt::endl;
+        return 1;
+    }
     return args[0] == u"init"_s ? init(database, target) : check(database, target);
 }

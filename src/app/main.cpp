@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QThread>
 #include <memory>
 
@@ -29,6 +30,7 @@ int main(int argc, char* argv[])
     QApplication::processEvents();
 
     const QString home = homeFolder();
+    const bool newHome = !QFileInfo::exists(home);
     if (!QDir().mkpath(home)) {
         splash.reset();
         prompter.showMessage(
@@ -38,6 +40,8 @@ int main(int argc, char* argv[])
         return 1;
     }
 
+    if (newHome)
+        makeOwnerOnly(home); // the archive is the operator's alone
     Clock clock;
     AppIni ini(configPath(home));
     Database database(ini, prompter, clock);

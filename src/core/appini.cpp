@@ -322,7 +322,9 @@ bool AppIni::save()
         m_lastError = writeError(m_path, file.errorString());
         return false;
     }
-    if (file.write(data) != data.size()) {
+    // The buffer is flushed and checked before the commit: a full disk must fail here and leave the
+    // old file in place, never replace it with a short one.
+    if (file.write(data) != data.size() || !file.flush()) {
         m_lastError = writeError(m_path, file.errorString());
         file.cancelWriting();
         return false;

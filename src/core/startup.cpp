@@ -4,6 +4,7 @@
 #include "core/prompts.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringBuilder>
@@ -23,10 +24,52 @@ QString configPath(const QString& home)
     return QDir(home).filePath(u"config.ini"_s);
 }
 
-ConnectionTarget targetFromSettings(const AppIni& ini, const QString& home)
+namespace
+{
+// Longer than any folder a file system holds: a damaged or tampered setting, refused at once.
+constexpr int maxFolderLength = 4096;
+
+// Asks for the database file; its folder goes to [config] ds. False when the operator cancels or
+// the setting cannot be written (after saying why).
+bool pickDatabaseFolder(Database& database, AppIni& ini, const QString& home)
+{
+    const QString picked
+        = database.prompter().openFile(u"连接网络数据库"_s, home, u"数据库文件 (*.db);;所有文件 (*)"_s);
+    if (picked.isEmpty())
+        return false;
+    // Only the folder is kept: the database there is always Service.db.
+    const QString folder = QDir::toNativeSeparators(QFileInfo(picked).absolutePath() + u'/');
+    if (!ini.setDataFolder(folder)) {
+        database.prompter().showMessage(ini.lastError(), MessKind::Error);
+        return false;
+    }
+    return true;
+}
+
+// A new local database and its folder are for the operator's account only.
+void keepNewDatabasePrivate(const QString& file, bool folderExisted)
+{
+    for (const QString& f : QStringList {file, file + u"-wal"_s, file + u"-shm"_s, file + u"-journal"_s}) {
+        if (QFileInfo::exists(f))
+            makeOwnerOnly(f);
+    }
+    if (!folderExisted)
+        makeOwnerOnly(QFileInfo(file).absolutePath());
+}
+} // namespace
+
+void makeOwnerOnly(const QString& path)
+{
+    const bool folder = QFileInfo(path).isDir();
+    QFile::setPermissions(
+        path, QFile::ReadOwner | QFile::WriteOwner | (folder ? QFile::ExeOwner : QFileDevice::Permissions()));
+}
+
+ConnectionTarget targetFromSettings(const AppIni& ini, const QString& home, QString* problem)
 {
     ConnectionTarget target;
-    if (ini.driver() == u"postgresql"_s || ini.driver() == u"postgres"_s || ini.driver() == u"psql"_s) {
+    const QString driver = ini.driver();
+    if (driver == u"postgresql"_s || driver == u"postgres"_s || driver == u"psql"_s) {
         target.engine = ConnectionTarget::Engine::Postgres;
         target.pgService = ini.pgService().trimmed();
         target.pgHost = ini.pgHost().trimmed();
@@ -35,7 +78,19 @@ ConnectionTarget targetFromSettings(const AppIni& ini, const QString& home)
         target.pgUser = ini.pgUser().trimmed();
         return target;
     }
+    // An unknown engine is never taken for the local one: that would open another archive.
+    if (!driver.isEmpty() && driver != u"sqlite"_s && problem) {
+        *problem
+            = u"config.ini 中 [config] driver=%1 无法识别。\n请写 sqlite（本机数据库）或 postgresql（数据库服务器）。"_s
+                  .arg(driver.left(40));
+    }
     const QString dataFolder = ini.dataFolder().trimmed();
+    if (dataFolder.size() > maxFolderLength && problem) {
+        *problem
+            = u"config.ini 中 [config] ds 的值过长（%1 个字符），不是有效的文件夹。\n请改正或删除这一行。"_s
+                  .arg(dataFolder.size());
+        return target;
+    }
     if (dataFolder.isEmpty()) {
         target.sqliteFile = QDir(home).filePath(u"data/Service.db"_s);
         target.createIfMissing = true;
@@ -54,32 +109,50 @@ bool connectAtStartup(
         if (progress)
             progress(text);
     };
+    // Only a home that has never been used gets a new database without asking.
+    const bool firstStart = !QFileInfo::exists(ini.path());
     for (;;) {
         ini.reload();
-        const ConnectionTarget target = targetFromSettings(ini, home);
+        QString problem;
+        ConnectionTarget target = targetFromSettings(ini, home, &problem);
+        if (!problem.isEmpty()) {
+            say(QString());
+            database.prompter().showMessage(problem, MessKind::Error);
+            return false;
+        }
+        const bool sqlite = target.engine == ConnectionTarget::Engine::Sqlite;
+        const bool missing = sqlite && !QFileInfo::exists(target.sqliteFile);
+        if (missing && target.createIfMissing && !firstStart) {
+            say(QString());
+            const int answer = database.prompter().questionWithCancel(
+                u"数据库文件 %1 不存在。\n\n是：新建一个空的数据库\n否：选择已有的数据库文件\n取消：退出程序"_s
+                    .arg(QDir::toNativeSeparators(target.sqliteFile)));
+            if (answer == 0)
+                return false;
+            if (answer == 2) {
+                if (!pickDatabaseFolder(database, ini, home))
+                    return false;
+                continue;
+            }
+        }
+        const bool folderExisted = !sqlite || QFileInfo::exists(QFileInfo(target.sqliteFile).absolutePath());
         say(u"正在连接数据库 ....."_s);
         QString why;
         if (database.open(target, &why)) {
+            if (missing)
+                keepNewDatabasePrivate(target.sqliteFile, folderExisted);
             say(u"连接成功，正在登录 ..."_s);
             return true;
         }
         say(QString()); // the splash goes before any question
-        if (target.engine == ConnectionTarget::Engine::Postgres) {
+        if (!sqlite) {
             database.prompter().showMessage(
                 why % u"\n\n请检查 config.ini 中的数据库服务器设置，或确认服务器已启动。"_s, MessKind::Error);
             return false;
         }
         database.prompter().showMessage(
             why % u"\n\n请选择数据库文件 Service.db 所在的位置。"_s, MessKind::Error);
-        const QString picked
-            = database.prompter().openFile(u"连接网络数据库"_s, home, u"数据库文件 (*.db);;所有文件 (*)"_s);
-        if (picked.isEmpty())
+        if (!pickDatabaseFolder(database, ini, home))
             return false;
-        // Only the folder is kept: the database there is always Service.db.
-        const QString folder = QDir::toNativeSeparators(QFileInfo(picked).absolutePath() + u'/');
-        if (!ini.setDataFolder(folder)) {
-            database.prompter().showMessage(ini.lastError(), MessKind::Error);
-            return false;
-        }
     }
 }

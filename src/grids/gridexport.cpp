@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "core/formats.h"
 #include "core/prompts.h"
+#include "core/startup.h"
 #include "grids/datagrid.h"
 #include "grids/gridservices.h"
 #include "grids/sqlpagedmodel.h"
@@ -162,7 +163,9 @@ QString gridExportPath(Database& database, const QString& title)
 
 bool writeGridWorkbook(Database& database, DataGrid& grid, const QString& title, const QString& path)
 {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+    const QString folder = QFileInfo(path).absolutePath();
+    const bool newFolder = !QFileInfo::exists(folder);
+    if (!QDir().mkpath(folder)) {
         database.prompter().showMessage(cannotWrite(path), MessKind::Error);
         return false;
     }
@@ -235,6 +238,10 @@ bool writeGridWorkbook(Database& database, DataGrid& grid, const QString& title,
         database.prompter().showMessage(cannotWrite(path), MessKind::Error);
         return false;
     }
+    // Customer data leaves the database here: the file and a folder made for it are the operator's.
+    makeOwnerOnly(path);
+    if (newFolder)
+        makeOwnerOnly(folder);
     if (tooLong) {
         database.prompter().showMessage(
             u"列表超过电子表格的行数上限，只导出了前 %1 行。"_s.arg(LXW_ROW_MAX - 1), MessKind::Warning);

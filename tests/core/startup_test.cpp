@@ -131,6 +131,65 @@ TEST_F(StartupConnection, UnreachableServerIsReportedAndEndsTheRun)
     EXPECT_EQ(prompter.shown()[0].kind, static_cast<int>(MessKind::Error));
 }
 
+TEST_F(StartupConnection, SettingsProblemsEndTheRunWithoutOpeningAnything)
+{
+    struct Case {
+        const char* title;
+        QString driver;
+        QString folder;
+        QString says;
+    };
+    const QList<Case> cases {
+        {"unknown driver", u"mysql"_s, QString(),
+            u"请写 sqlite（本机数据库）或 postgresql（数据库服务器）"_s},
+        {"absurd folder", QString(), QString(20000, u'x'), u"ds 的值过长（20000 个字符）"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        prompter.clear();
+        ini.setDriver(c.driver);
+        ini.setDataFolder(c.folder);
+        EXPECT_FALSE(connect());
+        ASSERT_EQ(prompter.messages().size(), 1);
+        EXPECT_TRUE(prompter.messages().first().contains(c.says))
+            << prompter.messages().first().toStdString();
+        EXPECT_LT(prompter.messages().first().size(), 200);
+        EXPECT_FALSE(QFile::exists(dataFile())) << "no new database instead of the configured one";
+    }
+}
+
+TEST_F(StartupConnection, AMissingDatabaseOfAUsedHomeIsNotReplacedUnasked)
+{
+    ASSERT_TRUE(connect()); // the first start creates it
+    ini.setLastOperatorName(u"admin"_s); // the home has been used
+    database.close();
+    ASSERT_TRUE(QFile::remove(dataFile()));
+    QFile::remove(dataFile() + u"-wal"_s);
+    QFile::remove(dataFile() + u"-shm"_s);
+
+    prompter.answerCancel();
+    EXPECT_FALSE(connect());
+    EXPECT_FALSE(QFile::exists(dataFile()));
+    ASSERT_EQ(prompter.shown().size(), 1);
+    EXPECT_EQ(prompter.shown().first().what, u"yesnocancel"_s);
+    EXPECT_TRUE(prompter.shown().first().text.contains(u"不存在"_s));
+
+    prompter.answerYes(); // the operator chooses a new, empty archive
+    ASSERT_TRUE(connect());
+    EXPECT_TRUE(QFile::exists(dataFile()));
+}
+
+TEST_F(StartupConnection, ANewDatabaseIsTheOperatorsAlone)
+{
+    ASSERT_TRUE(connect());
+    for (const QString& path : {dataFile(), home.filePath(u"data"_s)}) {
+        const QFile::Permissions p = QFile::permissions(path);
+        EXPECT_TRUE(p & QFile::ReadOwner) << path.toStdString();
+        EXPECT_FALSE(p & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther))
+            << path.toStdString();
+    }
+}
+
 TEST(StartupSettings, TargetFollowsTheConnectionKeys)
 {
     QTemporaryDir home;

@@ -3,6 +3,7 @@
 #include "core/appini.h"
 #include "core/database.h"
 #include "core/formats.h"
+#include "core/prompts.h"
 #include "ui/main/maincommands.h"
 
 #include <QSqlQuery>
@@ -37,7 +38,9 @@ void runLoginStartup(Database& database, const QString& typedName, MainCommands*
 {
     LoginState& login = database.login();
     login.currentOperator = typedName.trimmed();
-    database.ini().setLastOperatorName(login.currentOperator);
+    // A settings file that cannot be written (a full disk) is kept as it was; the operator hears of it.
+    if (!database.ini().setLastOperatorName(login.currentOperator))
+        database.prompter().showMessage(database.ini().lastError(), MessKind::Warning);
 
     login.seeAllClients = !database.queryBool(
         u"select F_xtFlag from OperList where F_Name = :name"_s, {{u"name"_s, login.currentOperator}});
