@@ -20,6 +20,42 @@ QString likeCondition(const QString& expr, const QString& name)
     return expr % u" like :"_s % name % u" escape '\\'"_s;
 }
 
+// A search text as the engines can take it: a NUL (never meant, and refused by both) is dropped.
+QString searchableText(const QString& typed)
+{
+    QString text = typed;
+    text.remove(QChar(0));
+    return text;
+}
+
+// Characters as the operator counts them: a character outside the basic plane is one.
+qsizetype characterCount(const QString& text)
+{
+    return text.toUcs4().size();
+}
+
+// The text with each letter in lower and in upper case, every combination (a search of one or two
+// characters has at most four); a text without letters of two cases gives itself.
+QStringList caseVariants(const QString& text)
+{
+    QStringList variants {QString()};
+    for (const char32_t c : text.toUcs4()) {
+        const QString lower = QString::fromUcs4(&c, 1).toLower();
+        const QString upper = QString::fromUcs4(&c, 1).toUpper();
+        const bool twoCases = lower != upper && c > 0x7F; // ASCII letters: LIKE already ignores case
+        QStringList next;
+        for (const QString& v : std::as_const(variants)) {
+            next << v + (twoCases ? lower : QString::fromUcs4(&c, 1));
+            if (twoCases)
+                next << v + upper;
+        }
+        variants = next;
+        if (variants.size() > 16) // a long text: LIKE as it stands (not reached: long texts use the index)
+            return {text};
+    }
+    return variants;
+}
+
 class SqliteDialect final : public SqlDialect
 {
 public:
@@ -52,22 +88,32 @@ public:
         };
     }
 
-    QString searchCondition(const QString& field, const QString& text, bool prefix, const QString& name,
+    QString searchCondition(const QString& field, const QString& typed, bool prefix, const QString& name,
         QVariantMap& params) const override
     {
+        const QString text = searchableText(typed);
         bool indexed = false;
         for (const SearchColumn& c : clientSearchColumns())
             indexed |= c.contains && c.field.compare(field, Qt::CaseInsensitive) == 0;
-        // The trigram index answers only texts of three characters or more; shorter ones scan.
-        if (!prefix && indexed && text.size() >= 3) {
+        // The trigram index answers only texts of three characters or more (characters, not UTF-16
+        // units: "张𬍤" is two); shorter ones scan.
+        if (!prefix && indexed && characterCount(text) >= 3) {
             QString phrase = text;
             phrase.replace(u'"', u"\"\""_s);
             params.insert(name, QString(field % u" : \""_s % phrase % u'"'));
             return u"F_ID in (select rowid from client_fts where client_fts match :"_s % name % u')';
         }
-        params.insert(
-            name, prefix ? QString(escapeLike(text) % u'%') : QString(u'%' % escapeLike(text) % u'%'));
-        return likeCondition(field, name);
+        // LIKE ignores letter case of ASCII letters only; other letters are matched in each case
+        // (a short text has few variants), as the trigram index does for longer texts.
+        const QStringList variants = caseVariants(text);
+        QStringList conditions;
+        for (int i = 0; i < variants.size(); ++i) {
+            const QString key = i == 0 ? name : name % u'_' % QString::number(i);
+            const QString pattern = escapeLike(variants[i]);
+            params.insert(key, prefix ? QString(pattern % u'%') : QString(u'%' % pattern % u'%'));
+            conditions << likeCondition(field, key);
+        }
+        return conditions.size() == 1 ? conditions.first() : u'(' % conditions.join(u" or "_s) % u')';
     }
 
     QString qtDriver() const override { return u"QSQLITE"_s; }
@@ -152,10 +198,10 @@ public:
         return statements;
     }
 
-    QString searchCondition(const QString& field, const QString& text, bool prefix, const QString& name,
+    QString searchCondition(const QString& field, const QString& typed, bool prefix, const QString& name,
         QVariantMap& params) const override
     {
-        const QString lowered = escapeLike(text.toLower());
+        const QString lowered = escapeLike(searchableText(typed).toLower());
         params.insert(name, prefix ? QString(lowered % u'%') : QString(u'%' % lowered % u'%'));
         return likeCondition(u"lower(cast("_s % field % u" as text))"_s, name);
     }

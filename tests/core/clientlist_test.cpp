@@ -193,6 +193,34 @@ TEST_P(ClientList, AFailedDeleteChangesNothing)
     EXPECT_EQ(database->queryInt(u"select count(*) from t_HFrec"_s), 1);
 }
 
+TEST_P(ClientList, SearchesCountCharactersAndIgnoreLetterCaseBeyondAscii)
+{
+    for (const QString& name : {u"张𬍤"_s, u"École Δelta"_s, u"ÅNGSTRÖM"_s})
+        ASSERT_TRUE(
+            database->execSql(u"insert into t_client (F_code, F_name) values ('X', :n)"_s, {{u"n"_s, name}}));
+    struct Case {
+        const char* what;
+        QString text;
+        QStringList expected;
+    };
+    const QList<Case> cases {
+        {"two characters, one outside the basic plane", u"张𬍤"_s, {u"张𬍤"_s}},
+        {"two non-ASCII letters in the other case", u"éC"_s, {u"École Δelta"_s}},
+        {"one Greek letter in the other case", u"δ"_s, {u"École Δelta"_s}},
+        {"longer non-ASCII text in the other case", u"ångström"_s, {u"ÅNGSTRÖM"_s}},
+        {"a NUL in a long search is dropped", u"ÅNG\u0000STRÖM"_s, {u"ÅNGSTRÖM"_s}},
+        {"a NUL in a short search is dropped", QString(u"张\u0000"_s), {u"张𬍤"_s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClientListFilter filter;
+        filter.searchField = 0;
+        filter.searchText = c.text;
+        filter.includeStopped = filter.includePaid = true;
+        EXPECT_EQ(names(filter), c.expected);
+    }
+}
+
 TEST_P(ClientList, ClearingEmptyCustomersTakesNullAsEmpty)
 {
     const QVariant null(QMetaType(QMetaType::QString));

@@ -132,6 +132,7 @@ ClientForm::ClientForm(Database& database, QWidget* parent)
         connect(d.button, &QToolButton::clicked, this,
             [this, box, key = d.key, caption = d.caption] { pickCodeFor(m_database, key, caption, box); });
     }
+    limitToColumnWidths(this, u"t_client");
 }
 
 void ClientForm::createClientFields()

@@ -139,6 +139,7 @@ void RecordEditor::finishForm(QGridLayout* fields, QWidget* below)
         b->setAutoDefault(false);
         b->setDefault(false);
     }
+    limitToColumnWidths(this, m_traits.table);
     setEditMode(0);
 }
 

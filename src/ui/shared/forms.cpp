@@ -1,6 +1,7 @@
 #include "ui/shared/forms.h"
 
 #include "core/database.h"
+#include "schema/tables.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -152,4 +153,30 @@ void setUpCategoryTable(QTableWidget* list, int numberWidth)
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+void limitToColumnWidths(QWidget* form, QStringView table)
+{
+    const TableDef* def = findTable(table);
+    if (!def)
+        return;
+    auto widthOf = [def](const QString& objectName) {
+        const QStringView name(objectName);
+        if (!name.startsWith(u"edt") && !name.startsWith(u"cbb"))
+            return 0;
+        const QString field = u"F_"_s + name.mid(3);
+        for (const ColumnDef& c : def->columns) {
+            if (c.kind == ColumnKind::Text && c.name.compare(field, Qt::CaseInsensitive) == 0)
+                return c.width;
+        }
+        return 0;
+    };
+    for (QLineEdit* box : form->findChildren<QLineEdit*>()) {
+        if (const int width = widthOf(box->objectName()); width > 0)
+            box->setMaxLength(width);
+    }
+    for (QComboBox* box : form->findChildren<QComboBox*>()) {
+        if (const int width = widthOf(box->objectName()); width > 0 && box->lineEdit())
+            box->lineEdit()->setMaxLength(width);
+    }
 }

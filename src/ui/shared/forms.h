@@ -36,3 +36,8 @@ void setUpCategoryTable(QTableWidget* list, int numberWidth);
 // read, as the lists do; a failing statement leaves only "全部" (the failure is reported).
 void loadCategoryRows(Database& database, QTableWidget* list, const QString& caption, const QString& sql,
     const QVariantMap& params, const std::function<void()>& refresh);
+
+// Keeps every text box and editable drop-down of a form within its column of the table: a box named
+// "edt<Field>" or "cbb<Field>" takes at most the width of column F_<Field> (letter case ignored), so
+// both engines accept whatever the box accepts.
+void limitToColumnWidths(QWidget* form, QStringView table);

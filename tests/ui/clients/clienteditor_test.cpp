@@ -601,6 +601,23 @@ TEST_P(ClientEditorTest, ChangedInputIsNotThrownAwayUnasked)
     EXPECT_TRUE(prompter.shown().isEmpty());
 }
 
+TEST_P(ClientEditorTest, BoxesHoldNoMoreThanTheirColumns)
+{
+    ASSERT_TRUE(editor->prepare(0));
+    EXPECT_EQ(edit(u"edtcode"_s)->maxLength(), 50);
+    EXPECT_EQ(find<QComboBox>(u"cbbType"_s)->lineEdit()->maxLength(), 50);
+    EXPECT_EQ(find<QComboBox>(u"cbbAddgoodA"_s)->lineEdit()->maxLength(), 255);
+    QLineEdit* name = edit(u"edtName"_s);
+    name->setFocus();
+    QTest::keyClicks(name, QString(300, u'x'));
+    EXPECT_EQ(name->text().size(), 255);
+    press(u"Button1"_s);
+    EXPECT_EQ(database->queryInt(
+                  u"select count(*) from t_client where F_name = :n"_s, {{u"n"_s, QString(255, u'x')}}),
+        1)
+        << "what the box holds, both engines store";
+}
+
 TEST_P(ClientEditorTest, AnEmptyPurchaseDateStaysEmptyOnAnUnrelatedSave)
 {
     ASSERT_TRUE(database->execSql(
