@@ -72,6 +72,9 @@ public:
     // is reported), and the caller leaves its box unchanged.
     bool pickListItems(const QString& sql, const SqlParams& params, QStringList& items);
     void writeLog(const QString& description);
+    // The log row of a change, written inside the caller's open transaction so that it commits or
+    // rolls back with the change. Gives false with the reason; the caller then rolls back.
+    bool writeLogInTransaction(const QString& description, QString* error);
     bool hasPermission(const QString& code);
 
     struct NextCodeResult {
