@@ -1,6 +1,7 @@
 #include "core/clientlist.h"
 
 #include "core/prompts.h"
+#include "core/writetransaction.h"
 
 #include <QSqlError>
 #include <QStringBuilder>
@@ -115,12 +116,16 @@ bool deleteClientWithRecords(Database& database, qint64 clientId, QString* error
             *error = why;
         return false;
     };
-    DbTransaction tx(database);
+    // The code is read with the row locked, so the records deleted are those of the code the
+    // customer has when it goes.
+    WriteTransaction tx(database);
     if (!tx.started())
         return fail(database.connection().lastError().text());
     QSqlQuery q;
     QString why;
-    if (!database.run(q, u"select F_code from t_client where F_ID = :id"_s, {{u"id"_s, clientId}}, &why))
+    if (!database.run(q,
+            u"select F_code from t_client where F_ID = :id"_s % database.dialect().lockRowsClause(),
+            {{u"id"_s, clientId}}, &why))
         return fail(why);
     if (!q.next())
         return fail(u"该客户已不存在"_s);
@@ -139,7 +144,8 @@ bool deleteClientWithRecords(Database& database, qint64 clientId, QString* error
         if (!database.run(q, u"delete from "_s % table % u" where "_s % condition, {{u"key"_s, key}}, &why))
             return fail(why);
     }
-    if (!database.run(q, u"delete from t_client where F_ID = :id"_s, {{u"id"_s, clientId}}, &why))
+    if (!database.run(q, u"delete from t_client where F_ID = :id"_s, {{u"id"_s, clientId}}, &why)
+        || !database.writeLogInTransaction(u"删除客户资料！"_s, &why))
         return fail(why);
     if (!tx.commit())
         return fail(database.connection().lastError().text());

@@ -46,9 +46,9 @@ SqlStatement buildClientListStatement(const ClientListFilter& filter, const SqlD
 // their own.
 SqlStatement restrictToOperator(const SqlStatement& statement, const QString& oper);
 
-// Deletes one customer and its service records in one transaction: the customer row by F_ID; its
-// records by F_cltcode where the code is not empty and no other customer shares it, else by
-// F_mainID. Gives false with the reason when nothing was deleted.
+// Deletes one customer and its service records in one transaction with the log row: the customer
+// row by F_ID; its records by F_cltcode where the code is not empty and no other customer shares it,
+// else by F_mainID. Gives false with the reason when nothing was deleted.
 bool deleteClientWithRecords(Database& database, qint64 clientId, QString* error);
 
 // Removes customers whose code and name are both empty (or NULL); gives false after a reported failure.

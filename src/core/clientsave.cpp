@@ -3,6 +3,8 @@
 #include "core/database.h"
 #include "core/formats.h"
 #include "core/prompts.h"
+#include "core/rowchange.h"
+#include "core/writetransaction.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -45,7 +47,8 @@ const QString updateStatement
       "F_WHbeginDate = :WHbeginDate, F_WHendDate = :WHendDate,F_XSshang = :XSshang,F_ERfukuan = :ERfukuan, "
       "F_HTweikuan = :HTweikuan,F_YQSGemp = :YQSGemp,F_ERSGemp = :ERSGemp, F_SQTSemp = :SQTSemp,"
       "F_XMjingLi = :XMjingLi,F_ZJemp = :ZJemp,F_YQdate = :YQdate, F_EQdate = :EQdate,F_TSdate = :TSdate,"
-      "F_ZXemp = :ZXemp,F_ZXphone = :ZXphone Where F_ID = :ID"_s;
+      "F_ZXemp = :ZXemp,F_ZXphone = :ZXphone, "_s
+    % versionAssignments() % u" Where F_ID = :ID and F_version = :version"_s;
 
 // The statements spell a parameter in several ways (:totalPrice, :totalprice): the values are
 // looked up without regard to letter case and bound under the statement's own spelling.
@@ -211,6 +214,7 @@ bool loadClient(Database& database, qint64 id, ClientRecord& r)
     r.empName = text(u"F_empName");
     r.area = text(u"F_area");
     r.areaID = v(u"F_areaID").toInt();
+    r.version = v(u"F_version").toInt();
     return true;
 }
 
@@ -304,39 +308,72 @@ bool confirmSharedNumbers(
     return true;
 }
 
-// Inside the open transaction: updates the customer and, when its code changed, moves its repair,
-// follow-up and complaint records to the new code.
-bool updateClient(
-    Database& database, const SqlParams& values, qint64 editId, const QString& code, QString* why)
+enum class Write { Done, Changed, Gone, Failed };
+
+// Inside the write transaction: updates the customer over the version read and, when its code
+// changed, moves its repair, follow-up and complaint records to the new code. The old code is read
+// with the row locked, so records always follow the code the customer has.
+Write updateClient(Database& database, const SqlParams& values, qint64 editId, int version,
+    const QString& code, RowChange& change, QString* why)
 {
     QSqlQuery q;
-    if (!database.run(q, u"select F_code from t_client where F_ID = :id"_s, {{u"id"_s, editId}}, why))
-        return false;
-    if (!q.next()) {
-        *why = u"the customer is no longer there"_s;
-        return false;
-    }
-    const QString oldCode = q.value(0).toString();
+    if (!lockRow(database, u"t_client"_s, editId, u"F_code"_s, q, change, why))
+        return Write::Failed;
+    if (!change.exists)
+        return Write::Gone;
+    if (change.version != version)
+        return Write::Changed;
+    const QString oldCode = q.value(3).toString();
     SqlParams params = values;
+    params.insert(versionParams(database, version));
     params.insert(u"ID"_s, editId);
     if (!database.run(q, updateStatement, bindByName(updateStatement, params), why))
-        return false;
+        return Write::Failed;
+    if (q.numRowsAffected() != 1) // cannot happen under the lock; never count a blind write as saved
+        return Write::Changed;
     // Records follow a changed code; records of an empty code, or of a code that another customer
     // still has, cannot be told apart and stay where they are.
     if (code == oldCode || oldCode.isEmpty())
-        return true;
+        return Write::Done;
     if (!database.run(q, u"select F_ID from t_client where F_code = :old and F_ID <> :id"_s,
             {{u"old"_s, oldCode}, {u"id"_s, editId}}, why))
-        return false;
+        return Write::Failed;
     if (q.next())
-        return true;
+        return Write::Done;
     const SqlParams codes {{u"new"_s, code}, {u"old"_s, oldCode}};
     for (const QString& table : {u"t_hfREC"_s, u"t_wxREC"_s, u"t_tsREC"_s}) {
         if (!database.run(
                 q, u"update "_s % table % u" set F_cltcode = :new where F_cltcode = :old"_s, codes, why))
-            return false;
+            return Write::Failed;
     }
-    return true;
+    return Write::Done;
+}
+
+// One transaction: the insert or update with its log row.
+Write writeClient(Database& database, const SqlParams& values, qint64 editId, int version,
+    const QString& code, RowChange& change, QString* why)
+{
+    WriteTransaction transaction(database);
+    if (!transaction.started()) {
+        *why = database.connection().lastError().text();
+        return Write::Failed;
+    }
+    if (editId > 0) {
+        const Write w = updateClient(database, values, editId, version, code, change, why);
+        if (w != Write::Done)
+            return w;
+    } else {
+        QSqlQuery q;
+        if (!database.run(q, insertStatement, bindByName(insertStatement, values), why))
+            return Write::Failed;
+    }
+    if (!database.writeLogInTransaction(editId > 0 ? u"修改用户档案！"_s : u"增加用户档案！"_s, why))
+        return Write::Failed;
+    if (!transaction.commit()) {
+        *why = database.connection().lastError().text();
+        return Write::Failed;
+    }
+    return Write::Done;
 }
 } // namespace
 
@@ -348,29 +385,38 @@ ClientSaveResult saveClient(Database& database, const ClientRecord& record, qint
         return result;
 
     const SqlParams values = recordParams(record, result.code, database.login().currentOperator);
-    auto failed = [&](const QString& why) {
-        qWarning("customer save failed: %s", qPrintable(why));
-        database.prompter().showMessage(DbMessages::saveFailed(), MessKind::Error);
-        result.outcome = ClientSaveOutcome::Failed;
-        return result;
-    };
-
-    DbTransaction transaction(database);
-    if (!transaction.started())
-        return failed(database.connection().lastError().text());
-    QString why;
-    if (editId > 0) {
-        if (!updateClient(database, values, editId, result.code, &why))
-            return failed(why);
-    } else {
-        QSqlQuery q;
-        if (!database.run(q, insertStatement, bindByName(insertStatement, values), &why))
-            return failed(why);
+    const QString subject = u"该客户资料"_s;
+    int version = record.version;
+    for (;;) {
+        RowChange change;
+        QString why;
+        switch (writeClient(database, values, editId, version, result.code, change, &why)) {
+        case Write::Done:
+            result.outcome = ClientSaveOutcome::Saved;
+            result.version = editId > 0 ? version + 1 : 0;
+            return result;
+        case Write::Failed:
+            qWarning("customer save failed: %s", qPrintable(why));
+            database.prompter().showMessage(DbMessages::saveFailed(), MessKind::Error);
+            result.outcome = ClientSaveOutcome::Failed;
+            return result;
+        case Write::Gone:
+            reportDeleted(database.prompter(), change, subject);
+            result.outcome = ClientSaveOutcome::ChangedElsewhere;
+            return result;
+        case Write::Changed:
+            break;
+        }
+        switch (askAboutChange(database.prompter(), {describeChange(subject, change)})) {
+        case ChangeAnswer::Overwrite:
+            version = change.version; // and once more, over the version there now
+            break;
+        case ChangeAnswer::Reload:
+            result.outcome = ClientSaveOutcome::ReloadWanted;
+            return result;
+        case ChangeAnswer::Keep:
+            result.outcome = ClientSaveOutcome::ChangedElsewhere;
+            return result;
+        }
     }
-    if (!transaction.commit())
-        return failed(database.connection().lastError().text());
-
-    database.writeLog(editId > 0 ? u"修改用户档案！"_s : u"增加用户档案！"_s);
-    result.outcome = ClientSaveOutcome::Saved;
-    return result;
 }

@@ -62,6 +62,7 @@ struct ClientRecord {
     QString empName; // as stored; a save writes the current operator
     QString area; // as stored; kept by an update, empty for a new customer
     int areaID = 0;
+    int version = 0; // F_version as read: a change is written only over this version
 
     bool operator==(const ClientRecord&) const = default;
 };
@@ -93,6 +94,10 @@ enum class ClientSaveOutcome {
     MobileDeclined,
     NoNextCode, // a replacement code could not be formed; reported, nothing written
     Failed, // the transaction failed and was rolled back; reported
+    // Another workstation changed or deleted the customer since it was read; reported, nothing
+    // written, and the operator kept the input (取消) or there is nothing left to save over.
+    ChangedElsewhere,
+    ReloadWanted, // as ChangedElsewhere, but the operator asked to see the customer as it is now
 };
 
 struct ClientSaveResult {
@@ -100,12 +105,15 @@ struct ClientSaveResult {
     // The code checked and, when saved, written (trimmed); the next code when a duplicate was replaced.
     QString code;
     bool codeReplaced = false;
+    int version = 0; // a changed customer's version once saved
 };
 
 // Checks and saves a customer: editId is the F_ID of the customer being changed, 0 for a new one
 // (a copy included). In order: the duplicate code check (refused, or replaced by the next code while
 // automatic numbering is on), the questions about a receipt number, telephone or mobile number that
-// another customer has, then one transaction with the insert or update and, when an existing
-// customer's code changed, the move of its repair, follow-up and complaint records to the new code.
-// Every message and question goes through the data module's prompter; a saved change is logged.
+// another customer has, then one transaction with the insert or update, the move of a changed
+// customer's repair, follow-up and complaint records to its new code, and the log row. A change is
+// written only over the version the record was read at: when another workstation changed the
+// customer since, the operator is told who and when, and chooses to reload, overwrite or go on
+// editing. Every message and question goes through the data module's prompter.
 ClientSaveResult saveClient(Database& database, const ClientRecord& record, qint64 editId);

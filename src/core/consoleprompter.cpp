@@ -25,6 +25,12 @@ int ConsolePrompter::questionWithCancel(const QString& text)
     return 0;
 }
 
+int ConsolePrompter::chooseAnswer(const QString& text, const QStringList& answers)
+{
+    err() << text << Qt::endl;
+    return int(answers.size()) - 1;
+}
+
 bool ConsolePrompter::messageWithButton(const QString& text, MessKind kind, const QString&)
 {
     message(text, kind);

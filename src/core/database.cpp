@@ -318,3 +318,15 @@ QString likePrefix(const QString& text)
 {
     return escapeLike(text) % u'%';
 }
+
+bool Database::writeLogInTransaction(const QString& description, QString* error)
+{
+    const QDateTime now = m_clock.now();
+    QSqlQuery q;
+    return run(q,
+        u"insert into LogRec (F_EmpName, F_OperType, F_OperDate, F_OperTime) "
+        "values (:EmpName, :OperType, :OperDate, :OperTime)"_s,
+        {{u"EmpName"_s, m_login.currentOperator}, {u"OperType"_s, description},
+            {u"OperDate"_s, now.toString(u"yyyy-MM-dd"_s)}, {u"OperTime"_s, now.toString(u"hh:mm:ss"_s)}},
+        error);
+}

@@ -74,6 +74,9 @@ public:
     // A row of the operators' log; who defaults to the logged-in operator (a failed login names the
     // one that was tried).
     void writeLog(const QString& description, const QString& who = QString());
+    // The log row of a change, written inside the caller's open transaction so that it commits or
+    // rolls back with the change. Gives false with the reason; the caller then rolls back.
+    bool writeLogInTransaction(const QString& description, QString* error);
     bool hasPermission(const QString& code);
 
     struct NextCodeResult {

@@ -31,6 +31,9 @@ public:
     virtual int message(const QString& text, MessKind kind) = 0;
     // A question with 是, 否 and 取消: 1 for yes, 2 for no, 0 for cancel (Esc).
     virtual int questionWithCancel(const QString& text) = 0;
+    // A question answered with one of the buttons given, in order; the last one is the default and
+    // what Esc gives. Gives the index of the button pressed.
+    virtual int chooseAnswer(const QString& text, const QStringList& answers) = 0;
     // A message with one more button beside 确定 (e.g. "打开所在文件夹"); true when that button was
     // pressed.
     virtual bool messageWithButton(const QString& text, MessKind kind, const QString& button) = 0;

@@ -166,6 +166,15 @@ public:
             % u")) as integer)"_s;
     }
 
+    bool beginWriteTransaction(QSqlDatabase& db) const override
+    {
+        // The write lock first: no other connection can write between this one's reads and writes.
+        QSqlQuery q(db);
+        return q.exec(u"BEGIN IMMEDIATE"_s);
+    }
+
+    QString lockRowsClause() const override { return {}; }
+
     QStringList optimizeStatements() const override { return {u"ANALYZE"_s, u"PRAGMA optimize"_s}; }
 
     QString integrityProblem(QSqlDatabase& db) const override
@@ -260,6 +269,10 @@ public:
         return u"(cast("_s % toExpr % u" as date) - cast("_s % fromExpr % u" as date))"_s;
     }
 
+    bool beginWriteTransaction(QSqlDatabase& db) const override { return db.transaction(); }
+
+    QString lockRowsClause() const override { return u" for update"_s; }
+
     QStringList optimizeStatements() const override { return {u"ANALYZE"_s}; }
 
     QString integrityProblem(QSqlDatabase& db) const override
@@ -283,12 +296,23 @@ std::unique_ptr<SqlDialect> SqlDialect::forDriver(const QString& qtDriver)
     return nullptr;
 }
 
+QString SqlDialect::columnSpec(const ColumnDef& column) const
+{
+    return column.name.toString() % u' ' % columnType(column.kind, column.width)
+        % (column.notNull ? u" NOT NULL"_s : QString());
+}
+
 QString SqlDialect::createTableStatement(const TableDef& table) const
 {
     QStringList cols;
     for (const ColumnDef& c : table.columns)
-        cols << c.name.toString() % u' ' % columnType(c.kind, c.width);
+        cols << columnSpec(c);
     return u"CREATE TABLE "_s % table.name.toString() % u" ("_s % cols.join(u", "_s) % u')';
+}
+
+QString SqlDialect::addColumnStatement(QStringView table, const ColumnDef& column) const
+{
+    return u"ALTER TABLE "_s % table.toString() % u" ADD COLUMN "_s % columnSpec(column);
 }
 
 QString SqlDialect::createIndexStatement(const IndexDef& index) const

@@ -28,6 +28,7 @@ public:
     virtual QStringList prepareStatements() const = 0;
     virtual QString columnType(ColumnKind kind, int width) const = 0;
     QString createTableStatement(const TableDef& table) const;
+    QString addColumnStatement(QStringView table, const ColumnDef& column) const;
     QString createIndexStatement(const IndexDef& index) const;
 
     // Indexes (and, on SQLite, the full-text table with its triggers) for the customer list's searches.
@@ -53,12 +54,24 @@ public:
     // Whole days from the first date expression to the second (negative when the second is earlier).
     virtual QString dayDiff(const QString& fromExpr, const QString& toExpr) const = 0;
 
+    // Begins a transaction that holds the right to write from its start, so that what it reads
+    // stays as read until it commits (SQLite's deferred transaction would take it only at the first
+    // write). Gives false when it could not begin.
+    virtual bool beginWriteTransaction(QSqlDatabase& db) const = 0;
+    // Appended to a select inside such a transaction: keeps the rows read from other writers until
+    // the transaction ends (empty where the transaction already excludes them).
+    virtual QString lockRowsClause() const = 0;
+
     // Reclaims free space; runs outside any transaction.
     virtual QString compactStatement() const { return QStringLiteral("VACUUM"); }
     // Refreshes the planner's statistics after schema changes and bulk writes.
     virtual QStringList optimizeStatements() const = 0;
     // Checks the engine's own structures; gives an empty text when they are sound.
     virtual QString integrityProblem(QSqlDatabase& db) const = 0;
+
+private:
+    // "name type", with the column's NOT NULL.
+    QString columnSpec(const ColumnDef& column) const;
 };
 
 // The text with "%", "_" and the escape character itself made literal for a LIKE pattern with

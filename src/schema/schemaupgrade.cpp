@@ -124,11 +124,24 @@ bool createCurrentSchema(StepRunner& run, const SqlDialect& dialect, SchemaRepor
     return run.exec(u"insert into SchemaInfo (F_version) values (?)"_s, {CurrentSchemaVersion});
 }
 
+// Version 2: the customer, record and dictionary rows carry a version and their last writer, so
+// that a save from one workstation never silently overwrites another's. Existing rows start at 0.
+bool addRowVersions(StepRunner& run, const SqlDialect& dialect)
+{
+    for (const QStringView table : versionedTables()) {
+        for (const ColumnDef& c : rowVersionColumns()) {
+            if (!run.exec(dialect.addColumnStatement(table, c)))
+                return false;
+        }
+    }
+    return true;
+}
+
 // Steps that bring an existing database from version N-1 to N; index 0 upgrades version 1 to 2.
 // A new database never runs them: it is created at the current version directly.
 const std::vector<std::function<bool(StepRunner&, const SqlDialect&)>>& upgradeSteps()
 {
-    static const std::vector<std::function<bool(StepRunner&, const SqlDialect&)>> steps;
+    static const std::vector<std::function<bool(StepRunner&, const SqlDialect&)>> steps {addRowVersions};
     return steps;
 }
 

@@ -68,6 +68,9 @@ constexpr ColumnDef c_t_client[] = {
     {u"F_WHendDate", ColumnKind::Date, 0},
     {u"F_ZXemp", ColumnKind::Text, 50},
     {u"F_ZXphone", ColumnKind::Text, 50},
+    {u"F_version", ColumnKind::Long, 0, true},
+    {u"F_changedBy", ColumnKind::Text, 50},
+    {u"F_changedAt", ColumnKind::Date, 0},
 };
 
 constexpr ColumnDef c_t_WXrec[] = {
@@ -93,6 +96,9 @@ constexpr ColumnDef c_t_WXrec[] = {
     {u"F_WHdate", ColumnKind::Long, 0},
     {u"F_WHbeginDate", ColumnKind::Date, 0},
     {u"F_WHendDate", ColumnKind::Date, 0},
+    {u"F_version", ColumnKind::Long, 0, true},
+    {u"F_changedBy", ColumnKind::Text, 50},
+    {u"F_changedAt", ColumnKind::Date, 0},
 };
 
 constexpr ColumnDef c_t_HFrec[] = {
@@ -105,6 +111,9 @@ constexpr ColumnDef c_t_HFrec[] = {
     {u"F_mem1", ColumnKind::Memo, 0},
     {u"F_mem2", ColumnKind::Memo, 0},
     {u"F_editDate", ColumnKind::Date, 0},
+    {u"F_version", ColumnKind::Long, 0, true},
+    {u"F_changedBy", ColumnKind::Text, 50},
+    {u"F_changedAt", ColumnKind::Date, 0},
 };
 
 constexpr ColumnDef c_t_TSrec[] = {
@@ -119,6 +128,9 @@ constexpr ColumnDef c_t_TSrec[] = {
     {u"F_reason", ColumnKind::Memo, 0},
     {u"F_memo1", ColumnKind::Memo, 0},
     {u"F_memo2", ColumnKind::Memo, 0},
+    {u"F_version", ColumnKind::Long, 0, true},
+    {u"F_changedBy", ColumnKind::Text, 50},
+    {u"F_changedAt", ColumnKind::Date, 0},
 };
 
 constexpr ColumnDef c_t_code[] = {
@@ -126,6 +138,9 @@ constexpr ColumnDef c_t_code[] = {
     {u"F_type", ColumnKind::Text, 50},
     {u"F_name", ColumnKind::Text, 255},
     {u"F_code", ColumnKind::Text, 50},
+    {u"F_version", ColumnKind::Long, 0, true},
+    {u"F_changedBy", ColumnKind::Text, 50},
+    {u"F_changedAt", ColumnKind::Date, 0},
 };
 
 constexpr ColumnDef c_OperList[] = {
@@ -277,6 +292,23 @@ const TableDef* findTable(QStringView name)
             return &t;
     }
     return nullptr;
+}
+
+std::span<const QStringView> versionedTables()
+{
+    static constexpr QStringView names[] = {u"t_client", u"t_WXrec", u"t_HFrec", u"t_TSrec", u"t_code"};
+    return names;
+}
+
+std::span<const ColumnDef> rowVersionColumns()
+{
+    // As every versioned table above ends.
+    static constexpr ColumnDef columns[] = {
+        {u"F_version", ColumnKind::Long, 0, true},
+        {u"F_changedBy", ColumnKind::Text, 50},
+        {u"F_changedAt", ColumnKind::Date, 0},
+    };
+    return columns;
 }
 
 std::span<const SearchColumn> clientSearchColumns()

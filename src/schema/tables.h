@@ -19,6 +19,7 @@ struct ColumnDef {
     QStringView name;
     ColumnKind kind;
     int width = 0; // text(n); 0 = unbounded
+    bool notNull = false;
 };
 
 struct TableDef {
@@ -36,6 +37,12 @@ struct IndexDef {
 std::span<const TableDef> schemaTables();
 std::span<const IndexDef> schemaIndexes();
 const TableDef* findTable(QStringView name); // without regard to letter case
+
+// The tables whose rows carry a version, so that a save can tell when another workstation changed
+// the row since it was read: F_version (raised by every update), F_changedBy and F_changedAt (the
+// operator and time of the last update). They end every one of these tables.
+std::span<const QStringView> versionedTables();
+std::span<const ColumnDef> rowVersionColumns();
 
 // The customer fields the main list searches, and how: contains-searches match anywhere in the text,
 // prefix searches from its start. The engines index them for these searches.

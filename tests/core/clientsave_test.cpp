@@ -1,8 +1,11 @@
+#include "core/clientlist.h"
 #include "core/clientsave.h"
 #include "core/formats.h"
 #include "support/testdatabase.h"
 
+#include <latch>
 #include <optional>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -56,6 +59,25 @@ protected:
             codes << r.first();
         return codes;
     }
+
+    // A second workstation on the same database: its own connection, operator, clock and prompter.
+    struct Workstation {
+        ScriptedPrompter prompter;
+        Clock clock;
+        std::unique_ptr<Database> database;
+    };
+    std::unique_ptr<Workstation> otherWorkstation(const QString& oper, const QDateTime& now)
+    {
+        auto other = std::make_unique<Workstation>();
+        other->clock.setNow(now);
+        other->database = std::make_unique<Database>(*ini, other->prompter, other->clock);
+        QString why;
+        EXPECT_TRUE(other->database->open(scratch->target(), &why)) << why.toStdString();
+        other->database->login().currentOperator = oper;
+        return other;
+    }
+
+    QList<QStringList> logRows() { return rows(u"select F_EmpName, F_OperType from LogRec order by F_ID"_s); }
 
     static ClientRecord named(const QString& code, const QString& name)
     {
@@ -182,6 +204,7 @@ TEST_P(ClientSave, ChangedCodeTakesTheRecordsAlongInOneTransaction)
     EXPECT_EQ(recordCodes(), (QStringList(3, u"NEW,K2"_s)));
 
     // The last carry-over fails: the customer and every record table stay as they were.
+    ASSERT_TRUE(loadClient(*database, id, r));
     ASSERT_TRUE(database->execSql(u"drop table t_TSrec"_s));
     r.code = u"NEWER"_s;
     EXPECT_EQ(saveClient(*database, r, id).outcome, ClientSaveOutcome::Failed);
@@ -271,6 +294,164 @@ TEST_P(ClientSave, FieldsAreWrittenTrimmedOrAsTypedWithTheOperatorAndDates)
         saveClient(*database, named(u"k'2"_s, u"又一个"_s), 0).outcome, ClientSaveOutcome::DuplicateCode);
     EXPECT_EQ(rows(u"select F_EmpName, F_OperType from LogRec order by F_ID"_s),
         (QList<QStringList> {{u"李四"_s, u"修改用户档案！"_s}, {u"李四"_s, u"增加用户档案！"_s}}));
+}
+
+// Two workstations change the same customer: the second save names the version it read and is
+// refused; the operator learns who changed the customer and when, and chooses.
+TEST_P(ClientSave, AStaleChangeIsRefusedWithWhoAndWhenThenTheOperatorChooses)
+{
+    struct Case {
+        QString answer;
+        ClientSaveOutcome outcome;
+        QStringList stored; // name, version, last writer, time of the change
+        int logRows;
+    };
+    const QList<Case> cases {
+        {u"取消"_s, ClientSaveOutcome::ChangedElsewhere,
+            {u"乙的名字"_s, u"1"_s, u"李四"_s, u"2024-03-05 10:00:00"_s}, 1},
+        {u"重新载入"_s, ClientSaveOutcome::ReloadWanted,
+            {u"乙的名字"_s, u"1"_s, u"李四"_s, u"2024-03-05 10:00:00"_s}, 1},
+        {u"覆盖"_s, ClientSaveOutcome::Saved, {u"甲的名字"_s, u"2"_s, u"admin"_s, u"2024-03-05 09:30:15"_s},
+            2},
+    };
+    auto other = otherWorkstation(u"李四"_s, QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer.toStdString());
+        ASSERT_TRUE(database->execSql(u"delete from t_client"_s));
+        ASSERT_TRUE(database->execSql(u"delete from LogRec"_s));
+        const qint64 id = addClient(u"K1"_s, u"原名"_s);
+        ClientRecord mine;
+        ClientRecord theirs;
+        ASSERT_TRUE(loadClient(*database, id, mine));
+        ASSERT_TRUE(loadClient(*other->database, id, theirs));
+        theirs.name = u"乙的名字"_s;
+        ASSERT_EQ(saveClient(*other->database, theirs, id).outcome, ClientSaveOutcome::Saved);
+
+        prompter.clear();
+        prompter.answerChoice(c.answer);
+        mine.name = u"甲的名字"_s;
+        const ClientSaveResult result = saveClient(*database, mine, id);
+        EXPECT_EQ(result.outcome, c.outcome);
+        ASSERT_EQ(prompter.shown().size(), 1);
+        EXPECT_EQ(prompter.shown().first().what, u"choice"_s);
+        EXPECT_TRUE(
+            prompter.messages().first().startsWith(u"该客户资料已被 李四 于 2024-03-05 10:00:00 修改"_s))
+            << prompter.messages().first().toStdString();
+        EXPECT_EQ(prompter.unanswered(), 0);
+        EXPECT_EQ(rows(u"select F_name, F_version, F_changedBy, F_changedAt from t_client"_s),
+            QList<QStringList> {c.stored});
+        EXPECT_EQ(logRows().size(), c.logRows);
+    }
+}
+
+TEST_P(ClientSave, ACustomerDeletedElsewhereIsNotWrittenAgain)
+{
+    const qint64 id = addClient(u"K1"_s, u"甲"_s);
+    ClientRecord mine;
+    ASSERT_TRUE(loadClient(*database, id, mine));
+    auto other = otherWorkstation(u"李四"_s, clock.now());
+    QString why;
+    ASSERT_TRUE(deleteClientWithRecords(*other->database, id, &why)) << why.toStdString();
+
+    mine.name = u"改名"_s;
+    EXPECT_EQ(saveClient(*database, mine, id).outcome, ClientSaveOutcome::ChangedElsewhere);
+    EXPECT_EQ(prompter.messages(),
+        QStringList {u"该客户资料已被其他用户删除，无法保存。您的输入仍保留在窗口中。"_s});
+    EXPECT_EQ(prompter.shown().first().kind, int(MessKind::Warning));
+    EXPECT_EQ(database->queryInt(u"select count(*) from t_client"_s), 0);
+}
+
+// The code is read under the row lock: whichever change comes last, the records end under the code
+// their customer has.
+TEST_P(ClientSave, CodeChangesFromTwoWorkstationsKeepTheRecordsWithTheirCustomer)
+{
+    const qint64 id = addClient(u"OLD"_s, u"甲"_s);
+    const qint64 neighbour = addClient(u"K2"_s, u"乙"_s);
+    addRecords(id, u"OLD"_s);
+    addRecords(neighbour, u"K2"_s);
+    ClientRecord mine;
+    ClientRecord theirs;
+    ASSERT_TRUE(loadClient(*database, id, mine));
+    auto other = otherWorkstation(u"李四"_s, clock.now());
+    ASSERT_TRUE(loadClient(*other->database, id, theirs));
+
+    theirs.code = u"B"_s;
+    ASSERT_EQ(saveClient(*other->database, theirs, id).outcome, ClientSaveOutcome::Saved);
+    mine.code = u"A"_s;
+    prompter.answerChoice(u"覆盖"_s);
+    ASSERT_EQ(saveClient(*database, mine, id).outcome, ClientSaveOutcome::Saved);
+    EXPECT_EQ(clientCodes(), (QStringList {u"A"_s, u"K2"_s}));
+    EXPECT_EQ(recordCodes(), QStringList(3, u"A,K2"_s));
+}
+
+TEST_P(ClientSave, SimultaneousCodeChangesKeepTheRecordsWithTheirCustomer)
+{
+    const qint64 id = addClient(u"OLD"_s, u"甲"_s);
+    addRecords(id, u"OLD"_s);
+    ClientRecord read;
+    ASSERT_TRUE(loadClient(*database, id, read));
+
+    // Each workstation in a thread of its own, both saving at once over the version both read.
+    struct Result {
+        QString error;
+        ClientSaveOutcome outcome = ClientSaveOutcome::Failed;
+        int questions = 0;
+    };
+    std::latch start(2);
+    auto change = [&](const QString& code, Result& result) {
+        AppIni ownIni(home->filePath(u"config.ini"_s));
+        ScriptedPrompter ownPrompter;
+        ownPrompter.answerChoice(u"覆盖"_s);
+        Database own(ownIni, ownPrompter, clock);
+        if (!own.open(scratch->target(), &result.error)) {
+            start.count_down();
+            return;
+        }
+        ClientRecord r = read;
+        r.code = code;
+        start.arrive_and_wait();
+        result.outcome = saveClient(own, r, id).outcome;
+        result.questions = int(ownPrompter.shown().size());
+    };
+    Result a;
+    Result b;
+    std::thread first(change, u"A"_s, std::ref(a));
+    std::thread second(change, u"B"_s, std::ref(b));
+    first.join();
+    second.join();
+    ASSERT_TRUE(a.error.isEmpty() && b.error.isEmpty()) << a.error.toStdString() << b.error.toStdString();
+    EXPECT_EQ(a.outcome, ClientSaveOutcome::Saved);
+    EXPECT_EQ(b.outcome, ClientSaveOutcome::Saved);
+    EXPECT_EQ(a.questions + b.questions, 1); // the later one found the earlier one's change
+    const QString code = clientCodes().value(0);
+    EXPECT_TRUE(code == u"A"_s || code == u"B"_s) << code.toStdString();
+    EXPECT_EQ(recordCodes(), QStringList(3, code));
+    EXPECT_EQ(database->queryInt(u"select F_version from t_client"_s), 2);
+}
+
+// A change and its log row commit together: when the log row cannot be written, nothing is.
+TEST_P(ClientSave, AChangeAndItsLogRowCommitTogether)
+{
+    const qint64 id = addClient(u"K1"_s, u"甲"_s);
+    addRecords(id, u"K1"_s);
+    ClientRecord r;
+    ASSERT_TRUE(loadClient(*database, id, r));
+    r.code = u"K9"_s;
+    QString why;
+    ASSERT_TRUE(database->execSql(u"alter table LogRec rename to LogRecAway"_s));
+    EXPECT_EQ(saveClient(*database, r, id).outcome, ClientSaveOutcome::Failed);
+    EXPECT_EQ(saveClient(*database, named(u"N1"_s, u"新"_s), 0).outcome, ClientSaveOutcome::Failed);
+    EXPECT_FALSE(deleteClientWithRecords(*database, id, &why));
+    EXPECT_EQ(prompter.messages(), QStringList(2, saveFailed));
+    EXPECT_EQ(clientCodes(), QStringList {u"K1"_s});
+    EXPECT_EQ(recordCodes(), QStringList(3, u"K1"_s));
+    EXPECT_EQ(database->queryInt(u"select F_version from t_client"_s), 0);
+
+    ASSERT_TRUE(database->execSql(u"alter table LogRecAway rename to LogRec"_s));
+    EXPECT_EQ(saveClient(*database, r, id).outcome, ClientSaveOutcome::Saved);
+    EXPECT_TRUE(deleteClientWithRecords(*database, id, &why)) << why.toStdString();
+    EXPECT_EQ(logRows(),
+        (QList<QStringList> {{u"admin"_s, u"修改用户档案！"_s}, {u"admin"_s, u"删除客户资料！"_s}}));
 }
 
 INSTANTIATE_FOR_ENGINES(ClientSave);

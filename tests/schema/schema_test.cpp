@@ -2,9 +2,11 @@
 #include "schema/schemacheck.h"
 #include "schema/schemaupgrade.h"
 #include "schema/shipped.h"
+#include "schema/tables.h"
 #include "support/testdatabase.h"
 
 #include <QSqlQuery>
+#include <QStringBuilder>
 
 using namespace Qt::StringLiterals;
 
@@ -106,6 +108,45 @@ TEST_P(NewDatabase, CheckFindsMissingShippedRows)
     EXPECT_EQ(problems.size(), 2) << problems.join(u'\n').toStdString();
     EXPECT_TRUE(problems.join(u'\n').contains(u"304"_s));
     EXPECT_TRUE(problems.join(u'\n').contains(u"awokegl2"_s));
+}
+
+// A database of version 1 has no row versions: it is brought up to date in one transaction, its
+// rows starting at version 0, or left as it was when a step fails.
+TEST_P(NewDatabase, UpgradesAVersionOneDatabaseInOneTransaction)
+{
+    ASSERT_TRUE(database->execSql(u"insert into t_client (F_code, F_name) values ('K1', '甲')"_s));
+    auto dropRowVersions = [&](QStringView table) {
+        for (const ColumnDef& c : rowVersionColumns())
+            ASSERT_TRUE(database->execSql(u"alter table "_s % table % u" drop column "_s % c.name));
+    };
+    for (const QStringView table : versionedTables()) {
+        if (table != u"t_code")
+            dropRowVersions(table);
+    }
+    ASSERT_TRUE(database->execSql(u"update SchemaInfo set F_version = 1"_s));
+
+    // t_code still has its columns, so adding them fails at the last table.
+    QString why;
+    EXPECT_FALSE(reopen(&why));
+    EXPECT_TRUE(why.contains(u"未作任何改动"_s)) << why.toStdString();
+    const QStringList problems = checkDatabase(database->connection(), database->dialect());
+    EXPECT_TRUE(problems.contains(u"数据库版本为 1，本程序需要版本 2（可用 quimbrel-admin init 升级）。"_s));
+    EXPECT_TRUE(problems.contains(u"数据表 t_client 缺少字段 F_version"_s))
+        << problems.join(u'\n').toStdString();
+    EXPECT_TRUE(problems.contains(u"数据表 t_WXrec 缺少字段 F_changedAt"_s));
+
+    dropRowVersions(u"t_code");
+    SchemaReport report;
+    auto upgraded = reopen(&why, &report);
+    ASSERT_TRUE(upgraded) << why.toStdString();
+    EXPECT_EQ(report.fromVersion, 1);
+    EXPECT_EQ(report.toVersion, CurrentSchemaVersion);
+    EXPECT_EQ(report.steps, QStringList {u"已将数据库从版本 1 升级到版本 2"_s});
+    EXPECT_TRUE(checkDatabase(upgraded->connection(), upgraded->dialect()).isEmpty());
+    EXPECT_EQ(rows(u"select F_code, F_version, F_changedBy from t_client"_s),
+        (QList<QStringList> {{u"K1"_s, u"0"_s, u""_s}}));
+    // The version cannot be left empty.
+    EXPECT_FALSE(upgraded->execSql(u"update t_client set F_version = null"_s));
 }
 
 INSTANTIATE_FOR_ENGINES(NewDatabase);

@@ -17,7 +17,7 @@ QStringList ScriptedPrompter::messages() const
     QStringList texts;
     for (const Shown& s : m_shown) {
         if (s.what == u"message"_s || s.what == u"button"_s || s.what == u"yesnocancel"_s
-            || s.what == u"okcancel"_s || s.what == u"error"_s)
+            || s.what == u"choice"_s || s.what == u"okcancel"_s || s.what == u"error"_s)
             texts << s.text;
     }
     return texts;
@@ -45,6 +45,17 @@ int ScriptedPrompter::questionWithCancel(const QString& text)
     if (answer == u"yes"_s)
         return 1;
     return answer == u"no"_s ? 2 : 0;
+}
+
+int ScriptedPrompter::chooseAnswer(const QString& text, const QStringList& answers)
+{
+    m_shown << Shown {u"choice"_s, text};
+    bool had = false;
+    const int chosen = int(answers.indexOf(next(&had)));
+    // An unscripted or unknown answer presses the last button, as Esc would.
+    if (had && chosen < 0)
+        ++m_unanswered;
+    return chosen >= 0 ? chosen : int(answers.size()) - 1;
 }
 
 bool ScriptedPrompter::messageWithButton(const QString& text, MessKind kind, const QString& button)

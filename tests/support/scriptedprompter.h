@@ -13,8 +13,9 @@ class ScriptedPrompter final : public Prompter
 {
 public:
     struct Shown {
-        QString what; // "message", "button" (a message with an extra button), "yesnocancel", "okcancel",
-                      // "error", "open", "save", "folder", "input", "document", "program", "dialog"
+        QString
+            what; // "message", "button" (a message with an extra button), "yesnocancel", "choice",
+                  // "okcancel", "error", "open", "save", "folder", "input", "document", "program", "dialog"
         QString text; // message text, caption or path
         int kind = -1;
     };
@@ -24,6 +25,8 @@ public:
     void answerNo() { m_answers << QStringLiteral("no"); }
     void answerText(const QString& text) { m_answers << text; }
     void answerCancel() { m_answers << QString(); }
+    // For chooseAnswer: presses the button with this text.
+    void answerChoice(const QString& button) { m_answers << button; }
     // Presses the extra button of the next message that has one; without it that message is closed
     // with 确定 and consumes no answer.
     void answerButton() { m_answers << QStringLiteral("button"); }
@@ -47,6 +50,7 @@ public:
 
     int message(const QString& text, MessKind kind) override;
     int questionWithCancel(const QString& text) override;
+    int chooseAnswer(const QString& text, const QStringList& answers) override;
     bool messageWithButton(const QString& text, MessKind kind, const QString& button) override;
     bool confirmOkCancel(const QString& caption, const QString& text) override;
     void errorBox(const QString& caption, const QString& text) override;

@@ -9,6 +9,7 @@
 #include "ui/main/clientlistview.h"
 #include "ui/shared/editorkeys.h"
 #include "ui/shared/forms.h"
+#include "ui/shared/typedinputwindow.h"
 #include "ui/shared/unsavedinput.h"
 
 #include <QAction>
@@ -235,6 +236,7 @@ void ClientEditor::fillForm(const ClientRecord& record)
     m_form->fill(record);
     m_edtEmpName->setText(record.empName);
     m_areaID = record.areaID;
+    m_version = record.version;
 }
 
 ClientRecord ClientEditor::readForm() const
@@ -242,6 +244,7 @@ ClientRecord ClientEditor::readForm() const
     ClientRecord record = m_form->read();
     record.empName = m_edtEmpName->text();
     record.areaID = m_areaID;
+    record.version = m_version;
     return record;
 }
 
@@ -290,11 +293,16 @@ bool ClientEditor::store()
     case ClientSaveOutcome::MobileDeclined:
         m_form->mobileBox()->setFocus();
         return false;
+    case ClientSaveOutcome::ReloadWanted:
+        reloadChanged();
+        return false;
     case ClientSaveOutcome::NoNextCode:
     case ClientSaveOutcome::Failed:
+    case ClientSaveOutcome::ChangedElsewhere:
         return false;
     }
-    m_unchanged = record;
+    m_version = result.version;
+    m_unchanged = readForm();
 
     // The list reads on a connection of its own, so it is reopened after the commit.
     m_list.refresh();
@@ -305,6 +313,13 @@ bool ClientEditor::store()
     else
         m_list.showHint(u"已保存的客户“%1”不在当前的查找结果中。"_s.arg(record.name.trimmed()));
     return true;
+}
+
+void ClientEditor::reloadChanged()
+{
+    const TypedInputWindow::FieldTexts typed = TypedInputWindow::formTexts(*m_form);
+    if (loadFields(true))
+        TypedInputWindow::showReplaced(*this, typed, TypedInputWindow::formTexts(*m_form));
 }
 
 void ClientEditor::save()

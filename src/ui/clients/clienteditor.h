@@ -52,6 +52,8 @@ private:
     bool loadEmpty();
     // True when the form differs from what was loaded or last saved.
     bool isChanged() const;
+    // Shows the customer as another workstation left it, the input replaced kept in sight.
+    void reloadChanged();
     // Checks and saves the form, then shows the saved customer in the list; false when nothing was
     // saved.
     bool store();
@@ -65,6 +67,7 @@ private:
     bool m_editMode = false;
     ClientRecord m_unchanged;
     int m_areaID = 0;
+    int m_version = 0; // of the customer loaded: a change is saved only over it
 
     // Components, by the names the system gives them (also their object names).
     ClientForm* m_form;

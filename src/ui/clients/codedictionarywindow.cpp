@@ -9,6 +9,7 @@
 #include "grids/sqlpagedmodel.h"
 #include "ui/clients/codelistmodel.h"
 #include "ui/shared/forms.h"
+#include "ui/shared/typedinputwindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,7 +21,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
@@ -33,11 +33,6 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-
-bool sameValue(const QVariant& a, const QVariant& b)
-{
-    return a.isNull() == b.isNull() && a.toString() == b.toString();
-}
 
 bool isBlank(const QVariant& v)
 {
@@ -120,7 +115,7 @@ struct CodeDictionaryWindow::Private {
     static QString listStatement()
     {
         // Rows in the order they were written, so that the list keeps its order between openings.
-        return u"select F_ID, F_type, F_name, F_code from t_code where F_type = :key order by F_ID"_s;
+        return u"select F_ID, F_type, F_name, F_code, F_version from t_code where F_type = :key order by F_ID"_s;
     }
 
     QAbstractButton* currentPage() const { return pageGroup->checkedButton(); }
@@ -137,6 +132,7 @@ struct CodeDictionaryWindow::Private {
                 r.type = query.value(1);
                 r.name = query.value(2);
                 r.code = query.value(3);
+                r.version = query.value(4).toInt();
                 rows << r;
             }
         }
@@ -207,52 +203,49 @@ struct CodeDictionaryWindow::Private {
     }
 
     // Writes the page's edits in one transaction; on failure nothing is written, the operator is
-    // told, and the window stays in editing with the edits as they are.
+    // told, and the window stays in editing with the edits as they are. Rows changed or deleted
+    // elsewhere since they were read are listed and the operator chooses what to do.
     void save()
     {
         delegate->post();
         model->setAllTypes(key);
-        QString error;
-        bool ok = false;
-        {
-            DbTransaction tx(database);
-            ok = tx.started();
-            if (!ok)
-                error = database.connection().lastError().text();
-            QSqlQuery query;
-            for (const CodeRow& r : model->rows()) {
-                if (!ok)
-                    break;
-                if (r.id < 0) {
-                    // A row appended and left blank is no value.
-                    if (isBlank(r.name) && isBlank(r.code))
-                        continue;
-                    ok = database.run(query,
-                        u"insert into t_code (F_type, F_name, F_code) values (:type, :name, :code)"_s,
-                        {{u"type"_s, r.type}, {u"name"_s, r.name}, {u"code"_s, r.code}}, &error);
-                    continue;
-                }
-                const CodeRow* was = model->readRow(r.id);
-                if (was && sameValue(was->type, r.type) && sameValue(was->name, r.name)
-                    && sameValue(was->code, r.code))
-                    continue;
-                ok = database.run(query,
-                    u"update t_code set F_type = :type, F_name = :name, F_code = :code where F_ID = :id"_s,
-                    {{u"type"_s, r.type}, {u"name"_s, r.name}, {u"code"_s, r.code}, {u"id"_s, r.id}}, &error);
+        for (;;) {
+            QList<CodeConflict> conflicts;
+            QString error;
+            const CodeListModel::SaveOutcome outcome = model->save(database, conflicts, error);
+            if (outcome == CodeListModel::SaveOutcome::Saved)
+                break;
+            if (outcome == CodeListModel::SaveOutcome::Failed) {
+                qWarning("Saving the dictionary failed: %s", qPrintable(error));
+                database.prompter().showMessage(DbMessages::saveFailed(), MessKind::Error);
+                return;
             }
-            query.finish();
-            if (ok && !tx.commit()) {
-                ok = false;
-                error = database.connection().lastError().text();
+            QStringList changes;
+            for (const CodeConflict& c : conflicts)
+                changes << describeChange(u'“' % c.row.name.toString() % u'”', c.change);
+            switch (askAboutChange(database.prompter(), changes)) {
+            case ChangeAnswer::Overwrite:
+                model->overrideConflicts(conflicts);
+                continue;
+            case ChangeAnswer::Reload:
+                reloadPage();
+                return;
+            case ChangeAnswer::Keep:
+                return;
             }
-        }
-        if (!ok) {
-            qWarning("Saving the dictionary failed: %s", qPrintable(error));
-            database.prompter().showMessage(DbMessages::saveFailed(), MessKind::Error);
-            return;
         }
         setEditing(false);
         openList();
+    }
+
+    // The page as it is now, the edits dropped but kept in sight.
+    void reloadPage()
+    {
+        const QStringList typed = model->editedRowTexts();
+        setEditing(false);
+        openList();
+        if (!typed.isEmpty())
+            TypedInputWindow::showLines(*q, typed);
     }
 
     void cancel()

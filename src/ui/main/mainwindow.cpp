@@ -268,7 +268,6 @@ void MainWindow::deleteClient()
         m_database.prompter().showMessage(u"操作失败，请检查连接..."_s, MessKind::Error);
         return;
     }
-    m_database.writeLog(u"删除客户资料！"_s);
     const int row = m_clientList->grid()->currentRow();
     // Whatever the search (the advanced one included), the deleted customer leaves the list.
     m_clientList->refresh();

@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStringBuilder>
 #include <QTimeEdit>
 #include <QToolButton>
 
@@ -109,8 +110,8 @@ void ComplaintEditor::loadRecord()
 QString ComplaintEditor::updateStatement() const
 {
     return u"Update T_TSrec Set F_mainID = :mainID,F_CLTcode = :cltCode, F_CLTname = :cltName,F_tsDate = "
-           ":tsDate,F_jibie = :jibie,F_maker = :maker, F_reason = :reason,F_memo1 = :memo1,F_memo2 = :memo2 "
-           "Where F_ID = :ID"_s;
+           ":tsDate,F_jibie = :jibie,F_maker = :maker, F_reason = :reason,F_memo1 = :memo1,F_memo2 = :memo2, "_s
+        % versionAssignments() % u" Where F_ID = :ID and F_version = :version"_s;
 }
 
 QString ComplaintEditor::insertStatement() const

@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStringBuilder>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -89,7 +90,8 @@ void FollowUpEditor::loadRecord()
 QString FollowUpEditor::updateStatement() const
 {
     return u"Update T_HFrec Set F_mainID = :mainID,F_cltCode = :cltCode, F_cltName = :cltName,F_date = "
-           ":date,F_empName = :empName,F_mem1 = :mem1, F_mem2 = :mem2,F_editDate = :editDate Where F_ID = :ID"_s;
+           ":date,F_empName = :empName,F_mem1 = :mem1, F_mem2 = :mem2,F_editDate = :editDate, "_s
+        % versionAssignments() % u" Where F_ID = :ID and F_version = :version"_s;
 }
 
 QString FollowUpEditor::insertStatement() const

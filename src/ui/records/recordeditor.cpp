@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/prompts.h"
+#include "core/writetransaction.h"
 #include "grids/datagrid.h"
 #include "grids/sqlpagedmodel.h"
 #include "schema/dialect.h"
@@ -10,6 +11,7 @@
 #include "ui/main/clientlistview.h"
 #include "ui/shared/editorkeys.h"
 #include "ui/shared/forms.h"
+#include "ui/shared/typedinputwindow.h"
 #include "ui/shared/unsavedinput.h"
 
 #include <QCheckBox>
@@ -218,6 +220,7 @@ void RecordEditor::loadFields(bool existing)
         m_customerId = field(u"F_mainID"_s).toLongLong();
         m_clientCode->setText(field(u"F_CLTcode"_s).toString());
         m_clientName->setText(field(u"F_CLTname"_s).toString());
+        m_version = field(u"F_version"_s).toInt();
         loadRecord();
     } else {
         if (m_mainList) {
@@ -307,39 +310,94 @@ bool RecordEditor::store()
     if (!confirmRecord())
         return false;
 
-    SqlParams params = recordParams();
-    params.insert(u"mainID"_s, m_customerId);
+    SqlParams params = currentInput();
     if (m_editMode)
         params.insert(u"ID"_s, key);
-    bool ok = false;
+    const QString subject = u"该"_s % m_traits.title;
     qint64 savedId = key;
-    QString error;
-    {
-        DbTransaction transaction(m_database);
-        QSqlQuery query;
-        // A change whose record is gone (or was never read) is a failure, not a silent no-op.
-        ok = transaction.started() && (!m_editMode || key > 0)
-            && m_database.run(query, m_editMode ? updateStatement() : insertStatement(), params, &error);
-        if (ok && !m_editMode) {
-            // The new row's key, read before the commit so that it is ours.
-            QSqlQuery last;
-            ok = m_database.run(last, u"select max(F_ID) from "_s % m_traits.table, {}, &error)
-                && last.next();
-            if (ok)
-                savedId = last.value(0).toLongLong();
+    for (;;) {
+        RowChange change;
+        QString error;
+        const Write written = writeRecord(params, key, savedId, change, error);
+        if (written == Write::Done)
+            break;
+        if (written == Write::Failed) {
+            if (!error.isEmpty())
+                qWarning("Record save failed: %s", qPrintable(error));
+            m_database.prompter().showMessage(DbMessages::saveFailed(), MessKind::Error);
+            return false;
         }
-        ok = ok && transaction.commit();
+        if (written == Write::Gone) {
+            reportDeleted(m_database.prompter(), change, subject);
+            return false;
+        }
+        const ChangeAnswer answer = askAboutChange(m_database.prompter(), {describeChange(subject, change)});
+        if (answer != ChangeAnswer::Overwrite) {
+            if (answer == ChangeAnswer::Reload)
+                reloadChanged(key);
+            return false;
+        }
+        m_version = change.version; // and once more, over the version there now
     }
-    if (!ok) {
-        if (!error.isEmpty())
-            qWarning("Record save failed: %s", qPrintable(error));
-        m_database.prompter().showMessage(DbMessages::saveFailed(), MessKind::Error);
-        return false;
-    }
+    if (m_editMode)
+        ++m_version;
     m_unchanged = currentInput();
     repositionSource(savedId, !m_editMode);
-    m_database.writeLog(m_editMode ? m_traits.logChanged : m_traits.logAdded);
     return true;
+}
+
+RecordEditor::Write RecordEditor::writeRecord(
+    const SqlParams& params, qint64 key, qint64& savedId, RowChange& change, QString& error)
+{
+    WriteTransaction transaction(m_database);
+    // A change whose record was never read is a failure, not a silent no-op.
+    if (!transaction.started() || (m_editMode && key <= 0))
+        return Write::Failed;
+    QSqlQuery query;
+    if (m_editMode) {
+        if (!lockRow(m_database, m_traits.table, key, {}, query, change, &error))
+            return Write::Failed;
+        if (!change.exists)
+            return Write::Gone;
+        if (change.version != m_version)
+            return Write::Changed;
+        SqlParams values = params;
+        values.insert(versionParams(m_database, m_version));
+        if (!m_database.run(query, updateStatement(), values, &error))
+            return Write::Failed;
+        if (query.numRowsAffected() != 1) // cannot happen under the lock; never count a blind write
+            return Write::Changed;
+    } else {
+        // The new row's key, read before the commit so that it is ours.
+        if (!m_database.run(query, insertStatement(), params, &error)
+            || !m_database.run(query, u"select max(F_ID) from "_s % m_traits.table, {}, &error)
+            || !query.next())
+            return Write::Failed;
+        savedId = query.value(0).toLongLong();
+    }
+    if (!m_database.writeLogInTransaction(m_editMode ? m_traits.logChanged : m_traits.logAdded, &error))
+        return Write::Failed;
+    return transaction.commit() ? Write::Done : Write::Failed;
+}
+
+void RecordEditor::reloadChanged(qint64 key)
+{
+    const TypedInputWindow::FieldTexts typed = TypedInputWindow::formTexts(*this);
+    SqlPagedModel* model = m_source.model();
+    if (!model)
+        return;
+    model->refresh();
+    model->waitForLoaded();
+    const int row = model->findRow(u"F_ID"_s, key);
+    if (row < 0) {
+        // The change took the record out of the list it was opened from.
+        m_database.prompter().showMessage(
+            u"该记录已不在当前列表中，无法重新载入。您的输入仍保留在窗口中。"_s, MessKind::Information);
+        return;
+    }
+    m_source.setCurrentRow(row);
+    loadFields(true);
+    TypedInputWindow::showReplaced(*this, typed, TypedInputWindow::formTexts(*this));
 }
 
 void RecordEditor::save()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database.h"
+#include "core/rowchange.h"
 
 #include <QDialog>
 #include <QString>
@@ -66,6 +67,7 @@ protected:
     // Loads the fields from the source grid's current row (read with field()).
     virtual void loadRecord() = 0;
     virtual QString insertStatement() const = 0;
+    // Sets versionAssignments() too and ends with "Where F_ID = :ID and F_version = :version".
     virtual QString updateStatement() const = 0;
     // The values of the statements' parameters, except mainID and ID.
     virtual SqlParams recordParams() const = 0;
@@ -110,8 +112,15 @@ public:
     void reject() override;
 
 private:
+    enum class Write { Done, Changed, Gone, Failed };
+
     // Checks and saves the record, then shows it in the source list; false when nothing was saved.
     bool store();
+    // One transaction: the insert, or the update over the version read, with the log row.
+    Write writeRecord(
+        const SqlParams& params, qint64 key, qint64& savedId, RowChange& change, QString& error);
+    // Shows the record as another workstation left it, the input replaced kept in sight.
+    void reloadChanged(qint64 key);
     // 确定: stores, then closes or (continuous add) starts the next record.
     void save();
     // The record as the save would write it, with its customer.
@@ -127,6 +136,7 @@ private:
     ClientListView* m_mainList = nullptr;
     bool m_editMode = false;
     qint64 m_customerId = 0;
+    int m_version = 0; // of the record loaded: a change is saved only over it
     bool m_loading = false;
     SqlParams m_unchanged;
 };

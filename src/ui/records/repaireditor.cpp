@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStringBuilder>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -228,8 +229,8 @@ QString RepairEditor::updateStatement() const
            ":amount,F_shoukuan "
            "= :shoukuan, F_setupDept = :setupDept,F_billcode = :billcode,F_mem1 = :mem1, F_price = "
            ":price,F_totalPrice = :totalPrice,F_FWname = :FWname, F_JScode = :JScode,F_GHPJname = "
-           ":GHPJname,F_WH = :WH,F_WHdate = :WHdate, F_WHbeginDate = :WHbeginDate,F_WHendDate = :WHendDate "
-           "Where F_ID = :ID"_s;
+           ":GHPJname,F_WH = :WH,F_WHdate = :WHdate, F_WHbeginDate = :WHbeginDate,F_WHendDate = :WHendDate, "_s
+        % versionAssignments() % u" Where F_ID = :ID and F_version = :version"_s;
 }
 
 QString RepairEditor::insertStatement() const

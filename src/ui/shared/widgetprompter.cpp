@@ -72,6 +72,26 @@ int WidgetPrompter::questionWithCancel(const QString& text)
     return box.clickedButton() == no ? 2 : 0;
 }
 
+int WidgetPrompter::chooseAnswer(const QString& text, const QStringList& answers)
+{
+    QMessageBox box(activeParent());
+    box.setWindowTitle(u"系统提示"_s);
+    box.setText(text);
+    box.setIcon(QMessageBox::Question);
+    // The text can be selected and copied: it may hold what the operator would otherwise retype.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    QList<QPushButton*> buttons;
+    for (const QString& answer : answers)
+        buttons << box.addButton(answer, QMessageBox::ActionRole);
+    if (!buttons.isEmpty()) {
+        box.setDefaultButton(buttons.last());
+        box.setEscapeButton(buttons.last());
+    }
+    box.exec();
+    const int pressed = int(buttons.indexOf(qobject_cast<QPushButton*>(box.clickedButton())));
+    return pressed >= 0 ? pressed : int(buttons.size()) - 1;
+}
+
 bool WidgetPrompter::messageWithButton(const QString& text, MessKind kind, const QString& button)
 {
     QMessageBox box(activeParent());

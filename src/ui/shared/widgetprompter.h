@@ -10,6 +10,7 @@ class WidgetPrompter final : public Prompter
 public:
     int message(const QString& text, MessKind kind) override;
     int questionWithCancel(const QString& text) override;
+    int chooseAnswer(const QString& text, const QStringList& answers) override;
     bool messageWithButton(const QString& text, MessKind kind, const QString& button) override;
     bool confirmOkCancel(const QString& caption, const QString& text) override;
     void errorBox(const QString& caption, const QString& text) override;

@@ -1,6 +1,7 @@
 #include "core/startup.h"
 #include "support/testdatabase.h"
 #include "ui/clients/codedictionarywindow.h"
+#include "ui/shared/typedinputwindow.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QListWidget>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QStringBuilder>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -42,6 +44,7 @@ protected:
     void TearDown() override
     {
         window.reset();
+        other.reset();
         EngineTest::TearDown();
     }
 
@@ -89,8 +92,33 @@ protected:
         return on;
     }
 
+    // Another workstation's statement on the same database, run as 李四 would at 10:00.
+    void changeElsewhere(const QString& sql)
+    {
+        if (!other) {
+            otherClock.setNow(QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
+            other = std::make_unique<Database>(*ini, otherPrompter, otherClock);
+            QString why;
+            ASSERT_TRUE(other->open(scratch->target(), &why)) << why.toStdString();
+        }
+        ASSERT_TRUE(other->execSql(sql, {{u"t"_s, otherClock.now()}}));
+    }
+    static QString renamed(const QString& from, const QString& to)
+    {
+        return u"update t_code set F_name = '"_s % to
+            % u"', F_version = F_version + 1, F_changedBy = '李四', F_changedAt = :t where F_name = '"_s
+            % from % u'\'';
+    }
+    int logRows()
+    {
+        return database->queryInt(u"select count(*) from LogRec where F_OperType = '修改选项设置！'"_s);
+    }
+
     std::unique_ptr<CodeDictionaryWindow> window;
     QTableView* grid = nullptr;
+    ScriptedPrompter otherPrompter;
+    Clock otherClock;
+    std::unique_ptr<Database> other;
 };
 
 const QStringList browsingButtons {
@@ -216,6 +244,66 @@ TEST_P(CodeDictionary, FailedSaveRollsBackAndKeepsTheEdits)
     press(u"tbSave"_s);
     EXPECT_FALSE(window->isEditing());
     EXPECT_EQ(listed(), (QStringList {u"商业用|SY"_s, u"家用|JY"_s, u"good|"_s}));
+}
+
+// Rows changed or deleted elsewhere since the page was read are listed with who and when; nothing of
+// the page is written until the operator chooses to overwrite.
+TEST_P(CodeDictionary, RowsChangedElsewhereHoldBackThePageUntilOverwritten)
+{
+    press(u"tbEdit"_s);
+    setCell(0, 1, u"SY1"_s);
+    setCell(1, 1, u"JY1"_s);
+    grid->setCurrentIndex(grid->model()->index(1, 0));
+    QTest::keyClick(grid, Qt::Key_Down);
+    setCell(2, 0, u"办公"_s);
+    changeElsewhere(renamed(u"商用"_s, u"商业"_s));
+    changeElsewhere(u"delete from t_code where F_name = '家用'"_s);
+    const QStringList before = stored();
+
+    prompter.answerChoice(u"取消"_s);
+    press(u"tbSave"_s);
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages().first().startsWith(
+        u"“商用”已被 李四 于 2024-03-05 10:00:00 修改；\n“家用”已被其他用户删除。"_s))
+        << prompter.messages().first().toStdString();
+    EXPECT_TRUE(window->isEditing());
+    EXPECT_EQ(stored(), before);
+    EXPECT_EQ(logRows(), 0);
+
+    // Overwriting writes the edited row over the other's change and the deleted one anew.
+    prompter.answerChoice(u"覆盖"_s);
+    press(u"tbSave"_s);
+    EXPECT_EQ(prompter.messages().size(), 2);
+    EXPECT_FALSE(window->isEditing());
+    EXPECT_EQ(listed(), (QStringList {u"商用|SY1"_s, u"家用|JY1"_s, u"办公|"_s}));
+    EXPECT_EQ(stored(),
+        (QStringList {u"type|商用|SY1"_s, u"xinghao|A100|A"_s, u"XINGHAO|B200|"_s, u"maker|张三|ZS"_s,
+            u"type|家用|JY1"_s, u"type|办公|"_s}));
+    EXPECT_EQ(logRows(), 1);
+    EXPECT_EQ(prompter.unanswered(), 0);
+}
+
+TEST_P(CodeDictionary, ReloadShowsTheOtherRowsAndKeepsTheEditsInSight)
+{
+    press(u"tbEdit"_s);
+    setCell(0, 1, u"SY1"_s);
+    changeElsewhere(renamed(u"商用"_s, u"商业"_s));
+    prompter.answerChoice(u"重新载入"_s);
+    press(u"tbSave"_s);
+    EXPECT_FALSE(window->isEditing());
+    EXPECT_EQ(listed(), (QStringList {u"商业|SY"_s, u"家用|JY"_s}));
+    auto* typed = window->findChild<TypedInputWindow*>();
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(typed->text(), u"类型：商用　助记码：SY1"_s);
+    EXPECT_EQ(logRows(), 0);
+
+    // The row as reloaded saves over its current version.
+    press(u"tbEdit"_s);
+    setCell(0, 1, u"SY2"_s);
+    press(u"tbSave"_s);
+    EXPECT_EQ(prompter.messages().size(), 1);
+    EXPECT_EQ(listed(), (QStringList {u"商业|SY2"_s, u"家用|JY"_s}));
+    EXPECT_EQ(logRows(), 1);
 }
 
 TEST_P(CodeDictionary, DeleteAsksAndDeletesOnlyOnYes)

@@ -9,6 +9,7 @@
 #include "ui/main/clientlistview.h"
 #include "ui/main/mainwindow.h"
 #include "ui/records/recordeditors.h"
+#include "ui/shared/typedinputwindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -458,6 +459,102 @@ TEST_P(RecordEditors, KeysSaveAndCancel)
         EXPECT_EQ(d.result(), QDialog::Rejected);
     });
     EXPECT_EQ(database->queryInt(u"select count(*) from t_HFrec"_s), 1);
+}
+
+// Another workstation changed or deleted the record after this editor read it: the save is refused
+// with who and when; 重新载入 shows the other's values with the input kept in sight, 覆盖 writes the
+// input over them, 取消 goes on editing.
+TEST_P(RecordEditors, AStaleChangeIsRefusedAndTheOperatorChooses)
+{
+    const QString changed = u"update t_WXrec set F_billcode = 'B-其他', F_version = F_version + 1, "
+                            "F_changedBy = '李四', F_changedAt = :t"_s;
+    const QString changedBy = u"该维修记录已被 李四 于 2024-03-05 10:00:00 修改"_s;
+    struct Case {
+        QString elsewhere; // the other workstation's statement
+        QString answer;
+        QString message; // how the refusal starts
+        bool accepted;
+        QList<QStringList> stored; // bill number, serial number, version
+        QString billShown; // in the editor afterwards
+    };
+    const QList<Case> cases {
+        {changed, u"重新载入"_s, changedBy, false, {{u"B-其他"_s, u""_s, u"1"_s}}, u"B-其他"_s},
+        {changed, u"覆盖"_s, changedBy, true, {{u"B-1"_s, u"SN-我的"_s, u"2"_s}}, u"B-1"_s},
+        {changed, u"取消"_s, changedBy, false, {{u"B-其他"_s, u""_s, u"1"_s}}, u"B-1"_s},
+        {u"delete from t_WXrec"_s, {}, u"该维修记录已被其他用户删除，无法保存。"_s, false, {}, u"B-1"_s},
+    };
+    ScriptedPrompter otherPrompter;
+    Clock otherClock;
+    otherClock.setNow(QDateTime(today, QTime(10, 0)));
+    Database other(*ini, otherPrompter, otherClock);
+    QString why;
+    ASSERT_TRUE(other.open(scratch->target(), &why)) << why.toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.elsewhere.left(6).toStdString() + " " + c.answer.toStdString());
+        ASSERT_TRUE(database->execSql(u"delete from t_WXrec"_s));
+        addRepair(u"B-1"_s, u"KF-35"_s, QDate(2024, 2, 2));
+        openSource(u"t_WXrec"_s);
+        prompter.clear();
+        open(RecordKind::Repair, false, 1, [&](QDialog& d) {
+            ASSERT_TRUE(other.execSql(c.elsewhere, {{u"t"_s, otherClock.now()}}));
+            find<QLineEdit>(d, u"edtJScode"_s)->setText(u"SN-我的"_s);
+            if (!c.answer.isEmpty())
+                prompter.answerChoice(c.answer);
+            press(d, u"Button1"_s);
+            EXPECT_EQ(d.result() == QDialog::Accepted, c.accepted);
+            EXPECT_EQ(prompter.unanswered(), 0);
+            ASSERT_EQ(prompter.messages().size(), 1);
+            EXPECT_TRUE(prompter.messages().first().startsWith(c.message))
+                << prompter.messages().first().toStdString();
+            EXPECT_EQ(find<QLineEdit>(d, u"edtbillcode"_s)->text(), c.billShown);
+            auto* typed = d.findChild<TypedInputWindow*>();
+            ASSERT_EQ(typed != nullptr, c.answer == u"重新载入"_s);
+            if (typed) {
+                EXPECT_EQ(typed->text(), u"机身编码：SN-我的\n维修单号：B-1"_s);
+            }
+        });
+        EXPECT_EQ(rows(u"select F_billcode, F_JScode, F_version from t_WXrec"_s), c.stored);
+        EXPECT_EQ(logCount(u"修改维修记录！"_s), c.accepted ? 1 : 0);
+        ASSERT_TRUE(database->execSql(u"delete from LogRec"_s));
+    }
+}
+
+// A record and its log row commit together: without the log row nothing is saved.
+TEST_P(RecordEditors, ARecordIsNotSavedWithoutItsLogRow)
+{
+    openSource(u"t_HFrec"_s);
+    ASSERT_TRUE(database->execSql(u"alter table LogRec rename to LogRecAway"_s));
+    open(RecordKind::FollowUp, true, 0, [&](QDialog& d) {
+        find<QPlainTextEdit>(d, u"mem1"_s)->setPlainText(u"回访"_s);
+        press(d, u"Button1"_s);
+        EXPECT_EQ(prompter.messages(), QStringList {u"保存失败，请检测数据库连接！"_s});
+        EXPECT_NE(d.result(), QDialog::Accepted);
+        EXPECT_EQ(database->queryInt(u"select count(*) from t_HFrec"_s), 0);
+        ASSERT_TRUE(database->execSql(u"alter table LogRecAway rename to LogRec"_s));
+        press(d, u"Button1"_s);
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+    });
+    EXPECT_EQ(rows(u"select F_mem1 from t_HFrec"_s), (QList<QStringList> {{u"回访"_s}}));
+    EXPECT_EQ(logCount(u"增加用户服务记录！"_s), 1);
+}
+
+// After a reload the record saves over the version now there.
+TEST_P(RecordEditors, AReloadedRecordSavesOverTheCurrentVersion)
+{
+    addRepair(u"B-1"_s, u"KF-35"_s, QDate(2024, 2, 2));
+    openSource(u"t_WXrec"_s);
+    open(RecordKind::Repair, false, 1, [&](QDialog& d) {
+        ASSERT_TRUE(database->execSql(u"update t_WXrec set F_billcode = 'B-其他', F_version = 5"_s));
+        find<QLineEdit>(d, u"edtJScode"_s)->setText(u"SN-我的"_s);
+        prompter.answerChoice(u"重新载入"_s);
+        press(d, u"Button1"_s);
+        EXPECT_TRUE(prompter.messages().value(0).startsWith(u"该维修记录已被 其他用户 修改"_s));
+        find<QLineEdit>(d, u"edtJScode"_s)->setText(u"SN-我的"_s);
+        press(d, u"Button1"_s);
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+    });
+    EXPECT_EQ(rows(u"select F_billcode, F_JScode, F_version, F_changedBy from t_WXrec"_s),
+        (QList<QStringList> {{u"B-其他"_s, u"SN-我的"_s, u"6"_s, u"admin"_s}}));
 }
 
 } // namespace
