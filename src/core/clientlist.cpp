@@ -1,7 +1,6 @@
 #include "core/clientlist.h"
 
 #include "core/prompts.h"
-#include "core/writetransaction.h"
 
 #include <QSqlError>
 #include <QStringBuilder>
@@ -118,7 +117,7 @@ bool deleteClientWithRecords(Database& database, qint64 clientId, QString* error
     };
     // The code is read with the row locked, so the records deleted are those of the code the
     // customer has when it goes.
-    WriteTransaction tx(database);
+    DbTransaction tx(database);
     if (!tx.started())
         return fail(database.connection().lastError().text());
     QSqlQuery q;

@@ -4,7 +4,6 @@
 #include "core/formats.h"
 #include "core/prompts.h"
 #include "core/rowchange.h"
-#include "core/writetransaction.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -353,7 +352,7 @@ Write updateClient(Database& database, const SqlParams& values, qint64 editId, i
 Write writeClient(Database& database, const SqlParams& values, qint64 editId, int version,
     const QString& code, RowChange& change, QString* why)
 {
-    WriteTransaction transaction(database);
+    DbTransaction transaction(database);
     if (!transaction.started()) {
         *why = database.connection().lastError().text();
         return Write::Failed;

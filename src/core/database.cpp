@@ -10,10 +10,35 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QStorageInfo>
 #include <QStringBuilder>
 #include <QUuid>
 
 using namespace Qt::StringLiterals;
+
+namespace
+{
+
+// Whether the file lies on a network file system (a shared folder of another workstation).
+bool onNetworkFileSystem(const QString& path)
+{
+    if (path.startsWith(u"//"_s) || path.startsWith(u"\\\\"_s))
+        return true;
+    static const QStringList network {u"nfs"_s, u"nfs4"_s, u"cifs"_s, u"smb"_s, u"smb2"_s, u"smb3"_s,
+        u"smbfs"_s, u"9p"_s, u"afs"_s, u"ncpfs"_s, u"davfs"_s, u"fuse.sshfs"_s, u"glusterfs"_s, u"ceph"_s};
+    const QString type = QString::fromLatin1(QStorageInfo(QFileInfo(path).absolutePath()).fileSystemType());
+    return network.contains(type.toLower());
+}
+
+QString damagedMessage(const ConnectionTarget& target, const QString& problems)
+{
+    const QStringList lines = problems.split(u'\n');
+    return u"数据库文件 %1 已损坏，程序没有使用它，也没有向其中写入任何内容。\n"
+           "请从备份恢复数据库，或运行 quimbrel-admin check 查看详细情况。\n\n检查结果：%2"_s.arg(
+               target.describe(), lines.mid(0, 5).join(u'\n'));
+}
+
+} // namespace
 
 QString ConnectionTarget::describe() const
 {
@@ -27,9 +52,10 @@ QString ConnectionTarget::describe() const
 Database::Database(AppIni& ini, Prompter& prompter, Clock& clock, QObject* parent)
     : QObject(parent)
     , m_ini(ini)
-    , m_prompter(prompter)
+    , m_notices(prompter)
     , m_clock(clock)
     , m_connectionName(u"quimbrel-"_s % QUuid::createUuid().toString(QUuid::WithoutBraces))
+    , m_keeper(m_db, m_notices)
 {
 }
 
@@ -45,6 +71,7 @@ void Database::close()
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_connectionName);
     }
+    m_keeper.stop();
     m_dialect.reset();
     m_connected = false;
 }
@@ -65,6 +92,7 @@ bool Database::open(const ConnectionTarget& target, QString* error, SchemaReport
     m_dialect = SqlDialect::forDriver(driver);
     m_db = QSqlDatabase::addDatabase(driver, m_connectionName);
 
+    bool sharedFile = false;
     if (target.engine == ConnectionTarget::Engine::Sqlite) {
         const QFileInfo file(target.sqliteFile);
         if (!file.exists()) {
@@ -76,7 +104,8 @@ bool Database::open(const ConnectionTarget& target, QString* error, SchemaReport
             return fail(u"不是数据库文件：%1"_s.arg(QDir::toNativeSeparators(file.absoluteFilePath())));
         }
         m_db.setDatabaseName(file.absoluteFilePath());
-        m_db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=10000"_s);
+        m_db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
+        sharedFile = onNetworkFileSystem(file.absoluteFilePath());
     } else {
         QStringList options {u"connect_timeout=5"_s};
         if (!target.pgService.isEmpty())
@@ -100,6 +129,17 @@ bool Database::open(const ConnectionTarget& target, QString* error, SchemaReport
     if (target.engine == ConnectionTarget::Engine::Sqlite
         && !probe.exec(u"select count(*) from sqlite_master"_s))
         return fail(u"文件不是有效的数据库：%1（%2）"_s.arg(target.describe(), probe.lastError().text()));
+    probe.finish();
+
+    if (target.upgradeSchema) {
+        // Before anything is written: a damaged file is left exactly as it is.
+        const QString damage = m_dialect->quickCheckProblem(m_db);
+        if (!damage.isEmpty())
+            return fail(damagedMessage(target, damage));
+        m_keeper.start(*m_dialect, m_dialect->sessionStatements(sharedFile));
+    } else {
+        m_keeper.start(*m_dialect, {});
+    }
 
     SchemaReport done;
     QString why;
@@ -118,33 +158,22 @@ int Database::schemaVersion()
 
 bool Database::run(QSqlQuery& query, const QString& sql, const SqlParams& params, QString* error)
 {
-    if (!m_db.isOpen()) {
-        if (error)
-            *error = u"数据库未连接"_s;
-        return false;
-    }
-    query = QSqlQuery(m_db);
-    bool ok = true;
-    if (params.isEmpty()) {
-        // Nothing to bind: run directly (a server cannot prepare every kind of statement).
-        ok = query.exec(sql);
-    } else if ((ok = query.prepare(sql))) {
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            query.bindValue(u':' % it.key(), m_dialect->bindable(it.value()));
-        ok = query.exec();
-    }
-    if (!ok && error)
-        *error = query.lastError().text();
-    return ok;
+    return m_keeper.run(query, sql, params, error);
+}
+
+void Database::noteServerAway()
+{
+    m_keeper.noteServerAway();
 }
 
 bool Database::runMessage(
     const QString& sql, const SqlParams& params, QSqlQuery& query, const QString& message)
 {
-    if (run(query, sql, params))
+    QString why;
+    if (run(query, sql, params, &why))
         return true;
-    qWarning("SQL failed: %s\n%s", qPrintable(sql), qPrintable(query.lastError().text()));
-    m_prompter.showMessage(message, MessKind::Error);
+    qWarning("SQL failed: %s\n%s", qPrintable(sql), qPrintable(why));
+    m_notices.showMessage(message, MessKind::Error);
     return false;
 }
 
@@ -160,7 +189,7 @@ bool Database::deleteById(const QString& table, qint64 id)
     static const QRegularExpression plainName(u"^[A-Za-z_][A-Za-z0-9_]*$"_s);
     QSqlQuery q;
     if (!plainName.match(table).hasMatch()) {
-        m_prompter.showMessage(DbMessages::deleteFailed(), MessKind::Error);
+        m_notices.showMessage(DbMessages::deleteFailed(), MessKind::Error);
         return false;
     }
     return runMessage(
@@ -281,21 +310,25 @@ Database::NextCodeResult Database::nextCode(const QString& sql, int digits, cons
 
 bool Database::compactDatabase()
 {
-    QSqlQuery q;
-    return runMessage(
-        m_dialect ? m_dialect->compactStatement() : u"VACUUM"_s, {}, q, DbMessages::operationFailed());
+    const QStringList statements = m_dialect ? m_dialect->compactStatements() : QStringList {u"VACUUM"_s};
+    for (const QString& statement : statements) {
+        QSqlQuery q;
+        if (!runMessage(statement, {}, q, DbMessages::operationFailed()))
+            return false;
+    }
+    return true;
 }
 
 DbTransaction::DbTransaction(Database& database)
-    : m_db(database.connection())
-    , m_started(m_db.isOpen() && m_db.transaction())
+    : m_database(database)
 {
+    m_started = database.m_keeper.begin(&m_error);
 }
 
 DbTransaction::~DbTransaction()
 {
     if (m_started && !m_done)
-        m_db.rollback();
+        m_database.m_keeper.rollback();
 }
 
 bool DbTransaction::commit()
@@ -303,10 +336,12 @@ bool DbTransaction::commit()
     if (!m_started || m_done)
         return false;
     m_done = true;
-    if (m_db.commit())
-        return true;
-    m_db.rollback();
-    return false;
+    return m_database.m_keeper.commit(&m_error);
+}
+
+QString DbTransaction::error() const
+{
+    return m_started && !m_done ? m_database.m_keeper.transactionError() : m_error;
 }
 
 QString likeContains(const QString& text)

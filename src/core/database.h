@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/connectionkeeper.h"
+#include "core/connectionnotices.h"
 #include "core/loginstate.h"
 #include "schema/dialect.h"
 
@@ -24,7 +26,9 @@ struct ConnectionTarget {
     Engine engine = Engine::Sqlite;
     QString sqliteFile;
     bool createIfMissing = false; // SQLite: may a missing file be created?
-    bool upgradeSchema = true; // create or upgrade the schema on opening (off for checks)
+    // Check the file quickly, set how the engine journals, and create or upgrade the schema on opening.
+    // Off for the administrator's check, which changes nothing and checks everything itself.
+    bool upgradeSchema = true;
     QString pgService;
     QString pgHost;
     int pgPort = 5432;
@@ -36,6 +40,9 @@ struct ConnectionTarget {
 
 // The data module: owns the one connection of the process and the shared data services. Every
 // service reports its own failures through the prompter, so callers only test the result.
+//
+// A connection that the server dropped (a restart) is opened again on the next statement; the failure
+// message the operator sees says what happened, once (see ConnectionKeeper and ConnectionNotices).
 class Database : public QObject
 {
     Q_OBJECT
@@ -45,7 +52,7 @@ public:
 
     // Opens the connection and brings the schema up to date (creating it with the shipped contents
     // on an empty database). Gives false with a Chinese reason when that failed; nothing is left
-    // half-created.
+    // half-created. A damaged SQLite file is refused before anything is written to it.
     bool open(const ConnectionTarget& target, QString* error, SchemaReport* report = nullptr);
     void close();
     bool isConnected() const { return m_connected; }
@@ -53,13 +60,19 @@ public:
     QSqlDatabase& connection() { return m_db; }
     const SqlDialect& dialect() const { return *m_dialect; }
     AppIni& ini() { return m_ini; }
-    Prompter& prompter() { return m_prompter; }
+    // The program's prompter, telling connection troubles in place of the generic failure messages.
+    Prompter& prompter() { return m_notices; }
     Clock& clock() { return m_clock; }
     LoginState& login() { return m_login; }
     DisplayState& display() { return m_display; }
 
-    // Raw statement runner for code that reports failures itself (transactions, migrations).
+    // Raw statement runner for code that reports failures itself (transactions, migrations). A query
+    // set forward only before the call stays so. The error is the first one: inside a transaction that
+    // failed already, every further statement is refused with the error that made it fail.
     bool run(QSqlQuery& query, const QString& sql, const SqlParams& params, QString* error = nullptr);
+    // A list's loader found the server away on a connection of its own: the failure message the
+    // operator sees next says so.
+    void noteServerAway();
 
     bool execSql(const QString& sql, const SqlParams& params = {});
     bool deleteById(const QString& table, qint64 id);
@@ -93,21 +106,27 @@ public:
     int schemaVersion();
 
 private:
+    friend class DbTransaction;
+
     bool runMessage(const QString& sql, const SqlParams& params, QSqlQuery& query, const QString& message);
 
     AppIni& m_ini;
-    Prompter& m_prompter;
+    ConnectionNotices m_notices;
     Clock& m_clock;
     QString m_connectionName;
     QSqlDatabase m_db;
     std::unique_ptr<SqlDialect> m_dialect;
+    ConnectionKeeper m_keeper;
     bool m_connected = false;
     LoginState m_login;
     DisplayState m_display;
 };
 
 // Every whole-record write runs inside one of these: commit() at the end, the destructor rolls back
-// whatever was not committed.
+// whatever was not committed. One at a time per connection.
+//
+// When begin or commit fails, the connection's lastError() holds why; a rollback afterwards never
+// replaces it.
 class DbTransaction
 {
 public:
@@ -118,11 +137,15 @@ public:
 
     bool started() const { return m_started; }
     bool commit();
+    // Why the transaction failed: the first error of its begin, a statement or the commit; empty while
+    // nothing failed.
+    QString error() const;
 
 private:
-    QSqlDatabase& m_db;
+    Database& m_database;
     bool m_started = false;
     bool m_done = false;
+    QString m_error;
 };
 
 // The fixed failure messages of the data services.
@@ -143,6 +166,18 @@ inline QString openFailed()
 inline QString saveFailed()
 {
     return QStringLiteral("保存失败，请检测数据库连接！");
+}
+inline QString serverAway()
+{
+    return QStringLiteral("无法连接数据库服务器，请稍后再试。");
+}
+inline QString connectionDropped()
+{
+    return QStringLiteral("与数据库服务器的连接曾断开，现已重新连接；刚才的操作没有完成，请再试一次。");
+}
+inline QString anotherSaving()
+{
+    return QStringLiteral("另一个工作站正在保存，请稍后再试");
 }
 } // namespace DbMessages
 

@@ -18,9 +18,9 @@ struct RowChange {
     QDateTime at; // invalid when unknown
 };
 
-// Inside a WriteTransaction: reads the row of one of the versioned tables (a name of the program's
-// own, not a value) by F_ID: its version and last writer, followed by the extra columns
-// (a column list; they come from index 3 on), and keeps the row from other writers until the
+// Inside a DbTransaction (which holds the write lock from its start): reads the row of one of the versioned
+// tables (a name of the program's own, not a value) by F_ID: its version and last writer, followed by the
+// extra columns (a column list; they come from index 3 on), and keeps the row from other writers until the
 // transaction ends. The query stays on the row when it exists. Gives false with the reason when the
 // statement failed.
 bool lockRow(Database& database, const QString& table, qint64 id, const QString& extraColumns,

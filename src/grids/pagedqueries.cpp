@@ -24,14 +24,26 @@ bool runStatement(QSqlDatabase& db, const SqlDialect& dialect, QSqlQuery& query,
     return ok;
 }
 
-bool readFields(QSqlDatabase& db, const SqlDialect& dialect, PagedStatement& statement, QString* error)
+StatementRunner connectionRunner(QSqlDatabase& db, const SqlDialect& dialect)
 {
-    if (!db.isOpen()) {
-        *error = u"数据库未连接"_s;
-        return false;
-    }
+    return [&db, &dialect](QSqlQuery& query, const QString& sql, const SqlParams& params, QString* error) {
+        return runStatement(db, dialect, query, sql, params, error);
+    };
+}
+
+StatementRunner databaseRunner(Database& database)
+{
+    return [&database](QSqlQuery& query, const QString& sql, const SqlParams& params, QString* error) {
+        query = QSqlQuery();
+        query.setForwardOnly(true);
+        return database.run(query, sql, params, error);
+    };
+}
+
+bool readFields(const StatementRunner& run, PagedStatement& statement, QString* error)
+{
     QSqlQuery query;
-    if (!runStatement(db, dialect, query, statement.fieldsStatement(), statement.params, error))
+    if (!run(query, statement.fieldsStatement(), statement.params, error))
         return false;
     const QSqlRecord record = query.record();
     statement.fields.clear();
@@ -43,14 +55,14 @@ bool readFields(QSqlDatabase& db, const SqlDialect& dialect, PagedStatement& sta
     return true;
 }
 
-bool readPage(QSqlDatabase& db, const SqlDialect& dialect, const PagedStatement& statement, int page,
-    int pageSize, Rows& rows, QString* error)
+bool readPage(const StatementRunner& run, const PagedStatement& statement, int page, int pageSize, Rows& rows,
+    QString* error)
 {
     SqlParams params = statement.params;
     params.insert(u"qb_limit"_s, pageSize);
     params.insert(u"qb_offset"_s, qint64(page) * pageSize);
     QSqlQuery query;
-    if (!runStatement(db, dialect, query, statement.pageStatement(), params, error))
+    if (!run(query, statement.pageStatement(), params, error))
         return false;
     const int n = query.record().count();
     rows.clear();
@@ -65,22 +77,19 @@ bool readPage(QSqlDatabase& db, const SqlDialect& dialect, const PagedStatement&
     return true;
 }
 
-std::optional<int> readCount(
-    QSqlDatabase& db, const SqlDialect& dialect, const PagedStatement& statement, QString* error)
+std::optional<int> readCount(const StatementRunner& run, const PagedStatement& statement, QString* error)
 {
     QSqlQuery query;
-    if (!runStatement(db, dialect, query, statement.countStatement(), statement.params, error)
-        || !query.next())
+    if (!run(query, statement.countStatement(), statement.params, error) || !query.next())
         return std::nullopt;
     return query.value(0).toInt();
 }
 
-bool readSums(QSqlDatabase& db, const SqlDialect& dialect, const PagedStatement& statement,
-    const QStringList& sumFields, QHash<QString, double>& sums, QString* error)
+bool readSums(const StatementRunner& run, const PagedStatement& statement, const QStringList& sumFields,
+    QHash<QString, double>& sums, QString* error)
 {
     QSqlQuery query;
-    if (!runStatement(db, dialect, query, statement.sumStatement(sumFields), statement.params, error)
-        || !query.next())
+    if (!run(query, statement.sumStatement(sumFields), statement.params, error) || !query.next())
         return false;
     for (int i = 0; i < sumFields.size(); ++i)
         sums.insert(sumFields[i].toLower(), query.value(i).toDouble());

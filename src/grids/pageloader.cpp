@@ -1,5 +1,7 @@
 #include "grids/pageloader.h"
 
+#include "core/connectionkeeper.h"
+
 #include <QSqlError>
 #include <QStringBuilder>
 #include <QUuid>
@@ -137,22 +139,17 @@ void PageLoader::run(const QString& sourceConnection)
     const QString name = u"quimbrel-pages-"_s % QUuid::createUuid().toString(QUuid::WithoutBraces);
     {
         QSqlDatabase db = QSqlDatabase::cloneDatabase(sourceConnection, name);
-        QString openError;
-        if (!db.open())
-            openError = db.lastError().text();
         const std::unique_ptr<SqlDialect> dialect = SqlDialect::forDriver(db.driverName());
-        if (!dialect && openError.isEmpty())
-            openError = u"不支持的数据库驱动 "_s % db.driverName();
         LoadJob job;
         while (takeJob(job)) {
             if (job.generation != m_newest.load())
                 continue;
-            if (openError.isEmpty()) {
-                deliver(runJob(db, *dialect, job));
+            if (dialect) {
+                deliver(attempt(db, *dialect, job));
             } else {
                 LoadResult failed = resultFor(job);
                 failed.ok = false;
-                failed.error = openError;
+                failed.error = u"不支持的数据库驱动 "_s % db.driverName();
                 deliver(std::move(failed));
             }
         }
@@ -161,22 +158,45 @@ void PageLoader::run(const QString& sourceConnection)
     QSqlDatabase::removeDatabase(name);
 }
 
-LoadResult PageLoader::runJob(QSqlDatabase& db, const SqlDialect& dialect, const LoadJob& job) const
+// A connection that is not open (not yet, or lost since) is opened first; a job that met a dropped
+// connection runs once more on a fresh one.
+LoadResult PageLoader::attempt(QSqlDatabase& db, const SqlDialect& dialect, const LoadJob& job) const
+{
+    const StatementRunner run = connectionRunner(db, dialect);
+    QString why;
+    if (db.isOpen() || reopenConnection(db, &why)) {
+        LoadResult r = runJob(run, job);
+        if (r.ok || db.isOpen())
+            return r;
+        qWarning("A list's database connection was lost: %s", qPrintable(r.error));
+        QString reopenWhy;
+        if (reopenConnection(db, &reopenWhy))
+            return runJob(run, job);
+        why = r.error % u'\n' % reopenWhy;
+    }
+    LoadResult failed = resultFor(job);
+    failed.ok = false;
+    failed.error = why;
+    failed.connectionLost = true;
+    return failed;
+}
+
+LoadResult PageLoader::runJob(const StatementRunner& run, const LoadJob& job) const
 {
     LoadResult r = resultFor(job);
     if (job.kind == LoadJob::Kind::Sums) {
-        r.ok = readSums(db, dialect, job.statement, job.sumFields, r.sums, &r.error);
+        r.ok = readSums(run, job.statement, job.sumFields, r.sums, &r.error);
         return r;
     }
     r.count = job.knownCount;
     if (job.kind == LoadJob::Kind::Open && job.count) {
-        const std::optional<int> count = readCount(db, dialect, job.statement, &r.error);
+        const std::optional<int> count = readCount(run, job.statement, &r.error);
         r.ok = count.has_value();
         r.count = count.value_or(0);
         r.counted = r.ok;
     }
     // A statement asked for while counting makes the page useless: the model drops it anyway.
     if (r.ok && job.generation == m_newest.load())
-        r.ok = readPage(db, dialect, job.statement, job.page, job.pageSize, r.rows, &r.error);
+        r.ok = readPage(run, job.statement, job.page, job.pageSize, r.rows, &r.error);
     return r;
 }

@@ -2,7 +2,8 @@
 
 // The loading thread of a paged list: runs its count, page and sum jobs on a connection of its own and
 // leaves the results in an inbox that the user-interface thread empties. Jobs of a generation older
-// than the newest are skipped.
+// than the newest are skipped. A connection the server dropped is opened again and the job, which only
+// reads, runs once more.
 
 #include "grids/pagedqueries.h"
 #include "grids/sqlpagedmodel.h"
@@ -32,6 +33,7 @@ struct LoadResult {
     quint64 generation = 0;
     bool ok = true;
     QString error;
+    bool connectionLost = false; // the server could not be reached again
     bool counted = false;
     int count = 0;
     int page = 0;
@@ -62,7 +64,8 @@ private:
     bool takeJob(LoadJob& job);
     void deliver(LoadResult result);
     void run(const QString& sourceConnection);
-    LoadResult runJob(QSqlDatabase& db, const SqlDialect& dialect, const LoadJob& job) const;
+    LoadResult attempt(QSqlDatabase& db, const SqlDialect& dialect, const LoadJob& job) const;
+    LoadResult runJob(const StatementRunner& run, const LoadJob& job) const;
 
     const std::atomic<quint64>& m_newest;
     std::function<void()> m_notify;

@@ -95,22 +95,23 @@ int RowFinder::positionOf(const QList<SortKey>& keys, const QVariantList& values
 bool RowFinder::nullsFirstAscending() const
 {
     static QHash<QString, bool> known;
-    QSqlDatabase& db = m_database.connection();
-    const auto it = known.constFind(db.driverName());
+    const QString driver = m_database.dialect().qtDriver();
+    const auto it = known.constFind(driver);
     if (it != known.cend())
         return *it;
-    QSqlQuery probe(db);
-    const bool first
-        = probe.exec(u"select x from (select 1 as x union all select null as x) t order by x limit 1"_s)
-        && probe.next() && probe.value(0).isNull();
-    known.insert(db.driverName(), first);
+    QSqlQuery probe;
+    if (!query(probe, u"select x from (select 1 as x union all select null as x) t order by x limit 1"_s, {})
+        || !probe.next())
+        return false; // not known: asked again next time
+    const bool first = probe.value(0).isNull();
+    known.insert(driver, first);
     return first;
 }
 
 bool RowFinder::query(QSqlQuery& result, const QString& sql, const SqlParams& params) const
 {
     QString error;
-    if (runStatement(m_database.connection(), m_database.dialect(), result, sql, params, &error))
+    if (databaseRunner(m_database)(result, sql, params, &error))
         return true;
     qWarning("Finding a row failed: %s\n%s", qPrintable(sql), qPrintable(error));
     return false;

@@ -66,7 +66,7 @@ struct SqlPagedModel::Private {
     // Learns the statement's fields without reading any row.
     bool probe(PagedStatement& statement, QString* error)
     {
-        return readFields(database().connection(), database().dialect(), statement, error);
+        return readFields(databaseRunner(database()), statement, error);
     }
 
     void report(const QString& sql, const QString& error)
@@ -183,6 +183,8 @@ struct SqlPagedModel::Private {
     {
         loading = false;
         if (!r.ok) {
+            if (r.connectionLost)
+                database().noteServerAway();
             report(plan.body, r.error);
             fail(r.error);
             return;
@@ -273,8 +275,7 @@ struct SqlPagedModel::Private {
         const int page = row / shown.pageSize;
         Rows rows;
         QString error;
-        if (!readPage(database().connection(), database().dialect(), shown.statement, page, shown.pageSize,
-                rows, &error)) {
+        if (!readPage(databaseRunner(database()), shown.statement, page, shown.pageSize, rows, &error)) {
             qWarning("Loading rows failed: %s", qPrintable(error));
             return nullptr;
         }
@@ -457,8 +458,8 @@ double SqlPagedModel::sum(const QString& fieldName) const
         return 0;
     QHash<QString, double> sums;
     QString error;
-    if (!readSums(m_database.connection(), m_database.dialect(), d->shown.statement,
-            {d->shown.statement.fields[at]}, sums, &error)) {
+    if (!readSums(
+            databaseRunner(m_database), d->shown.statement, {d->shown.statement.fields[at]}, sums, &error)) {
         qWarning("Column sum failed: %s", qPrintable(error));
         return 0;
     }

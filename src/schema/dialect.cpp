@@ -166,21 +166,53 @@ public:
             % u")) as integer)"_s;
     }
 
-    bool beginWriteTransaction(QSqlDatabase& db) const override
+    QString lockRowsClause() const override { return {}; }
+
+    QStringList sessionStatements(bool sharedFile) const override
     {
-        // The write lock first: no other connection can write between this one's reads and writes.
-        QSqlQuery q(db);
-        return q.exec(u"BEGIN IMMEDIATE"_s);
+        // The write-ahead log lets the lists read while a save runs, but it needs memory shared between
+        // the programs using the file, which a network file system does not give.
+        return {sharedFile ? u"PRAGMA journal_mode=DELETE"_s : u"PRAGMA journal_mode=WAL"_s,
+            u"PRAGMA synchronous=FULL"_s};
     }
 
-    QString lockRowsClause() const override { return {}; }
+    QString beginStatement() const override { return u"BEGIN IMMEDIATE"_s; }
+
+    bool isBusy(const QSqlError& error) const override
+    {
+        // Extended result codes keep the primary one (SQLITE_BUSY 5, SQLITE_LOCKED 6) in the low byte;
+        // a failed commit reports its cause as text only.
+        bool number = false;
+        const int code = error.nativeErrorCode().toInt(&number) & 0xff;
+        return (number && (code == 5 || code == 6))
+            || error.databaseText().contains(u"database is locked"_s, Qt::CaseInsensitive)
+            || error.databaseText().contains(u"database table is locked"_s, Qt::CaseInsensitive);
+    }
+
+    QStringList compactStatements() const override
+    {
+        // VACUUM writes the whole database through the log; the checkpoint moves it back into the file
+        // and empties the log, so the space really comes back.
+        return {u"VACUUM"_s, u"PRAGMA wal_checkpoint(TRUNCATE)"_s};
+    }
 
     QStringList optimizeStatements() const override { return {u"ANALYZE"_s, u"PRAGMA optimize"_s}; }
 
+    QString quickCheckProblem(QSqlDatabase& db) const override
+    {
+        return checkProblems(db, u"PRAGMA quick_check"_s);
+    }
+
     QString integrityProblem(QSqlDatabase& db) const override
     {
+        return checkProblems(db, u"PRAGMA integrity_check"_s);
+    }
+
+private:
+    static QString checkProblems(QSqlDatabase& db, const QString& pragma)
+    {
         QSqlQuery q(db);
-        if (!q.exec(u"PRAGMA integrity_check"_s))
+        if (!q.exec(pragma))
             return q.lastError().text();
         QStringList problems;
         while (q.next()) {
@@ -269,11 +301,33 @@ public:
         return u"(cast("_s % toExpr % u" as date) - cast("_s % fromExpr % u" as date))"_s;
     }
 
-    bool beginWriteTransaction(QSqlDatabase& db) const override { return db.transaction(); }
-
     QString lockRowsClause() const override { return u" for update"_s; }
 
+    QStringList sessionStatements(bool sharedFile) const override
+    {
+        Q_UNUSED(sharedFile);
+        return {};
+    }
+
+    QString beginStatement() const override { return u"BEGIN"_s; }
+
+    bool isBusy(const QSqlError& error) const override
+    {
+        // lock_not_available: only with a lock timeout, which the program does not set; kept for servers
+        // whose administrator does.
+        return error.nativeErrorCode() == u"55P03"_s;
+    }
+
+    QStringList compactStatements() const override { return {u"VACUUM"_s}; }
+
     QStringList optimizeStatements() const override { return {u"ANALYZE"_s}; }
+
+    // The server keeps its own pages sound; there is nothing to check at every opening.
+    QString quickCheckProblem(QSqlDatabase& db) const override
+    {
+        Q_UNUSED(db);
+        return {};
+    }
 
     QString integrityProblem(QSqlDatabase& db) const override
     {

@@ -9,6 +9,7 @@
 #include <memory>
 
 class QSqlDatabase;
+class QSqlError;
 
 // Everything that differs between the embedded SQLite database and a PostgreSQL server. It is
 // chosen once when the connection opens; nothing else in the program asks which engine it is on.
@@ -54,19 +55,26 @@ public:
     // Whole days from the first date expression to the second (negative when the second is earlier).
     virtual QString dayDiff(const QString& fromExpr, const QString& toExpr) const = 0;
 
-    // Begins a transaction that holds the right to write from its start, so that what it reads
-    // stays as read until it commits (SQLite's deferred transaction would take it only at the first
-    // write). Gives false when it could not begin.
-    virtual bool beginWriteTransaction(QSqlDatabase& db) const = 0;
-    // Appended to a select inside such a transaction: keeps the rows read from other writers until
-    // the transaction ends (empty where the transaction already excludes them).
+    // Appended to a select inside a write transaction (see beginStatement): keeps the rows read from other
+    // writers until the transaction ends (empty where the transaction already excludes them).
     virtual QString lockRowsClause() const = 0;
 
-    // Reclaims free space; runs outside any transaction.
-    virtual QString compactStatement() const { return QStringLiteral("VACUUM"); }
+    // Run on every opening of the program's connection, before the schema is brought up to date: how the
+    // engine journals and syncs. sharedFile: the database file lies on a network file system.
+    virtual QStringList sessionStatements(bool sharedFile) const = 0;
+    // Starts a transaction that writes; on SQLite it takes the write lock at once, so that a save waits for
+    // another one (the busy timeout) instead of failing when it first writes.
+    virtual QString beginStatement() const = 0;
+    // Whether the statement failed because another connection holds the lock it needs.
+    virtual bool isBusy(const QSqlError& error) const = 0;
+
+    // Reclaim free space; run outside any transaction.
+    virtual QStringList compactStatements() const = 0;
     // Refreshes the planner's statistics after schema changes and bulk writes.
     virtual QStringList optimizeStatements() const = 0;
-    // Checks the engine's own structures; gives an empty text when they are sound.
+    // A check fast enough for every opening, reading only; gives an empty text when the database is sound.
+    virtual QString quickCheckProblem(QSqlDatabase& db) const = 0;
+    // Checks the engine's own structures thoroughly; gives an empty text when they are sound.
     virtual QString integrityProblem(QSqlDatabase& db) const = 0;
 
 private:

@@ -41,7 +41,13 @@ QStringList checkDatabase(QSqlDatabase& db, const SqlDialect& dialect)
     const int version = readSchemaVersion(db, dialect);
     if (version == 0)
         return {u"数据库中没有本系统的数据表或版本信息（可用 quimbrel-admin init 创建）。"_s};
-    if (version != CurrentSchemaVersion)
+    if (version > CurrentSchemaVersion) {
+        // A newer program wrote it: its tables are not this program's to judge, and init cannot go back.
+        return {u"数据库版本为 %1，高于本程序支持的版本 %2：请先把本程序更新到新版本，再使用或检查这个数据库"
+                "（quimbrel-admin init 不能处理它）。"_s.arg(version)
+                    .arg(CurrentSchemaVersion)};
+    }
+    if (version < CurrentSchemaVersion)
         problems << u"数据库版本为 %1，本程序需要版本 %2（可用 quimbrel-admin init 升级）。"_s.arg(version)
                         .arg(CurrentSchemaVersion);
 

@@ -1,6 +1,10 @@
+#include "schema/schemaupgrade.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -85,6 +89,28 @@ TEST(AdminTool, CheckRejectsAFileThatIsNotADatabase)
     const RunResult r = runAdmin(home.path(), {u"check"_s});
     EXPECT_NE(r.exitCode, 0);
     EXPECT_TRUE(r.err.contains(u"不是有效的数据库"_s)) << r.err.toStdString();
+}
+
+TEST(AdminTool, CheckOfADatabaseOfANewerProgramSaysToUpdateTheProgram)
+{
+    QTemporaryDir home;
+    ASSERT_EQ(runAdmin(home.path(), {u"init"_s}).exitCode, 0);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"newer"_s);
+        db.setDatabaseName(home.filePath(u"data/Service.db"_s));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.prepare(u"update SchemaInfo set F_version = ?"_s));
+        q.addBindValue(CurrentSchemaVersion + 1);
+        ASSERT_TRUE(q.exec());
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(u"newer"_s);
+
+    const RunResult r = runAdmin(home.path(), {u"check"_s});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(r.err.contains(u"请先把本程序更新到新版本"_s)) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(u"可用 quimbrel-admin init"_s)) << r.err.toStdString();
 }
 
 TEST(AdminTool, UnknownCommandShowsUsage)

@@ -5,6 +5,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringBuilder>
+#include <QThread>
 #include <QUuid>
 
 using namespace Qt::StringLiterals;
@@ -71,6 +72,37 @@ void TestServer::dropDatabase(const QString& name) const
     withAdminConnection(*this, nullptr, [&](QSqlDatabase& db, QString*) {
         QSqlQuery q(db);
         return q.exec(u"DROP DATABASE IF EXISTS "_s % name % u" WITH (FORCE)"_s);
+    });
+}
+
+bool TestServer::dropConnections(const QString& database) const
+{
+    return withAdminConnection(*this, nullptr, [&](QSqlDatabase& db, QString*) {
+        QSqlQuery q(db);
+        q.prepare(u"select pg_terminate_backend(pid) from pg_stat_activity where datname = ?"_s);
+        q.addBindValue(database);
+        if (!q.exec())
+            return false;
+        // The backends end a moment after being told to: wait until they are gone.
+        QSqlQuery left(db);
+        left.prepare(u"select count(*) from pg_stat_activity where datname = ?"_s);
+        left.addBindValue(database);
+        for (int i = 0; i < 100; ++i) {
+            if (left.exec() && left.next() && left.value(0).toInt() == 0)
+                return true;
+            QThread::msleep(50);
+        }
+        return false;
+    });
+}
+
+bool TestServer::allowConnections(const QString& database, bool allow) const
+{
+    return withAdminConnection(*this, nullptr, [&](QSqlDatabase& db, QString*) {
+        QSqlQuery q(db);
+        // A database name cannot be bound; the scratch databases' names are plain.
+        return q.exec(
+            u"ALTER DATABASE "_s % database % u" ALLOW_CONNECTIONS "_s % (allow ? u"true"_s : u"false"_s));
     });
 }
 

@@ -22,6 +22,10 @@ struct TestServer {
     // Creates an empty database with a unique name; gives its name, or empty with the reason.
     QString createDatabase(QString* error) const;
     void dropDatabase(const QString& name) const;
+    // Ends every connection to the database, as a server restart does.
+    bool dropConnections(const QString& database) const;
+    // Whether the database accepts new connections; refused, it is as if the server were away.
+    bool allowConnections(const QString& database, bool allow) const;
 };
 
 // A connection target for a fresh, empty database of the engine; the database goes when the

@@ -1,7 +1,6 @@
 #include "ui/clients/codelistmodel.h"
 
 #include "core/database.h"
-#include "core/writetransaction.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -80,7 +79,7 @@ CodeListModel::SaveOutcome CodeListModel::save(
     Database& database, QList<CodeConflict>& conflicts, QString& error) const
 {
     conflicts.clear();
-    WriteTransaction transaction(database);
+    DbTransaction transaction(database);
     if (!transaction.started()) {
         error = database.connection().lastError().text();
         return SaveOutcome::Failed;

@@ -2,7 +2,6 @@
 
 #include "core/clock.h"
 #include "core/prompts.h"
-#include "core/writetransaction.h"
 #include "grids/datagrid.h"
 #include "grids/sqlpagedmodel.h"
 #include "schema/dialect.h"
@@ -349,7 +348,7 @@ bool RecordEditor::store()
 RecordEditor::Write RecordEditor::writeRecord(
     const SqlParams& params, qint64 key, qint64& savedId, RowChange& change, QString& error)
 {
-    WriteTransaction transaction(m_database);
+    DbTransaction transaction(m_database);
     // A change whose record was never read is a failure, not a silent no-op.
     if (!transaction.started() || (m_editMode && key <= 0))
         return Write::Failed;
