@@ -66,6 +66,43 @@ QByteArray cellUtf8(QString text)
     return text.toUtf8();
 }
 
+// The titles and every row of the query as text cells. Gives true when the list had more rows than a
+// sheet holds (the rows beyond are left out).
+bool writeSheet(lxw_worksheet* sheet, lxw_format* textFormat, const GridColumns& columns, QSqlQuery& query)
+{
+    const QSqlRecord record = query.record();
+    QList<int> fields;
+    for (int c = 0; c < columns.size(); ++c) {
+        const GridColumn& column = columns.at(c);
+        const auto col = static_cast<lxw_col_t>(c);
+        worksheet_set_column_pixels(
+            sheet, col, col, static_cast<uint32_t>(qMax(column.width, 0)), textFormat);
+        fields << (column.fieldName.isEmpty() ? -1 : record.indexOf(column.fieldName));
+    }
+    // Every column is set up before the first cell is written (rows stream out in constant memory).
+    for (int c = 0; c < columns.size(); ++c) {
+        const GridColumn& column = columns.at(c);
+        const QByteArray caption = cellUtf8(column.caption.isEmpty() ? column.fieldName : column.caption);
+        worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), caption.constData(), textFormat);
+    }
+    lxw_row_t row = 1;
+    while (query.next()) {
+        if (row >= LXW_ROW_MAX)
+            return true;
+        for (int c = 0; c < fields.size(); ++c) {
+            if (fields.at(c) < 0)
+                continue;
+            const QString text = gridPlainText(query.value(fields.at(c)));
+            if (text.isEmpty())
+                continue;
+            const QByteArray utf8 = cellUtf8(text);
+            worksheet_write_string(sheet, row, static_cast<lxw_col_t>(c), utf8.constData(), textFormat);
+        }
+        ++row;
+    }
+    return false;
+}
+
 } // namespace
 
 bool openGridList(Database& database, const SqlPagedModel* model, QSqlQuery& query)
@@ -190,40 +227,7 @@ bool writeGridWorkbook(Database& database, DataGrid& grid, const QString& title,
     lxw_format* textFormat = workbook_add_format(book);
     format_set_num_format_index(textFormat, 49); // Excel's built-in text format "@"
 
-    const GridColumns columns = grid.columns();
-    const QSqlRecord record = query.record();
-    QList<int> fields;
-    for (int c = 0; c < columns.size(); ++c) {
-        const GridColumn& column = columns.at(c);
-        const auto col = static_cast<lxw_col_t>(c);
-        worksheet_set_column_pixels(
-            sheet, col, col, static_cast<uint32_t>(qMax(column.width, 0)), textFormat);
-        fields << (column.fieldName.isEmpty() ? -1 : record.indexOf(column.fieldName));
-    }
-    for (int c = 0; c < columns.size(); ++c) {
-        const GridColumn& column = columns.at(c);
-        const QByteArray caption = cellUtf8(column.caption.isEmpty() ? column.fieldName : column.caption);
-        worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), caption.constData(), textFormat);
-    }
-
-    lxw_row_t row = 1;
-    bool tooLong = false;
-    while (query.next()) {
-        if (row >= LXW_ROW_MAX) {
-            tooLong = true;
-            break;
-        }
-        for (int c = 0; c < fields.size(); ++c) {
-            if (fields.at(c) < 0)
-                continue;
-            const QString text = gridPlainText(query.value(fields.at(c)));
-            if (text.isEmpty())
-                continue;
-            const QByteArray utf8 = cellUtf8(text);
-            worksheet_write_string(sheet, row, static_cast<lxw_col_t>(c), utf8.constData(), textFormat);
-        }
-        ++row;
-    }
+    const bool tooLong = writeSheet(sheet, textFormat, grid.columns(), query);
     const bool readFailed = !tooLong && query.lastError().type() != QSqlError::NoError;
     query.finish();
 
