@@ -101,11 +101,11 @@ struct CodePickDialog::Private {
         {
             DbTransaction tx(database);
             QSqlQuery query;
+            // The key comes from the insert itself, never from another workstation's row.
             bool ok = tx.started()
-                && database.run(
-                    query, u"insert into t_code (F_type, F_name) values (:type, :name)"_s, values, &error)
                 && database.run(query,
-                    u"select max(F_ID) from t_code where F_type = :type and F_name = :name"_s, values, &error)
+                    u"insert into t_code (F_type, F_name) values (:type, :name) returning F_ID"_s, values,
+                    &error)
                 && query.next();
             if (ok)
                 id = query.value(0).toLongLong();

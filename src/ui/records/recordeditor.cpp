@@ -367,12 +367,13 @@ RecordEditor::Write RecordEditor::writeRecord(
         if (query.numRowsAffected() != 1) // cannot happen under the lock; never count a blind write
             return Write::Changed;
     } else {
-        // The new row's key, read before the commit so that it is ours.
-        if (!m_database.run(query, insertStatement(), params, &error)
-            || !m_database.run(query, u"select max(F_ID) from "_s % m_traits.table, {}, &error)
+        // The new row's key from the insert itself: a greatest key read afterwards could be another
+        // workstation's row on a server.
+        if (!m_database.run(query, insertStatement().trimmed() % u" returning F_ID"_s, params, &error)
             || !query.next())
             return Write::Failed;
         savedId = query.value(0).toLongLong();
+        query.finish(); // a statement still stepping would keep SQLite from committing
     }
     if (!m_database.writeLogInTransaction(m_editMode ? m_traits.logChanged : m_traits.logAdded, &error))
         return Write::Failed;
