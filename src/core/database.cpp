@@ -3,9 +3,11 @@
 #include "core/appini.h"
 #include "core/clock.h"
 #include "core/prompts.h"
+#include "core/startup.h"
 #include "schema/schemaupgrade.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -18,6 +20,24 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
+
+// A new local archive is the operator's alone: the folder made for it and the empty file SQLite then
+// fills (it gives its journal and WAL files the database file's own permissions).
+bool createPrivateFile(const QFileInfo& file)
+{
+    const QString folder = file.absolutePath();
+    const bool newFolder = !QFileInfo::exists(folder);
+    if (!QDir().mkpath(folder))
+        return false;
+    if (newFolder)
+        makeOwnerOnly(folder);
+    QFile created(file.absoluteFilePath());
+    if (!created.open(QIODevice::WriteOnly))
+        return false;
+    created.close();
+    makeOwnerOnly(created.fileName());
+    return true;
+}
 
 // Whether the file lies on a network file system (a shared folder of another workstation).
 bool onNetworkFileSystem(const QString& path)
@@ -98,7 +118,7 @@ bool Database::open(const ConnectionTarget& target, QString* error, SchemaReport
         if (!file.exists()) {
             if (!target.createIfMissing)
                 return fail(u"找不到数据库文件：%1"_s.arg(QDir::toNativeSeparators(file.absoluteFilePath())));
-            if (!QDir().mkpath(file.absolutePath()))
+            if (!createPrivateFile(file))
                 return fail(u"无法创建数据文件夹：%1"_s.arg(QDir::toNativeSeparators(file.absolutePath())));
         } else if (!file.isFile()) {
             return fail(u"不是数据库文件：%1"_s.arg(QDir::toNativeSeparators(file.absoluteFilePath())));

@@ -46,16 +46,6 @@ bool pickDatabaseFolder(Database& database, AppIni& ini, const QString& home)
     return true;
 }
 
-// A new local database and its folder are for the operator's account only.
-void keepNewDatabasePrivate(const QString& file, bool folderExisted)
-{
-    for (const QString& f : QStringList {file, file + u"-wal"_s, file + u"-shm"_s, file + u"-journal"_s}) {
-        if (QFileInfo::exists(f))
-            makeOwnerOnly(f);
-    }
-    if (!folderExisted)
-        makeOwnerOnly(QFileInfo(file).absolutePath());
-}
 } // namespace
 
 void makeOwnerOnly(const QString& path)
@@ -135,12 +125,9 @@ bool connectAtStartup(
                 continue;
             }
         }
-        const bool folderExisted = !sqlite || QFileInfo::exists(QFileInfo(target.sqliteFile).absolutePath());
         say(u"正在连接数据库 ....."_s);
         QString why;
         if (database.open(target, &why)) {
-            if (missing)
-                keepNewDatabasePrivate(target.sqliteFile, folderExisted);
             say(u"连接成功，正在登录 ..."_s);
             return true;
         }

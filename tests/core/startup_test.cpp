@@ -182,7 +182,8 @@ TEST_F(StartupConnection, AMissingDatabaseOfAUsedHomeIsNotReplacedUnasked)
 TEST_F(StartupConnection, ANewDatabaseIsTheOperatorsAlone)
 {
     ASSERT_TRUE(connect());
-    for (const QString& path : {dataFile(), home.filePath(u"data"_s)}) {
+    ASSERT_TRUE(QFile::exists(dataFile() + u"-wal"_s)) << "the write-ahead log is open beside the file";
+    for (const QString& path : QStringList {dataFile(), dataFile() + u"-wal"_s, home.filePath(u"data"_s)}) {
         const QFile::Permissions p = QFile::permissions(path);
         EXPECT_TRUE(p & QFile::ReadOwner) << path.toStdString();
         EXPECT_FALSE(p & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther))
