@@ -1,0 +1,55 @@
+#pragma once
+
+#include "reports/reportrenderer.h"
+
+#include <QPageLayout>
+#include <QString>
+#include <memory>
+
+class QPagedPaintDevice;
+class QPainter;
+class QTextDocument;
+
+// The page layout a template asks for in its page meta content ("size=A4; orientation=landscape;
+// margins=10mm" or "margins=10mm 15mm 10mm 15mm", sizes A3 A4 A5 B5 Letter DL C5 or "220x110mm");
+// A4 portrait with 10 mm margins for anything left out or unreadable.
+QPageLayout reportPageLayout(const QString& pageSetup);
+
+// A rendered report laid out on pages. Layout runs at a fixed 96 dots per inch, so the page count
+// does not depend on the printer; painting scales to the device.
+class ReportDocument
+{
+public:
+    explicit ReportDocument(const RenderedReport& report);
+    ~ReportDocument();
+    ReportDocument(const ReportDocument&) = delete;
+    ReportDocument& operator=(const ReportDocument&) = delete;
+
+    const RenderedReport& rendered() const { return m_report; }
+    QPageLayout pageLayout() const { return m_layout; }
+    // Lays the body out again on another paper or orientation (page set-up).
+    void setPageLayout(const QPageLayout& layout);
+    int pageCount() const;
+
+    // Paints one page (0-based) with the painter's origin at the top left of the page's paint
+    // rectangle, in units of 1/96 inch.
+    void paintPage(QPainter& painter, int page) const;
+    // Prints every page on the device (a printer or a PDF writer) with the document's layout
+    // applied to it; gives the pages printed, 0 when the device cannot be painted.
+    int print(QPagedPaintDevice& device) const;
+
+    // The body with the page header on top and the footer at the bottom, as one HTML page.
+    QString html() const;
+    QString plainText() const;
+    // The laid out body (tables, text) for the exports.
+    const QTextDocument& body() const;
+
+private:
+    void layOut();
+
+    RenderedReport m_report;
+    QPageLayout m_layout;
+    std::unique_ptr<QTextDocument> m_body;
+    qreal m_headerHeight = 0;
+    qreal m_footerHeight = 0;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class ReportDocument;
+
+// The preview's exports. PDF and PNG are the pages as printed; HTML, ODT and plain text the
+// document's content; CSV and XLSX the tables of the document, one row per table row (CSV with
+// ";" between values, UTF-8 with a byte-order mark so spreadsheet programs read Chinese).
+enum class ReportExportFormat { Pdf, Html, Odt, Xlsx, Csv, Png, Text };
+
+// The file-name suffix of a format ("pdf", "png", ...).
+QString reportExportSuffix(ReportExportFormat format);
+
+// Writes the document to path. PNG writes one picture per page: path itself for a one-page
+// document, else path with "_1", "_2", ... before the suffix. Gives false with the reason; a
+// failed export leaves no half-written file. written receives the files made.
+bool exportReport(const ReportDocument& document, ReportExportFormat format, const QString& path,
+    QString* why, QStringList* written = nullptr);
