@@ -33,11 +33,17 @@ struct TemplateNeeds {
     QList<int> chunkSizes;
 };
 
+// A tag and the dotted name in it.
+const QRegularExpression& tagPattern()
+{
+    static const QRegularExpression pattern(u"\\{\\{\\{?\\s*[#^/&]?\\s*([^{}\\s]+)\\s*\\}?\\}\\}"_s);
+    return pattern;
+}
+
 TemplateNeeds scanTemplate(const QString& source)
 {
     TemplateNeeds needs;
-    static const QRegularExpression tagPattern(u"\\{\\{\\{?\\s*[#^/&]?\\s*([^{}\\s]+)\\s*\\}?\\}\\}"_s);
-    for (const QRegularExpressionMatch& m : tagPattern.globalMatch(source)) {
+    for (const QRegularExpressionMatch& m : tagPattern().globalMatch(source)) {
         const QStringList parts = m.captured(1).split(u'.');
         for (qsizetype i = 0; i < parts.size(); ++i) {
             needs.names.insert(parts.at(i));
@@ -369,6 +375,21 @@ bool renderReport(
     report.pageSetup = pageMeta.match(html).captured(1).trimmed();
     report.bodyHtml = html;
     return true;
+}
+
+bool templateUsesRows(const QString& source, const QString& datasetName)
+{
+    for (const QRegularExpressionMatch& m : tagPattern().globalMatch(source)) {
+        const QStringList parts = m.captured(1).split(u'.');
+        const qsizetype at = parts.indexOf(datasetName);
+        if (at < 0)
+            continue;
+        // Only "current" and "truncated" leave the other rows unread.
+        const QString next = at + 1 < parts.size() ? parts.at(at + 1) : QString();
+        if (next != u"current"_s && next != u"truncated"_s)
+            return true;
+    }
+    return false;
 }
 
 QString fillPageNumbers(const QString& html, int page, int pages)

@@ -39,5 +39,9 @@ struct RenderedReport {
 // Renders the template; gives false with the fault when the template cannot be read.
 bool renderReport(
     const QString& source, const ReportInputs& inputs, RenderedReport& report, ReportError* error = nullptr);
+// Whether the template reads the rows of a dataset (rows, groups, chunks, count or sums) rather than
+// only its current row: a window then hands over its whole list, else the current row alone. A
+// dataset used as a section of its own ({{#frxMain}}) counts as read in full.
+bool templateUsesRows(const QString& source, const QString& datasetName);
 // Fills the page numbers of a rendered page header or footer.
 QString fillPageNumbers(const QString& html, int page, int pages);
