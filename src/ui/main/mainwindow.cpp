@@ -17,6 +17,8 @@
 #include "ui/main/recordpanes.h"
 #include "ui/operators/logindialog.h"
 #include "ui/records/recordlistwindow.h"
+#include "ui/reports/reportmanagerdialog.h"
+#include "ui/reports/reportsources.h"
 #include "ui/shared/forms.h"
 
 #include <QAbstractSpinBox>
@@ -71,6 +73,7 @@ MainWindow::MainWindow(Database& database, QWidget* parent)
     split->addWidget(m_clientList);
     m_recordPanes = new RecordPanes(database, *m_commands, *m_clientList, split);
     split->addWidget(m_recordPanes);
+    m_reports = std::make_unique<MainWindowReports>(database, *m_clientList, *m_recordPanes);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
     setCentralWidget(split);
@@ -225,6 +228,16 @@ bool MainWindow::runCommand(int code)
     case 301:
         exportGridToExcel(m_database, *m_clientList->grid(), u"客户服务记录列表"_s, true);
         break;
+    case 302:
+        openReportManager(m_database, *m_reports, this);
+        break;
+    case 303:
+    case 304:
+    case 305:
+    case 306:
+    case 308:
+        printCurrentClient(code);
+        break;
     case 105:
         break; // a permission without a command of its own
     default:
@@ -232,6 +245,14 @@ bool MainWindow::runCommand(int code)
         break;
     }
     return true;
+}
+
+void MainWindow::printCurrentClient(int code)
+{
+    static const QHash<int, QString> templates {{303, u"frCltXianqing"_s}, {304, u"frCltList"_s},
+        {305, u"frCltXingFeng"_s}, {306, u"frCltBiaoqian"_s}, {308, u"frKhxsPGD"_s}};
+    // An empty list prints nothing.
+    m_reports->preview(templates.value(code), this);
 }
 
 void MainWindow::notFinished()

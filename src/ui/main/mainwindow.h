@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QMainWindow>
+#include <memory>
 
 class ClientListView;
 class MainCommands;
+class MainWindowReports;
 class QLabel;
 class QTimer;
 class QToolBar;
@@ -39,6 +41,7 @@ private:
     void bindCommands();
     void tick();
     void notFinished();
+    void printCurrentClient(int code);
     void copyOrEdit(int code);
     void deleteClient();
     void clearEmptyClients();
@@ -51,6 +54,7 @@ private:
     MainCommands* m_commands;
     ClientListView* m_clientList;
     RecordPanes* m_recordPanes = nullptr;
+    std::unique_ptr<MainWindowReports> m_reports;
     QToolBar* m_toolbar;
     QLabel* m_panels[5];
     QTimer* m_clock;

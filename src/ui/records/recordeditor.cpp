@@ -248,6 +248,12 @@ SqlParams RecordEditor::currentInput() const
     return input;
 }
 
+bool RecordEditor::settleInputForPrint()
+{
+    return confirmLeavingInput(
+        m_database.prompter(), currentInput() != m_unchanged, [this] { return store(); });
+}
+
 void RecordEditor::reject()
 {
     if (confirmLeavingInput(m_database.prompter(), currentInput() != m_unchanged, [this] { return store(); }))

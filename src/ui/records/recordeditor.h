@@ -85,6 +85,11 @@ protected:
     void bindDictionary(QToolButton* button, QComboBox* box, const QString& key, const QString& caption);
 
     bool loading() const { return m_loading; }
+    // The main window's client list when attached to it, else null.
+    ClientListView* mainList() const { return m_mainList; }
+    // Before the record is printed: changed input is saved first, or left aside to print the stored
+    // record, as the operator says; false when cancelled or the save failed.
+    bool settleInputForPrint();
     Database& database() const { return m_database; }
     DataGrid& source() const { return m_source; }
 

@@ -11,6 +11,8 @@
 #include "ui/records/complaintlistwindow.h"
 #include "ui/records/followuplistwindow.h"
 #include "ui/records/repairlistwindow.h"
+#include "ui/reports/reportsources.h"
+#include "ui/reports/reportwindows.h"
 #include "ui/shared/forms.h"
 #include "ui/shared/icons.h"
 
@@ -38,13 +40,6 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-
-namespace
-{
-
-const QString notReady = u"该功能尚未完成"_s;
-
-} // namespace
 
 RecordListWindow::RecordListWindow(Database& database, RecordKind kind, QWidget* parent)
     : QDialog(parent)
@@ -256,14 +251,8 @@ void RecordListWindow::bindButtons()
     connect(tbPrior, &QToolButton::clicked, this, &RecordListWindow::movePrior);
     connect(tbNext, &QToolButton::clicked, this, &RecordListWindow::moveNext);
     connect(tbLast, &QToolButton::clicked, this, &RecordListWindow::moveLast);
-    // Reports come later; printing an empty list does nothing.
-    connect(tbPrint, &QToolButton::clicked, this, [this] {
-        model->waitForLoaded();
-        if (model->rowCount() > 0)
-            m_database.prompter().showMessage(notReady, MessKind::Information);
-    });
-    connect(tbSet, &QToolButton::clicked, this,
-        [this] { m_database.prompter().showMessage(notReady, MessKind::Information); });
+    connect(tbPrint, &QToolButton::clicked, this, &RecordListWindow::printList);
+    connect(tbSet, &QToolButton::clicked, this, &RecordListWindow::designList);
     connect(tbExpert, &QToolButton::clicked, this, [this] {
         exportGridToExcel(
             m_database, *grid, recordListDefinition(static_cast<int>(m_kind)).exportTitle, true);
@@ -417,6 +406,41 @@ void RecordListWindow::deleteRecord()
         return;
     if (m_database.deleteById(recordListDefinition(static_cast<int>(m_kind)).table, model->rowId(row)))
         model->refresh();
+}
+
+QString RecordListWindow::templateName() const
+{
+    static const QString names[] = {u"frWXrecMan"_s, u"frHFrecMan"_s, u"frTSrecMan"_s};
+    return names[static_cast<int>(m_kind)];
+}
+
+bool RecordListWindow::gatherInputs(ReportInputs& inputs)
+{
+    model->waitForLoaded();
+    const int row = grid->currentRow();
+    const qint64 current = row >= 0 && row < model->rowCount() ? model->rowId(row) : -1;
+    if (!gatherRecordListInputs(m_database, *model, current, filter(), inputs))
+        return false;
+    noteTruncatedLists(m_database, inputs);
+    return true;
+}
+
+void RecordListWindow::printList()
+{
+    model->waitForLoaded();
+    if (model->rowCount() == 0)
+        return; // an empty list prints nothing
+    ReportInputs inputs;
+    if (gatherInputs(inputs))
+        showReportPreview(m_database, templateName(), inputs, this);
+}
+
+void RecordListWindow::designList()
+{
+    // The designer opens even for an empty list: the template can be worked on all the same.
+    ReportInputs inputs;
+    if (gatherInputs(inputs))
+        showReportDesigner(m_database, templateName(), inputs, this);
 }
 
 void RecordListWindow::setMoveButtons(bool atStart, bool atEnd)

@@ -2,6 +2,7 @@
 
 #include "core/recordlists.h"
 #include "grids/gridcolumn.h"
+#include "reports/reportdata.h"
 #include "ui/records/recordeditors.h"
 
 #include <QDialog>
@@ -49,6 +50,11 @@ public:
     void movePrior();
     void moveNext();
     void moveLast();
+    // 打印 previews the list's report (nothing for an empty list); 设置 opens its designer.
+    void printList();
+    void designList();
+    // The list's report template: frWXrecMan, frHFrecMan or frTSrecMan.
+    QString templateName() const;
 
     QToolButton* tbNew;
     QToolButton* tbEdit;
@@ -108,6 +114,8 @@ private:
     void bindButtons();
     void updateCount();
     void setMoveButtons(bool atStart, bool atEnd);
+    // The list as frxDM with the date range and the company name; false after a told failure.
+    bool gatherInputs(ReportInputs& inputs);
     bool press(QToolButton* button);
 
     RecordKind m_kind;

@@ -3,6 +3,11 @@
 #include "core/clock.h"
 #include "core/formats.h"
 #include "core/prompts.h"
+#include "grids/datagrid.h"
+#include "grids/sqlpagedmodel.h"
+#include "ui/main/clientlistview.h"
+#include "ui/reports/reportsources.h"
+#include "ui/reports/reportwindows.h"
 #include "ui/shared/forms.h"
 #include "ui/shared/inputboxes.h"
 #include "ui/shared/maintenancepanel.h"
@@ -280,8 +285,27 @@ void RepairEditor::recomputeTotal()
 
 void RepairEditor::print()
 {
-    // The dispatch sheet comes with the reports.
-    database().prompter().showMessage(u"该功能尚未完成"_s, MessKind::Information);
+    ClientListView* clients = mainList();
+    if (!clients || !source().model() || clients->count() == 0 || clients->currentClientId() < 0)
+        return;
+    if (!editMode()) {
+        // The sheet is filled from the stored record: a new one has none yet.
+        database().prompter().showMessage(u"请先保存当前维修记录，再打印单据！"_s, MessKind::Information);
+        return;
+    }
+    if (!settleInputForPrint())
+        return;
+    // The record being edited is the repair pane's current row; the other panes are read afresh.
+    MainReportLists lists;
+    lists.clients = clients->model();
+    lists.clientId = clients->currentClientId();
+    lists.records[0] = source().model();
+    lists.recordIds[0] = source().model()->rowId(source().currentRow());
+    ReportInputs inputs;
+    if (!gatherMainReportInputs(database(), u"frKhwxPGD"_s, lists, false, inputs))
+        return;
+    noteTruncatedLists(database(), inputs);
+    showReportPreview(database(), u"frKhwxPGD"_s, inputs, this);
 }
 
 bool RepairEditor::confirmRecord()
