@@ -3,13 +3,21 @@
 #include "core/clock.h"
 #include "core/consoleprompter.h"
 #include "core/database.h"
+#include "core/formats.h"
 #include "core/prompts.h"
 #include "core/startup.h"
+#include "reports/clientreportdata.h"
+#include "reports/reportdocument.h"
+#include "reports/reportexport.h"
+#include "reports/reportrenderer.h"
+#include "reports/reporttemplates.h"
 #include "schema/schemacheck.h"
 #include "schema/schemaupgrade.h"
 
-#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
 #include <QTextStream>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -30,11 +38,16 @@ QTextStream& err()
 
 void usage()
 {
-    err() << u"用法：quimbrel-admin <命令>\n"
-             "  init    创建或升级设置文件所指的数据库，并列出所做的工作\n"
-             "  check   检查数据库的版本、初始数据和完整性；有问题时以非零状态退出\n"
-             "数据库位置取自 $QUIMBREL_HOME/config.ini（未设置 QUIMBREL_HOME 时为用户数据文件夹）。"_s
-          << Qt::endl;
+    err()
+        << u"用法：quimbrel-admin <命令>\n"
+           "  init    创建或升级设置文件所指的数据库，并列出所做的工作\n"
+           "  check   检查数据库的版本、初始数据和完整性；有问题时以非零状态退出\n"
+           "  report  报表名 [--client 合同编号] [--record 维修记录编号] [--from 日期 --to 日期] --pdf 文件\n"
+           "          把报表模板填好数据后输出为 PDF：客户报表取该客户及其记录，\n"
+           "          客户维修派工单取 --record 指定的（否则该客户最近的）维修记录，\n"
+           "          维修、回访、投诉记录列表取该日期范围内的记录\n"
+           "数据库位置取自 $QUIMBREL_HOME/config.ini（未设置 QUIMBREL_HOME 时为用户数据文件夹）。"_s
+        << Qt::endl;
 }
 
 int init(Database& database, ConnectionTarget target)
@@ -80,15 +93,125 @@ int check(Database& database, ConnectionTarget target)
     return 1;
 }
 
+// Reads the options of the report command; false with the reason when they do not make sense.
+bool parseReportOptions(const QStringList& args, ReportRequest& request, QString& pdf, QString& why)
+{
+    if (args.isEmpty() || args.first().startsWith(u"--"_s)) {
+        why = u"请给出报表名，例如 frCltXianqing。"_s;
+        return false;
+    }
+    request.templateName = args.first();
+    for (qsizetype i = 1; i < args.size(); i += 2) {
+        const QString& option = args.at(i);
+        if (i + 1 >= args.size()) {
+            why = u"选项 %1 缺少取值。"_s.arg(option);
+            return false;
+        }
+        const QString value = args.at(i + 1).trimmed();
+        bool ok = true;
+        if (option == u"--client"_s) {
+            request.clientCode = value;
+        } else if (option == u"--record"_s) {
+            request.recordId = value.toLongLong(&ok);
+            ok = ok && request.recordId >= 0;
+        } else if (option == u"--from"_s || option == u"--to"_s) {
+            const QDate date = parseTypedDate(value);
+            ok = date.isValid();
+            (option == u"--from"_s ? request.filter.from : request.filter.to) = date;
+            (option == u"--from"_s ? request.filter.fromSet : request.filter.toSet) = ok;
+        } else if (option == u"--pdf"_s) {
+            pdf = value;
+        } else {
+            why = u"未知的选项：%1"_s.arg(option);
+            return false;
+        }
+        if (!ok || value.isEmpty()) {
+            why = u"选项 %1 的取值无法识别：%2"_s.arg(option, args.at(i + 1));
+            return false;
+        }
+    }
+    if (pdf.isEmpty()) {
+        why = u"请用 --pdf 指定要写入的 PDF 文件。"_s;
+        return false;
+    }
+    return true;
+}
+
+int report(Database& database, ConnectionTarget target, const ReportRequest& request, const QString& pdf)
+{
+    const ReportTemplateInfo* info = findReportTemplate(request.templateName);
+    if (!info) {
+        err() << u"没有名为“%1”的报表模板。"_s.arg(request.templateName) << Qt::endl;
+        return 1;
+    }
+    target.createIfMissing = false;
+    target.upgradeSchema = false; // printing changes nothing
+    QString why;
+    if (!database.open(target, &why)) {
+        err() << why << Qt::endl;
+        return 1;
+    }
+    database.login().companyName = database.queryText(u"select F_Code from SysInfo order by F_ID"_s);
+    ReportInputs inputs;
+    if (!readRequestedReportData(database, request, inputs, &why)) {
+        err() << why << Qt::endl;
+        return 1;
+    }
+    const QString name = info->name;
+    const LoadedTemplate loaded = loadReportTemplate(homeFolder(), name);
+    if (!loaded.problem.isEmpty()) {
+        err() << loaded.problem << Qt::endl;
+        return 1;
+    }
+    RenderedReport rendered;
+    ReportError error;
+    if (!renderReport(loaded.source, inputs, rendered, &error)) {
+        err() << u"报表模板 %1 有错误：%2"_s.arg(name, error.message) << Qt::endl;
+        return 1;
+    }
+    const ReportDocument document(rendered);
+    if (!exportReport(document, ReportExportFormat::Pdf, pdf, &why, nullptr, info->title)) {
+        err() << u"无法写入 %1：%2"_s.arg(QDir::toNativeSeparators(pdf), why) << Qt::endl;
+        return 1;
+    }
+    if (inputs.truncated())
+        err() << u"列表超过 %1 行，报表只包含前 %1 行。"_s.arg(reportRowLimit) << Qt::endl;
+    out() << u"已生成 %1（%2 页）。"_s.arg(QDir::toNativeSeparators(pdf)).arg(document.pageCount())
+          << Qt::endl;
+    return 0;
+}
+
+// Reports are laid out with fonts, which needs a GUI application; without a display it draws
+// off screen.
+std::unique_ptr<QCoreApplication> makeApplication(int& argc, char* argv[])
+{
+    if (argc < 2 || QByteArrayView(argv[1]) != "report")
+        return std::make_unique<QCoreApplication>(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv);
     QCoreApplication::setApplicationName(u"Quimbrel"_s);
     QCoreApplication::setOrganizationName(u"Quimbrel"_s);
     const QStringList args = QCoreApplication::arguments().mid(1);
-    if (args.size() != 1 || (args[0] != u"init"_s && args[0] != u"check"_s)) {
+    const QString command = args.value(0);
+    const bool simple = args.size() == 1 && (command == u"init"_s || command == u"check"_s);
+    if (!simple && command != u"report"_s) {
+        usage();
+        return 2;
+    }
+    ReportRequest request;
+    QString pdf;
+    QString why;
+    if (command == u"report"_s && !parseReportOptions(args.mid(1), request, pdf, why)) {
+        err() << why << Qt::endl;
         usage();
         return 2;
     }
@@ -104,5 +227,7 @@ int main(int argc, char* argv[])
         err() << problem << Qt::endl;
         return 1;
     }
-    return args[0] == u"init"_s ? init(database, target) : check(database, target);
+    if (command == u"report"_s)
+        return report(database, target, request, pdf);
+    return command == u"init"_s ? init(database, target) : check(database, target);
 }
