@@ -76,11 +76,12 @@ bool gatherMainReportInputs(Database& database, const QString& templateName, con
     const QString code
         = current >= 0 && codeField >= 0 ? client.rows.at(current).at(codeField).toString() : QString();
     for (int kind = 0; kind < 3; ++kind) {
+        const QString name = clientRecordsDatasetName(kind);
         ReportDataset records;
-        records.name = clientRecordsDatasetName(kind);
+        records.name = name; // an empty list without a customer keeps its name
         bool ok = true;
         if (lists.records[kind]) {
-            ok = readList(database, lists.records[kind], records.name, lists.recordIds[kind], records);
+            ok = readList(database, lists.records[kind], name, lists.recordIds[kind], records);
         } else if (current >= 0) {
             ok = readClientRecords(database, kind, code, lists.recordIds[kind], records, &why);
             if (!ok) {
