@@ -8,6 +8,7 @@
 #include "reports/reportdocument.h"
 #include "reports/reportrenderer.h"
 #include "reports/reporttemplates.h"
+#include "ui/reports/pagesetupdialog.h"
 #include "ui/reports/reportwindows.h"
 #include "ui/shared/icons.h"
 
@@ -249,11 +250,23 @@ void ReportPreview::printDocument()
 void ReportPreview::setUpPage()
 {
     m_printer->setPageLayout(m_document->pageLayout());
-    QPageSetupDialog dialog(m_printer.get(), this);
-    dialog.setWindowTitle(u"页面设置"_s);
-    if (m_database.prompter().execDialog(dialog) != QDialog::Accepted)
-        return;
-    m_document->setPageLayout(m_printer->pageLayout());
+    QPageLayout chosen;
+    if (m_printer->outputFormat() == QPrinter::NativeFormat) {
+        QPageSetupDialog dialog(m_printer.get(), this);
+        dialog.setWindowTitle(u"页面设置"_s);
+        if (m_database.prompter().execDialog(dialog) != QDialog::Accepted)
+            return;
+        chosen = m_printer->pageLayout();
+    } else {
+        // Qt's page set-up refuses to run without an installed printer; a report is still laid
+        // out for its PDF and pictures then.
+        PageSetupDialog dialog(m_document->pageLayout(), this);
+        if (m_database.prompter().execDialog(dialog) != QDialog::Accepted)
+            return;
+        chosen = dialog.pageLayout();
+        m_printer->setPageLayout(chosen);
+    }
+    m_document->setPageLayout(chosen);
     m_view->updatePreview();
     pagesChanged();
 }

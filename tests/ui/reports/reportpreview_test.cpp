@@ -6,13 +6,16 @@
 #include "ui/reports/reportwindows.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
 #include <QToolBar>
@@ -146,16 +149,32 @@ TEST_P(ReportPreviewTest, PageSetUpLaysTheReportOutAgain)
     auto preview = open(pagedDocument(80));
     const int portraitPages = preview->document().pageCount();
     ASSERT_EQ(pageLabel(*preview), u"第 1 页 / 共 %1 页"_s.arg(portraitPages));
+    // Without an installed printer (as here) the preview's own page set-up runs; with one, Qt's.
     prompter.answerDialog([](QDialog& dialog) {
-        auto* setup = qobject_cast<QPageSetupDialog*>(&dialog);
-        EXPECT_NE(setup, nullptr);
-        if (!setup)
+        if (auto* native = qobject_cast<QPageSetupDialog*>(&dialog)) {
+            native->printer()->setPageOrientation(QPageLayout::Landscape);
+            native->printer()->setPageMargins(QMarginsF(15, 12, 15, 12), QPageLayout::Millimeter);
+            return int(QDialog::Accepted);
+        }
+        auto* orientation = dialog.findChild<QComboBox*>(u"cbbOrientation"_s);
+        auto* top = dialog.findChild<QDoubleSpinBox*>(u"edtTop"_s);
+        auto* left = dialog.findChild<QDoubleSpinBox*>(u"edtLeft"_s);
+        auto* ok = dialog.findChild<QPushButton*>(u"btnOk"_s);
+        EXPECT_TRUE(orientation && top && left && ok);
+        if (!orientation || !top || !left || !ok)
             return 0;
-        setup->printer()->setPageOrientation(QPageLayout::Landscape);
-        return int(QDialog::Accepted);
+        EXPECT_EQ(orientation->currentText(), u"纵向"_s);
+        EXPECT_EQ(top->value(), 10.0);
+        orientation->setCurrentIndex(orientation->findText(u"横向"_s));
+        top->setValue(12);
+        left->setValue(15);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        return dialog.result();
     });
     clickTool(*preview, u"actPageSetup"_s);
     EXPECT_EQ(preview->document().pageLayout().orientation(), QPageLayout::Landscape);
+    EXPECT_EQ(preview->document().pageLayout().margins(QPageLayout::Millimeter).top(), 12.0);
+    EXPECT_EQ(preview->document().pageLayout().margins(QPageLayout::Millimeter).left(), 15.0);
     const int landscapePages = preview->document().pageCount();
     EXPECT_GT(landscapePages, portraitPages);
     EXPECT_EQ(pageLabel(*preview), u"第 1 页 / 共 %1 页"_s.arg(landscapePages));
