@@ -101,9 +101,9 @@ TEST(ReportExport, PdfHoldsEveryPageWithItsChineseText)
     const QString info = runTool(pdfinfo, {path});
     EXPECT_TRUE(info.contains(QRegularExpression(u"Pages:\\s+3\\n"_s))) << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression(u"Title:\\s+frCltList\\n"_s))) << info.toStdString();
-    // pdftotext drops the blanks between Chinese characters, and the CJK font maps the glyph of 页
-    // back to the radical ⻚ (U+2EDA) that shares it.
-    QString text = runTool(pdftotext, {path, u"-"_s});
+    // pdftotext drops the blanks between Chinese characters, and the CJK font maps some glyphs back
+    // to the radicals that share them: NFKC undoes most (⼆ to 二), not ⻚ (U+2EDA) for 页.
+    QString text = runTool(pdftotext, {path, u"-"_s}).normalized(QString::NormalizationForm_KC);
     text.remove(QRegularExpression(u"[ \\t]"_s)).replace(QChar(0x2EDA), u'页');
     const QStringList pages = text.split(u'\f');
     ASSERT_GE(pages.size(), 3);
