@@ -13,6 +13,7 @@
 #include "ui/reports/templatepalette.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -26,8 +27,11 @@ using namespace Qt::StringLiterals;
 namespace
 {
 
-// The pause after the last key before the preview is filled again.
+// The pause after the last key before the preview is filled again. A report that takes longer
+// to lay out (a long list) waits as long as its last layout took, so that typing is not held up
+// at every short pause.
 constexpr int refreshDelayMs = 200;
+constexpr int longestRefreshDelayMs = 2000;
 
 // The renderer's message names the line as "模板第 N 行："; under the editor it reads "第 N 行：".
 QString errorText(const ReportError& error)
@@ -206,6 +210,8 @@ bool ReportDesigner::isModified() const
 void ReportDesigner::refreshPreview()
 {
     m_refreshTimer.stop();
+    QElapsedTimer took;
+    took.start();
     RenderedReport rendered;
     ReportError error;
     if (!renderSource(source(), m_inputs, rendered, error)) {
@@ -214,6 +220,7 @@ void ReportDesigner::refreshPreview()
     }
     showError(QString(), 0);
     m_pageView->setDocument(std::make_shared<const ReportDocument>(rendered));
+    m_refreshTimer.setInterval(qBound(refreshDelayMs, int(took.elapsed()), longestRefreshDelayMs));
     const int pages = m_pageView->pageCount();
     m_pagesLabel->setText(m_inputs.truncated()
             ? u"预览（共 %1 页，数据只取了前 %2 行）"_s.arg(pages).arg(reportRowLimit)
