@@ -7,6 +7,7 @@
 #include "support/scriptedprompter.h"
 #include "ui/reports/reportdesigner.h"
 #include "ui/reports/reportpageview.h"
+#include "ui/reports/reportpreview.h"
 #include "ui/reports/templateeditor.h"
 
 #include <QDir>
@@ -287,6 +288,23 @@ TEST_F(ReportDesignerTest, RestoresTheDefaultOnlyAfterTheQuestion)
     EXPECT_EQ(designer->source(), builtInTemplate(templateName));
     EXPECT_FALSE(designer->isModified());
     EXPECT_EQ(previewText(), defaultFilled());
+}
+
+TEST_F(ReportDesignerTest, PreviewShowsTheSourceAsItStandsUnsaved)
+{
+    writeTemplate("<p>旧</p>");
+    open();
+    editor()->selectAll();
+    editor()->insertPlainText(u"<p>{{sCurKHname}} {{frxDM.count}}</p>"_s);
+    QString shown;
+    prompter.answerDialog([&](QDialog& dialog) {
+        auto* preview = qobject_cast<ReportPreview*>(&dialog);
+        shown = preview ? preview->document().plainText() : u"<not a preview>"_s;
+        return 0;
+    });
+    designer->findChild<QPushButton*>(u"btnPreview"_s)->click();
+    EXPECT_EQ(shown, u"远东设备 3"_s);
+    EXPECT_EQ(fileBytes(templatePath()), QByteArray("<p>旧</p>"));
 }
 
 TEST_F(ReportDesignerTest, ClosingWithUnsavedChangesAsks)
