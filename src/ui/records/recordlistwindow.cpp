@@ -419,10 +419,7 @@ bool RecordListWindow::gatherInputs(ReportInputs& inputs)
     model->waitForLoaded();
     const int row = grid->currentRow();
     const qint64 current = row >= 0 && row < model->rowCount() ? model->rowId(row) : -1;
-    if (!gatherRecordListInputs(m_database, *model, current, filter(), inputs))
-        return false;
-    noteTruncatedLists(m_database, inputs);
-    return true;
+    return gatherRecordListInputs(m_database, *model, current, filter(), inputs);
 }
 
 void RecordListWindow::printList()

@@ -304,7 +304,6 @@ void RepairEditor::print()
     ReportInputs inputs;
     if (!gatherMainReportInputs(database(), u"frKhwxPGD"_s, lists, false, inputs))
         return;
-    noteTruncatedLists(database(), inputs);
     showReportPreview(database(), u"frKhwxPGD"_s, inputs, this);
 }
 

@@ -110,13 +110,6 @@ bool gatherRecordListInputs(Database& database, const SqlPagedModel& list, qint6
     return true;
 }
 
-void noteTruncatedLists(Database& database, const ReportInputs& inputs)
-{
-    if (inputs.truncated())
-        database.prompter().showMessage(
-            u"列表超过 %1 行，报表只包含前 %1 行。"_s.arg(reportRowLimit), MessKind::Information);
-}
-
 MainWindowReports::MainWindowReports(Database& database, ClientListView& clients, RecordPanes& panes)
     : m_database(database)
     , m_clients(clients)
@@ -154,7 +147,6 @@ void MainWindowReports::preview(const QString& templateName, QWidget* parent)
     ReportInputs inputs;
     if (!gatherMainReportInputs(m_database, templateName, lists(), false, inputs))
         return;
-    noteTruncatedLists(m_database, inputs);
     showReportPreview(m_database, templateName, inputs, parent);
 }
 
@@ -163,6 +155,5 @@ void MainWindowReports::design(const QString& templateName, QWidget* parent)
     ReportInputs inputs;
     if (!gatherMainReportInputs(m_database, templateName, lists(), true, inputs))
         return;
-    noteTruncatedLists(m_database, inputs);
     showReportDesigner(m_database, templateName, inputs, parent);
 }

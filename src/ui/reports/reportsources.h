@@ -27,7 +27,8 @@ struct MainReportLists {
 // Fills "frxMain" and "frxDetail1".."frxDetail3", the company name and today. frxMain holds the
 // whole client list when the template reads its rows (or wholeList is set, for the designer, where
 // the template may come to read them); otherwise the current customer alone, so a one-customer
-// sheet does not read the whole archive. Gives false after telling the operator of a failure.
+// sheet does not read the whole archive. Gives false after telling the operator of a failure. A list
+// cut at reportRowLimit is marked truncated; the report windows tell the operator.
 bool gatherMainReportInputs(Database& database, const QString& templateName, const MainReportLists& lists,
     bool wholeList, ReportInputs& inputs);
 
@@ -35,9 +36,6 @@ bool gatherMainReportInputs(Database& database, const QString& templateName, con
 // today. Gives false after telling the operator of a failure.
 bool gatherRecordListInputs(Database& database, const SqlPagedModel& list, qint64 currentId,
     const RecordListFilter& filter, ReportInputs& inputs);
-
-// Tells the operator that a list was cut at reportRowLimit rows for the report.
-void noteTruncatedLists(Database& database, const ReportInputs& inputs);
 
 // The main window's reports: the current-customer commands and the report manager use this.
 class MainWindowReports
