@@ -31,6 +31,17 @@ struct TemplateNeeds {
     QSet<QString> groupFields;
     QSet<QString> sumFields;
     QList<int> chunkSizes;
+    QHash<QString, QSet<QString>> datasetParts; // "frxMain" -> {"current", "rows", ...}
+    QSet<QString> bareNames; // tags of one name, e.g. a section {{#frxMain}}
+
+    // Whether a dataset's row list is used; a template that only prints the current row of a long
+    // list (a detail sheet over the client list) then does not build an object per row.
+    bool usesRows(const QString& dataset) const
+    {
+        const auto parts = datasetParts.constFind(dataset);
+        return parts == datasetParts.cend() || bareNames.contains(dataset) || parts->contains(u"rows"_s)
+            || parts->contains(u"chunks"_s) || parts->contains(u"groups"_s);
+    }
 };
 
 // A tag and the dotted name in it.
@@ -45,6 +56,10 @@ TemplateNeeds scanTemplate(const QString& source)
     TemplateNeeds needs;
     for (const QRegularExpressionMatch& m : tagPattern().globalMatch(source)) {
         const QStringList parts = m.captured(1).split(u'.');
+        if (parts.size() == 1)
+            needs.bareNames.insert(parts.first());
+        else
+            needs.datasetParts[parts.first()].insert(parts.at(1));
         for (qsizetype i = 0; i < parts.size(); ++i) {
             needs.names.insert(parts.at(i));
             if (i + 1 >= parts.size())
@@ -118,6 +133,8 @@ public:
             if (index >= 0 && needs.sumFields.contains(name))
                 m_sumFields.insert(name, index);
         }
+        if (!needs.usesRows(set.name))
+            return;
         m_rows.reserve(set.rows.size());
         for (int r = 0; r < set.rows.size(); ++r)
             m_rows.push_back(rowObject(r));
@@ -125,6 +142,8 @@ public:
 
     mustache::data build() const
     {
+        if (m_rows.empty() && !m_set.rows.isEmpty())
+            return currentOnly();
         QList<int> all(m_set.rows.size());
         std::iota(all.begin(), all.end(), 0);
         mustache::data object = runObject(all, m_needs.chunkSizes);
@@ -142,6 +161,21 @@ public:
     }
 
 private:
+    // The current row, the count and the sums, without the row list.
+    mustache::data currentOnly() const
+    {
+        QList<int> all(m_set.rows.size());
+        std::iota(all.begin(), all.end(), 0);
+        mustache::data object = mustache::data::type::object;
+        object.set("count", std::to_string(all.size()));
+        object.set("sum", sumsOf(m_set, all, m_sumFields));
+        const int current
+            = m_set.currentRow >= 0 && m_set.currentRow < m_set.rows.size() ? m_set.currentRow : 0;
+        object.set("current", rowObject(current));
+        object.set("truncated", m_set.truncated);
+        return object;
+    }
+
     mustache::data rowObject(int r) const
     {
         mustache::data row = mustache::data::type::object;
