@@ -54,6 +54,14 @@ void clickTool(ReportPreview& preview, const QString& name)
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
+// Keys go where the operator's focus is: in the page view.
+QWidget* keyTarget(ReportPreview& preview)
+{
+    QWidget* focus = preview.focusWidget();
+    EXPECT_NE(focus, nullptr);
+    return focus ? focus : &preview;
+}
+
 // Sets QUIMBREL_HOME for as long as it lives.
 class HomeFolder
 {
@@ -100,10 +108,10 @@ TEST_P(ReportPreviewTest, PagesThroughButtonsAndKeys)
         {"下页", [&] { clickTool(p, u"actNext"_s); }, 2},
         {"末页", [&] { clickTool(p, u"actLast"_s); }, 3},
         {"下页 on the last page", [&] { clickTool(p, u"actNext"_s); }, 3},
-        {"Home", [&] { QTest::keyClick(&p, Qt::Key_Home); }, 1},
-        {"PgDn", [&] { QTest::keyClick(&p, Qt::Key_PageDown); }, 2},
-        {"End", [&] { QTest::keyClick(&p, Qt::Key_End); }, 3},
-        {"PgUp", [&] { QTest::keyClick(&p, Qt::Key_PageUp); }, 2},
+        {"Home", [&] { QTest::keyClick(keyTarget(p), Qt::Key_Home); }, 1},
+        {"PgDn", [&] { QTest::keyClick(keyTarget(p), Qt::Key_PageDown); }, 2},
+        {"End", [&] { QTest::keyClick(keyTarget(p), Qt::Key_End); }, 3},
+        {"PgUp", [&] { QTest::keyClick(keyTarget(p), Qt::Key_PageUp); }, 2},
         {"首页", [&] { clickTool(p, u"actFirst"_s); }, 1},
     };
     for (const Step& step : steps) {
