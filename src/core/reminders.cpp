@@ -81,8 +81,8 @@ QString repairClientKey(const QString& alias)
     const QString code = alias % u".F_cltcode"_s;
     const QString mainId = alias % u".F_mainID"_s;
     return u"(case when coalesce("_s % code % u", '') = '' then "_s % mainId
-        % u" else (select k.F_ID from t_client k where k.F_code = "_s % code
-        % u" order by case when k.F_ID = "_s % mainId % u" then 0 else 1 end, k.F_ID limit 1) end)"_s;
+        % u" else coalesce((select k.F_ID from t_client k where k.F_code = "_s % code % u" and k.F_ID = "_s
+        % mainId % u"), (select min(k.F_ID) from t_client k where k.F_code = "_s % code % u")) end)"_s;
 }
 
 SqlStatement reminderListStatement(

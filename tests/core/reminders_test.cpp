@@ -45,8 +45,9 @@ protected:
             database->execSql(u"insert into t_client (F_code, F_name, F_WH, F_WHdate, F_WHendDate, "
                               u"F_useFlag, F_xinghao, F_JScode) "
                               "values (:code, :name, :wh, :cycle, :due, :stopped, 'KF-35', :serial)"_s,
-                {{u"code"_s, code}, {u"name"_s, QString(code % u"名称"_s)}, {u"wh"_s, contract}, {u"cycle"_s, cycle},
-                    {u"due"_s, due}, {u"stopped"_s, stopped}, {u"serial"_s, QString(u"SN-"_s % code)}}));
+                {{u"code"_s, code}, {u"name"_s, QString(code % u"名称"_s)}, {u"wh"_s, contract},
+                    {u"cycle"_s, cycle}, {u"due"_s, due}, {u"stopped"_s, stopped},
+                    {u"serial"_s, QString(u"SN-"_s % code)}}));
         return lastId(u"t_client"_s);
     }
 
@@ -248,8 +249,9 @@ TEST_P(Reminders, DoneRecordsTheVisitAndMovesTheCustomerToItsNextCycle)
             u"定期维护：原定 2024-01-10，下次维护日期 2024-02-09；换滤网"_s}}));
     EXPECT_EQ(rows(u"select F_EmpName, F_OperType from LogRec where F_OperType like '处理维护提醒%'"_s),
         (QList<QStringList> {{u"admin"_s, u"处理维护提醒！合同编号 K1，下次维护日期 2024-02-09"_s}}));
-    // Dealt with: no longer reminded, and the visit itself reminds of nothing.
-    EXPECT_TRUE(listed(ReminderKind::Client, ReminderRange::OverdueAndDue, 31).isEmpty());
+    // Dealt with: no longer overdue, due again in 25 days, and the visit itself reminds of nothing.
+    EXPECT_TRUE(listed(ReminderKind::Client, ReminderRange::OverdueAndDue, 24).isEmpty());
+    EXPECT_EQ(listed(ReminderKind::Client, ReminderRange::Due, 25), (QList<Listed> {{u"K1"_s, 25}}));
     EXPECT_TRUE(listed(ReminderKind::Repair, ReminderRange::OverdueAndDue, 31).isEmpty());
 
     // The same reminder as listed before: already dealt with elsewhere, nothing written twice.
