@@ -118,10 +118,11 @@ public:
         m_contract = chance(percent);
         return m_contract;
     }
+    // Without a contract the editors store the no-date value.
     QVariant maintenanceEnd()
     {
-        const QString drawn = optionalDate();
-        return m_contract ? dueDate() : drawn;
+        optionalDate(); // drawn all the same, so the values after it stay as they were
+        return m_contract ? dueDate() : u"1900-08-14 00:00:00"_s;
     }
 
     // Customer codes are unique and sorted unlike the insert order, as years of editing leave them.
