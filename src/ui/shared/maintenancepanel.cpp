@@ -83,6 +83,10 @@ void MaintenancePanel::setValues(bool checked, double period, const QDate& first
     m_first->setDate(first);
     m_next->setDate(next);
     m_settingValues = false;
+    m_loadedChecked = isChecked();
+    m_loadedPeriod = periodDays();
+    m_loadedFirst = firstDate();
+    m_shownNext = nextDate();
 }
 
 void MaintenancePanel::recompute()
@@ -90,6 +94,17 @@ void MaintenancePanel::recompute()
     if (m_settingValues || !m_rule)
         return;
     const QDate next = m_rule(m_first->date(), periodDays(), m_clock.today());
-    if (next.isValid() && next != m_next->date())
+    if (next.isValid() && next != m_next->date()) {
+        m_shownNext = next;
         m_next->setDate(next);
+    }
+}
+
+bool MaintenancePanel::isEdited() const
+{
+    if (isChecked() != m_loadedChecked)
+        return true;
+    // Without the tick the hidden fields are not stored.
+    return isChecked()
+        && (periodDays() != m_loadedPeriod || firstDate() != m_loadedFirst || nextDate() != m_shownNext);
 }
