@@ -11,6 +11,8 @@ ReminderCalendar::ReminderCalendar(QWidget* parent)
     setObjectName(u"calDue"_s);
     setGridVisible(true);
     setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    // Month and day names as the operators read them, whatever the desktop's language.
+    setLocale(QLocale(QLocale::Chinese, QLocale::China));
     setFirstDayOfWeek(Qt::Monday);
     setMinimumSize(420, 300);
 }

@@ -43,7 +43,7 @@ ReminderPage::ReminderPage(Database& database, ReminderKind kind, QWidget* paren
     m_lookAhead->setObjectName(client ? u"rseDate"_s : u"rseDate1"_s);
     m_lookAhead->setRange(1, 31);
     m_lookAhead->setValue(1);
-    auto* before = new QLabel(client ? u"提前(&D)"_s : u"提醒(&D)"_s, this);
+    auto* before = new QLabel(client ? u"提前(&T)"_s : u"提醒(&T)"_s, this);
     before->setBuddy(m_lookAhead);
 
     m_grid->setObjectName(client ? u"DBGridEh1"_s : u"DBGridEh2"_s);

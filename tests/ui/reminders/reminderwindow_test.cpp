@@ -303,6 +303,50 @@ TEST_P(ReminderWindowTest, ARowOpensItsCustomerThroughTheMainWindowsEditCommand)
     EXPECT_EQ(prompter.unanswered(), 0);
 }
 
+TEST_P(ReminderWindowTest, WorksByKeyboardAlone)
+{
+    const qint64 id = addClient(u"TODAY"_s, QDate(2024, 3, 5));
+    addClient(u"LATER"_s, QDate(2024, 3, 9));
+    ReminderWindow w(*database);
+    QList<qint64> opened;
+    w.setOpenClient([&](qint64 clientId) {
+        opened << clientId;
+        return true;
+    });
+    w.prepare();
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+
+    QTest::keyClick(&w, Qt::Key_T, Qt::AltModifier); // 提前(&T)
+    auto* lookAhead = find<QSpinBox>(w, u"rseDate"_s);
+    EXPECT_TRUE(lookAhead->hasFocus());
+    QTest::keyClick(lookAhead, Qt::Key_Up, Qt::NoModifier, 0);
+    QTest::keyClick(lookAhead, Qt::Key_Up);
+    QTest::keyClick(lookAhead, Qt::Key_Up);
+    EXPECT_EQ(listed(w.clientPage()), (QStringList {u"TODAY:0"_s, u"LATER:4"_s}));
+
+    QTableView* view = w.clientPage()->grid()->view();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Up);
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_EQ(opened, QList<qint64> {id});
+
+    prompter.answerDialog([](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), u"已处理"_s);
+        return 0;
+    });
+    QTest::keyClick(view, Qt::Key_D, Qt::AltModifier); // 已处理(&D): the button clicks a moment later
+    QTRY_COMPARE_WITH_TIMEOUT(prompter.shown().size(), 1, 3000);
+    EXPECT_EQ(prompter.unanswered(), 0);
+
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
+    ini->reload();
+    EXPECT_EQ(ini->clientReminderDays(), 4);
+}
+
 INSTANTIATE_FOR_ENGINES(ReminderWindowTest);
 
 } // namespace
