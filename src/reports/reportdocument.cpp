@@ -39,13 +39,17 @@ QPaintDevice* layoutDevice()
     return &device;
 }
 
-std::unique_ptr<QTextDocument> makeDocument(const QString& html, qreal width)
+// The size is set before the text: set afterwards, it would lay a long table out a second time.
+std::unique_ptr<QTextDocument> makeDocument(const QString& html, qreal width, qreal pageHeight = 0)
 {
     auto document = std::make_unique<ClosedTextDocument>();
     document->documentLayout()->setPaintDevice(layoutDevice());
     document->setDocumentMargin(0);
+    if (pageHeight > 0)
+        document->setPageSize(QSizeF(width, pageHeight));
+    else
+        document->setTextWidth(width);
     document->setHtml(html);
-    document->setTextWidth(width);
     return document;
 }
 
@@ -134,8 +138,7 @@ void ReportDocument::layOut()
     m_headerHeight = bandHeight(m_report.headerHtml);
     m_footerHeight = bandHeight(m_report.footerHtml);
     const qreal bodyHeight = qMax(qreal(50), paint.height() - m_headerHeight - m_footerHeight);
-    m_body = makeDocument(m_report.bodyHtml, width);
-    m_body->setPageSize(QSizeF(width, bodyHeight));
+    m_body = makeDocument(m_report.bodyHtml, width, bodyHeight);
 }
 
 int ReportDocument::pageCount() const
