@@ -1,6 +1,7 @@
 #include "core/appini.h"
 #include "grids/datagrid.h"
 #include "grids/sqlpagedmodel.h"
+#include "reports/reportdocument.h"
 #include "support/testdatabase.h"
 #include "ui/main/clientlistview.h"
 #include "ui/main/mainwindow.h"
@@ -8,6 +9,8 @@
 #include "ui/reminders/remindercalendarpage.h"
 #include "ui/reminders/reminderpage.h"
 #include "ui/reminders/reminderwindow.h"
+#include "ui/reports/reportdesigner.h"
+#include "ui/reports/reportpreview.h"
 #include "ui/shared/inputboxes.h"
 
 #include <QAction>
@@ -301,6 +304,38 @@ TEST_P(ReminderWindowTest, ARowOpensItsCustomerThroughTheMainWindowsEditCommand)
     EXPECT_EQ(opened, (QStringList {u"用户档案 - 修改 TODAY客户"_s, u"用户档案 - 修改 OWNER客户"_s}));
     EXPECT_EQ(main.clientList().currentClientId(), repairOwner);
     EXPECT_EQ(prompter.unanswered(), 0);
+}
+
+TEST_P(ReminderWindowTest, PrintsThePageShownAndNothingForAnEmptyList)
+{
+    ReminderWindow w(*database);
+    w.prepare();
+    press(w, u"btnPrint"_s);
+    EXPECT_TRUE(prompter.shown().isEmpty()) << "an empty list prints nothing";
+
+    addClient(u"DUE-1"_s, QDate(2024, 3, 5));
+    addRepair(u"B-77"_s, u"DUE-1"_s, QDate(2024, 3, 6));
+    press(w, u"btnRefresh"_s);
+    QStringList printed;
+    prompter.answerDialog([&](QDialog& d) {
+        auto* preview = qobject_cast<ReportPreview*>(&d);
+        EXPECT_NE(preview, nullptr);
+        if (preview)
+            printed << preview->templateName() % u' '
+                    % QString::number(preview->document().plainText().contains(u"DUE-1"_s));
+        return 0;
+    });
+    press(w, u"btnPrint"_s);
+    find<QTabWidget>(w, u"pcPages"_s)->setCurrentIndex(1);
+    prompter.answerDialog([&](QDialog& d) {
+        auto* designer = qobject_cast<ReportDesigner*>(&d);
+        EXPECT_NE(designer, nullptr);
+        if (designer)
+            printed << designer->templateName();
+        return 0;
+    });
+    press(w, u"btnDesign"_s); // the fixture's operator is the admin
+    EXPECT_EQ(printed, (QStringList {u"frAwokeFx 1"_s, u"frAwokeFx1"_s}));
 }
 
 TEST_P(ReminderWindowTest, WorksByKeyboardAlone)
