@@ -322,6 +322,9 @@ QWidget* ClientForm::buildRemindPage()
 
     m_lblStoredDue = named(new QLabel, u"lblStoredDue"_s);
     m_lblStoredDue->setStyleSheet(u"color: #b22222;"_s);
+    // Once the operator changes the maintenance, the date shown is the one stored.
+    connect(m_maintenance, &MaintenancePanel::edited, m_lblStoredDue,
+        [this] { m_lblStoredDue->setVisible(!m_maintenance->isEdited()); });
 
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
@@ -439,6 +442,7 @@ void ClientForm::fill(const ClientRecord& r)
     // operator changes the maintenance (read()).
     m_maintenance->recompute();
     const bool differs = r.WH && !isNoDate(r.WHendDate) && r.WHendDate != m_maintenance->nextDate();
+    m_lblStoredDue->setVisible(true);
     m_lblStoredDue->setText(differs
             ? u"业务提醒中的到期日期：%1。只改其他资料时保存不会改动它；到期的维护请在“业务提醒”中处理。"_s
                   .arg(r.WHendDate.toString(u"yyyy-MM-dd"_s))

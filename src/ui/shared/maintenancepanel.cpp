@@ -52,6 +52,14 @@ MaintenancePanel::MaintenancePanel(const Clock& clock, const Setup& setup, QWidg
     connect(m_first, &QDateEdit::dateChanged, this, &MaintenancePanel::recompute);
     if (setup.recomputeTypedNextDate)
         connect(m_next, &QDateEdit::dateChanged, this, &MaintenancePanel::recompute);
+    auto changed = [this] {
+        if (!m_settingValues)
+            Q_EMIT edited();
+    };
+    connect(m_checkBox, &QCheckBox::toggled, this, changed);
+    connect(m_period, &NumberEdit::valueChanged, this, changed);
+    connect(m_first, &QDateEdit::dateChanged, this, changed);
+    connect(m_next, &QDateEdit::dateChanged, this, changed);
 }
 
 bool MaintenancePanel::isChecked() const

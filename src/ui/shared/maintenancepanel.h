@@ -45,6 +45,10 @@ public:
     // stores a new due date only when this is true.
     bool isEdited() const;
 
+Q_SIGNALS:
+    // The operator changed a field (not setValues).
+    void edited();
+
 private:
     const Clock& m_clock;
     NextDateRule m_rule;

@@ -99,6 +99,8 @@ TEST_P(ClientDueDate, AChangedCycleOrFirstDateStoresTheNewDueDate)
         ASSERT_TRUE(database->execSql(u"delete from t_client"_s));
         open(QDate(2024, 3, 5));
         c.change(*editor);
+        // The date the reminders go by is told only while the maintenance is as loaded.
+        EXPECT_EQ(find<QLabel>(u"lblStoredDue"_s)->isHidden(), c.due != u"2024-03-05"_s);
         save();
         EXPECT_EQ(stored(u"F_WHendDate"_s), c.due);
         EXPECT_EQ(stored(u"F_WHdate"_s), c.cycle);
