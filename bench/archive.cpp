@@ -64,6 +64,7 @@ public:
     explicit Generator(int customers)
         : m_customers(customers)
         , m_random(20240305)
+        , m_dueRandom(20240306)
     {
     }
 
@@ -100,6 +101,29 @@ public:
     }
     QString optionalDate() { return chance(30) ? u"1900-08-14 00:00:00"_s : date(2008, 2024); }
     double money(int low, int high) { return number(low, high) + number(0, 99) / 100.0; }
+
+    // The next maintenance date of a row with a contract: within the year after the archive's today,
+    // or for one in thirty overdue by up to four months. Drawn apart from the other values, so they
+    // stay as they were.
+    QString dueDate()
+    {
+        auto draw
+            = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_dueRandom); };
+        const int offset = draw(1, 30) == 1 ? draw(-120, -1) : draw(0, 364);
+        return archiveToday().addDays(offset).toString(u"yyyy-MM-dd"_s) % u" 00:00:00"_s;
+    }
+    // The F_WH value of the row being written, then its due date (the contract comes first in both tables).
+    QVariant contract(int percent)
+    {
+        m_contract = chance(percent);
+        return m_contract;
+    }
+    // Without a contract the editors store the no-date value.
+    QVariant maintenanceEnd()
+    {
+        optionalDate(); // drawn all the same, so the values after it stay as they were
+        return m_contract ? dueDate() : u"1900-08-14 00:00:00"_s;
+    }
 
     // Customer codes are unique and sorted unlike the insert order, as years of editing leave them.
     QString code(int i) const
@@ -150,6 +174,10 @@ public:
             return chance(40) ? pick(projects) : QString();
         if (f == u"f_useflag"_s)
             return chance(8);
+        if (f == u"f_wh"_s)
+            return contract(30);
+        if (f == u"f_whenddate"_s)
+            return maintenanceEnd();
         if (f == u"f_ifshoukuan"_s)
             return chance(35);
         if (f == u"f_buydate"_s)
@@ -194,6 +222,10 @@ public:
             return pick(depts);
         if (f == u"f_billcode"_s)
             return QString(u"WX"_s % digits(8));
+        if (f == u"f_wh"_s)
+            return contract(20);
+        if (f == u"f_whenddate"_s)
+            return maintenanceEnd();
         if (f.contains(u"mem"_s))
             return pick(remarks);
         if (f == u"f_fwname"_s || f == u"f_empname"_s || f == u"f_maker"_s || f == u"f_ghpjname"_s)
@@ -219,6 +251,8 @@ public:
 private:
     int m_customers;
     std::mt19937 m_random;
+    std::mt19937 m_dueRandom;
+    bool m_contract = false;
 };
 
 QString insertStatement(const TableDef& table, QList<const ColumnDef*>& columns)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 
 // Writes a customer archive for benchmarks: a new SQLite database with the program's schema, the given
@@ -10,6 +11,13 @@ struct ArchiveSpec {
     int customers = 100000;
     int recordsPerCustomer = 1;
 };
+
+// The day the archive's maintenance due dates are spread around, as a clock set to it sees them: most
+// contracts fall due within the year after it, a few are overdue.
+inline QDate archiveToday()
+{
+    return QDate(2024, 3, 5);
+}
 
 // Gives false with the reason when the archive could not be written (an existing file is replaced).
 bool writeArchive(const ArchiveSpec& spec, QString* error);

@@ -1,4 +1,5 @@
 // quimbrel-admin: the administrator's command-line companion of the program.
+#include "admin/console.h"
 #include "core/appini.h"
 #include "core/clock.h"
 #include "core/consoleprompter.h"
@@ -20,9 +21,6 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
-
-namespace
-{
 
 QTextStream& out()
 {
@@ -46,9 +44,14 @@ void usage()
            "          把报表模板填好数据后输出为 PDF：客户报表取该客户及其记录，\n"
            "          客户维修派工单取 --record 指定的（否则该客户最近的）维修记录，\n"
            "          维修、回访、投诉记录列表取该日期范围内的记录\n"
+           "  due     [--days N] [--csv]  列出逾期及 N 天内到期的定期维护（N 为 "
+           "1–31，默认取提醒窗口的设置）\n"
            "数据库位置取自 $QUIMBREL_HOME/config.ini（未设置 QUIMBREL_HOME 时为用户数据文件夹）。"_s
         << Qt::endl;
 }
+
+namespace
+{
 
 int init(Database& database, ConnectionTarget target)
 {
@@ -202,6 +205,8 @@ int main(int argc, char* argv[])
     QCoreApplication::setOrganizationName(u"Quimbrel"_s);
     const QStringList args = QCoreApplication::arguments().mid(1);
     const QString command = args.value(0);
+    if (command == u"due"_s)
+        return dueCommand(args.mid(1));
     const bool simple = args.size() == 1 && (command == u"init"_s || command == u"check"_s);
     if (!simple && command != u"report"_s) {
         usage();

@@ -197,6 +197,7 @@ public:
     }
 
     QStringList optimizeStatements() const override { return {u"ANALYZE"_s, u"PRAGMA optimize"_s}; }
+    QString explainPrefix() const override { return u"EXPLAIN QUERY PLAN "_s; }
 
     QString quickCheckProblem(QSqlDatabase& db) const override
     {
@@ -321,6 +322,7 @@ public:
     QStringList compactStatements() const override { return {u"VACUUM"_s}; }
 
     QStringList optimizeStatements() const override { return {u"ANALYZE"_s}; }
+    QString explainPrefix() const override { return u"EXPLAIN (ANALYZE, BUFFERS) "_s; }
 
     // The server keeps its own pages sound; there is nothing to check at every opening.
     QString quickCheckProblem(QSqlDatabase& db) const override

@@ -70,6 +70,8 @@ public:
 
     // Reclaim free space; run outside any transaction.
     virtual QStringList compactStatements() const = 0;
+    // Put in front of a select to have the engine show its plan instead of the rows (benchmarks).
+    virtual QString explainPrefix() const = 0;
     // Refreshes the planner's statistics after schema changes and bulk writes.
     virtual QStringList optimizeStatements() const = 0;
     // A check fast enough for every opening, reading only; gives an empty text when the database is sound.

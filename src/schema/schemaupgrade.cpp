@@ -137,11 +137,26 @@ bool addRowVersions(StepRunner& run, const SqlDialect& dialect)
     return true;
 }
 
+// Version 3: indexes on the maintenance flags with the due date, for the reminders. An index of the
+// same name that is there already is made again, so that it has this definition.
+bool addReminderIndexes(StepRunner& run, const SqlDialect& dialect)
+{
+    for (const IndexDef& i : schemaIndexes()) {
+        if (i.sinceVersion != 3)
+            continue;
+        if (!run.exec(u"DROP INDEX IF EXISTS "_s % i.name.toString())
+            || !run.exec(dialect.createIndexStatement(i)))
+            return false;
+    }
+    return true;
+}
+
 // Steps that bring an existing database from version N-1 to N; index 0 upgrades version 1 to 2.
 // A new database never runs them: it is created at the current version directly.
 const std::vector<std::function<bool(StepRunner&, const SqlDialect&)>>& upgradeSteps()
 {
-    static const std::vector<std::function<bool(StepRunner&, const SqlDialect&)>> steps {addRowVersions};
+    static const std::vector<std::function<bool(StepRunner&, const SqlDialect&)>> steps {
+        addRowVersions, addReminderIndexes};
     return steps;
 }
 

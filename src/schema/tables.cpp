@@ -271,6 +271,10 @@ constexpr IndexDef indexes[] = {
     {u"ix_limits_name", u"Limits", u"F_name", false},
     {u"ix_cfggrid_name", u"cfg_Grid", u"F_name, F_FieldName", false},
     {u"ix_cfgimport_table", u"cfg_import", u"F_tablename", false},
+    // The maintenance reminders: the flags with the due date, so that a due-date range of the rows
+    // with a contract is one index range (F_ID closes the order of the lists).
+    {u"ix_client_due", u"t_client", u"F_WH, F_useFlag, F_WHendDate, F_ID", false, 3},
+    {u"ix_wxrec_due", u"t_WXrec", u"F_WH, F_WHendDate, F_ID", false, 3},
 };
 
 } // namespace

@@ -32,6 +32,7 @@ struct IndexDef {
     QStringView table;
     QStringView columns; // comma separated
     bool unique = false;
+    int sinceVersion = 1; // the schema version that added it; an upgrade to that version creates it
 };
 
 std::span<const TableDef> schemaTables();

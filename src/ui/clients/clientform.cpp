@@ -320,11 +320,21 @@ QWidget* ClientForm::buildRemindPage()
     awokeLabel->hide();
     m_dtpAwokeDate->hide();
 
+    m_lblStoredDue = named(new QLabel, u"lblStoredDue"_s);
+    m_lblStoredDue->setStyleSheet(u"color: #b22222;"_s);
+    // Once the operator changes the maintenance, the date shown is the one stored.
+    connect(m_maintenance, &MaintenancePanel::edited, m_lblStoredDue,
+        [this] { m_lblStoredDue->setVisible(!m_maintenance->isEdited()); });
+
     auto* page = new QWidget;
-    auto* row = new QHBoxLayout(page);
+    auto* column = new QVBoxLayout(page);
+    auto* row = new QHBoxLayout;
     row->addWidget(m_maintenance, 1, Qt::AlignTop);
     row->addWidget(awokeLabel);
     row->addWidget(m_dtpAwokeDate);
+    column->addLayout(row);
+    column->addWidget(m_lblStoredDue);
+    column->addStretch(1);
     return page;
 }
 
@@ -414,6 +424,10 @@ void ClientForm::fill(const ClientRecord& r)
         m_rceSZ[i]->setValue(r.SZ[i]);
         m_dtpRQ[i]->setStoredDate(r.RQ[i], today);
     }
+    m_loadedWH = r.WH;
+    m_loadedWHdate = r.WHdate;
+    m_loadedWHbeginDate = r.WHbeginDate;
+    m_loadedWHendDate = r.WHendDate;
     // Without a contract the panel shows no period and today's date.
     auto shown = [&](const QDate& date) { return r.WH && !isNoDate(date) ? date : today; };
     m_maintenance->setValues(r.WH, r.WH ? r.WHdate : 0, shown(r.WHbeginDate), shown(r.WHendDate));
@@ -424,7 +438,15 @@ void ClientForm::fill(const ClientRecord& r)
     for (QLineEdit* box : findChildren<QLineEdit*>())
         box->setCursorPosition(0);
     m_loading = false;
+    // The form shows where the cycle would lead from today; the stored due date stays until the
+    // operator changes the maintenance (read()).
     m_maintenance->recompute();
+    const bool differs = r.WH && !isNoDate(r.WHendDate) && r.WHendDate != m_maintenance->nextDate();
+    m_lblStoredDue->setVisible(true);
+    m_lblStoredDue->setText(differs
+            ? u"业务提醒中的到期日期：%1。只改其他资料时保存不会改动它；到期的维护请在“业务提醒”中处理。"_s
+                  .arg(r.WHendDate.toString(u"yyyy-MM-dd"_s))
+            : QString());
 }
 
 ClientRecord ClientForm::read() const
@@ -472,10 +494,19 @@ ClientRecord ClientForm::read() const
         m_edtZF[0]->text(), m_edtZF[1]->text(), m_edtZF[2]->text(), m_edtZF[3]->text(), m_edtZF[4]->text()};
     r.SZ = {m_rceSZ[0]->value(), m_rceSZ[1]->value(), m_rceSZ[2]->value()};
     r.RQ = {m_dtpRQ[0]->storedDate(), m_dtpRQ[1]->storedDate(), m_dtpRQ[2]->storedDate()};
-    r.WH = m_maintenance->isChecked();
-    r.WHdate = m_maintenance->periodDays();
-    r.WHbeginDate = m_maintenance->firstDate();
-    r.WHendDate = m_maintenance->nextDate();
+    if (m_maintenance->isEdited()) {
+        r.WH = m_maintenance->isChecked();
+        r.WHdate = m_maintenance->periodDays();
+        r.WHbeginDate = m_maintenance->firstDate();
+        r.WHendDate = m_maintenance->nextDate();
+    } else {
+        // An unrelated change (a telephone number) must not move a due date: a customer due today
+        // or overdue stays in the reminders until someone deals with it.
+        r.WH = m_loadedWH;
+        r.WHdate = m_loadedWHdate;
+        r.WHbeginDate = m_loadedWHbeginDate;
+        r.WHendDate = m_loadedWHendDate;
+    }
     r.IFshoukuan = m_cbIFshoukuan->isChecked();
     r.useFlag = m_cbUseFlag->isChecked();
     r.awokeDate = m_dtpAwokeDate->storedDate();

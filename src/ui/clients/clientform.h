@@ -62,6 +62,11 @@ private:
 
     Database& m_database;
     bool m_loading = false;
+    // The maintenance as loaded: stored again as it was unless the operator changed it.
+    bool m_loadedWH = false;
+    int m_loadedWHdate = 0;
+    QDate m_loadedWHbeginDate;
+    QDate m_loadedWHendDate;
 
     // Components, by the names the system gives them (also their object names).
     QLineEdit* m_edtName;
@@ -107,6 +112,7 @@ private:
     DatePicker* m_dtpRQ[3]; // dtpRQ1 … dtpRQ3
     QLabel* m_customLabels[11]; // captions of ZF1–ZF5, SZ1–SZ3, RQ1–RQ3: lblZF1 … lblRQ3
     MaintenancePanel* m_maintenance;
+    QLabel* m_lblStoredDue; // the due date the reminders go by, where the form shows another one
     QCheckBox* m_cbIFshoukuan;
     QCheckBox* m_cbUseFlag;
     DatePicker* m_dtpAwokeDate;

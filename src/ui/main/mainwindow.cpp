@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/prompts.h"
+#include "core/reminders.h"
 #include "core/startup.h"
 #include "grids/datagrid.h"
 #include "grids/gridservices.h"
@@ -17,6 +18,7 @@
 #include "ui/main/recordpanes.h"
 #include "ui/operators/logindialog.h"
 #include "ui/records/recordlistwindow.h"
+#include "ui/reminders/reminderwindow.h"
 #include "ui/reports/reportmanagerdialog.h"
 #include "ui/reports/reportsources.h"
 #include "ui/shared/forms.h"
@@ -40,6 +42,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 
@@ -60,6 +63,7 @@ MainWindow::MainWindow(Database& database, QWidget* parent)
     , m_clientList(new ClientListView(database, this))
     , m_toolbar(new QToolBar(u"工具栏"_s, this))
     , m_clock(new QTimer(this))
+    , m_reminderPanel(new QToolButton(this))
 {
     setObjectName(u"FrmMain"_s);
     setWindowTitle(Product::title());
@@ -90,6 +94,12 @@ MainWindow::MainWindow(Database& database, QWidget* parent)
             statusBar()->addWidget(m_panels[i], 1);
         }
     }
+    // Due and overdue maintenance, a click away from the reminder window.
+    m_reminderPanel->setObjectName(u"ReminderPanel"_s);
+    m_reminderPanel->setAutoRaise(true);
+    m_reminderPanel->setToolTip(u"打开业务提醒"_s);
+    statusBar()->addPermanentWidget(m_reminderPanel);
+    connect(m_reminderPanel, &QToolButton::clicked, this, [this] { runCommand(402); });
     m_panels[0]->setText(u" 当前用户"_s);
     m_panels[4]->setText(Product::title() % u"  "_s);
     connect(m_clientList, &ClientListView::countChanged, this,
@@ -158,7 +168,10 @@ void MainWindow::bindCommands()
     }
     on(c.byName(u"actExit"_s), [this] { close(); });
     on(c.byName(u"actClose"_s), [this] { close(); });
-    on(c.byName(u"actRefresh"_s), [this] { m_clientList->refresh(); });
+    on(c.byName(u"actRefresh"_s), [this] {
+        m_clientList->refresh();
+        updateReminderCounts();
+    });
     on(c.byName(u"actClearEmpty"_s), [this] {
         if (m_commands->byName(u"actClearEmpty"_s)->isVisible())
             clearEmptyClients();
@@ -238,12 +251,19 @@ bool MainWindow::runCommand(int code)
     case 308:
         printCurrentClient(code);
         break;
+    case 402:
+        openReminders();
+        break;
     case 105:
         break; // a permission without a command of its own
     default:
         notFinished();
         break;
     }
+    // Saves and deletes of customers and records may change what falls due.
+    static const QList<int> changing {201, 202, 203, 207, 208, 209, 210, 402};
+    if (changing.contains(code))
+        updateReminderCounts();
     return true;
 }
 
@@ -253,6 +273,80 @@ void MainWindow::printCurrentClient(int code)
         {305, u"frCltXingFeng"_s}, {306, u"frCltBiaoqian"_s}, {308, u"frKhxsPGD"_s}};
     // An empty list prints nothing.
     m_reports->preview(templates.value(code), this);
+}
+
+void MainWindow::bindReminderWindow(ReminderWindow& window)
+{
+    window.setOpenClient([this](qint64 clientId) { return editClientById(clientId); });
+    connect(&window, &ReminderWindow::remindersChanged, this, [this] {
+        updateReminderCounts();
+        m_recordPanes->reopen(); // a recorded visit is a repair record of the customer
+    });
+}
+
+void MainWindow::openReminders()
+{
+    ReminderWindow window(m_database, this);
+    bindReminderWindow(window);
+    window.setModal(true);
+    window.prepare();
+    m_database.prompter().execDialog(window);
+}
+
+void MainWindow::openStartupReminders()
+{
+    if (m_startupDone)
+        return;
+    m_startupDone = true;
+    if (!m_database.ini().remindAtStartup())
+        return;
+    m_startupReminders = new ReminderWindow(m_database, this);
+    m_startupReminders->setWindowFlag(Qt::WindowStaysOnTopHint);
+    m_startupReminders->setModal(false);
+    bindReminderWindow(*m_startupReminders);
+    m_startupReminders->prepare();
+    m_startupReminders->show();
+    // Nothing is lost: either list with rows keeps the window open.
+    if (m_startupReminders->clientRowCount() == 0 && m_startupReminders->repairRowCount() == 0)
+        m_startupReminders->close();
+}
+
+bool MainWindow::editClientById(qint64 clientId)
+{
+    QAction* edit = m_commands->action(202);
+    if (!edit->isVisible())
+        return false;
+    m_clientList->model()->waitForLoaded();
+    const int row = m_clientList->model()->findRow(u"F_ID"_s, clientId);
+    if (row < 0)
+        return false;
+    m_clientList->grid()->setCurrentRow(row);
+    return runCommand(202);
+}
+
+void MainWindow::updateReminderCounts()
+{
+    m_reminderPanel->setVisible(m_commands->action(402)->isVisible());
+    m_countsDay = m_database.clock().today();
+    ReminderCounts counts;
+    QString error;
+    if (!countReminders(m_database, counts, &error)) {
+        // A status bar does not pop up messages; the panel says it could not count.
+        qWarning("reminder counts failed: %s", qPrintable(error));
+        m_reminderPanel->setText(u"今日到期 ? · 逾期 ?"_s);
+        return;
+    }
+    m_reminderPanel->setText(reminderStatusText(counts));
+    m_reminderPanel->setStyleSheet(
+        counts.overdue() > 0 ? u"color: #b22222; font-weight: bold;"_s : QString());
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // After the main window is on screen, as the operator sees it.
+    if (!m_startupDone)
+        QTimer::singleShot(0, this, &MainWindow::openStartupReminders);
 }
 
 void MainWindow::notFinished()
@@ -346,6 +440,7 @@ void MainWindow::changeOperator()
     m_panels[1]->setText(u' ' % m_database.login().currentOperator);
     m_clientList->operatorChanged();
     m_recordPanes->reopen();
+    updateReminderCounts();
 }
 
 void MainWindow::showHint(const QString& text)
@@ -367,11 +462,15 @@ void MainWindow::prepareShow()
     m_clock->start();
     m_clientList->prepareShow();
     m_recordPanes->prepareShow();
+    updateReminderCounts();
 }
 
 void MainWindow::tick()
 {
     m_panels[3]->setText(u' ' % m_database.clock().now().toString(u"yyyy-MM-dd hh:mm:ss"_s));
+    // At midnight what was due yesterday becomes overdue.
+    if (m_countsDay.isValid() && m_countsDay != m_database.clock().today())
+        updateReminderCounts();
 }
 
 void MainWindow::closeWithoutAsking()

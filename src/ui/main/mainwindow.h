@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QMainWindow>
 #include <memory>
 
@@ -10,6 +11,8 @@ class QLabel;
 class QTimer;
 class QToolBar;
 class RecordPanes;
+class ReminderWindow;
+class QToolButton;
 class Database;
 
 // The main window: menus and toolbar bound to the command registry, the customer list, the status
@@ -32,8 +35,20 @@ public:
     // Runs a command the way a menu item does: only while it is visible.
     bool runCommand(int code);
 
+    // After start-up with [set] awokeflag set: the reminder window, modeless and on top; it closes
+    // at once only when both of its lists are empty. Runs once, when the window is first shown.
+    void openStartupReminders();
+    // The start-up reminder window (null when none was opened); it lives until the end of the run.
+    ReminderWindow* startupReminders() const { return m_startupReminders; }
+    // The customer's editor through 修改 (Action202), when the list holds the customer and the
+    // command is visible.
+    bool editClientById(qint64 clientId);
+    // "今日到期 N · 逾期 M" in the status bar, read again.
+    void updateReminderCounts();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -49,6 +64,8 @@ private:
     void openDocumentBeside(const QStringList& names);
     void changeOperator();
     void showHint(const QString& text);
+    void openReminders();
+    void bindReminderWindow(ReminderWindow& window);
 
     Database& m_database;
     MainCommands* m_commands;
@@ -58,5 +75,9 @@ private:
     QToolBar* m_toolbar;
     QLabel* m_panels[5];
     QTimer* m_clock;
+    QToolButton* m_reminderPanel;
+    ReminderWindow* m_startupReminders = nullptr;
+    QDate m_countsDay; // the day the reminder counts were read for
+    bool m_startupDone = false;
     bool m_forceClose = false;
 };

@@ -181,6 +181,10 @@ void RepairEditor::resetMaintenance()
 {
     const QDate today = database().clock().today();
     m_maintenance->setValues(false, 0, today, today);
+    m_storedWH = false;
+    m_storedWHdate = 0;
+    m_storedWHbeginDate = QDate();
+    m_storedWHendDate = QDate();
 }
 
 void RepairEditor::clearRecord()
@@ -222,6 +226,10 @@ void RepairEditor::loadRecord()
         const QDate next = dateField(u"F_WHendDate"_s);
         m_maintenance->setValues(true, field(u"F_WHdate"_s).toDouble(), isNoDate(first) ? today : first,
             next.isValid() ? next : today);
+        m_storedWH = true;
+        m_storedWHdate = field(u"F_WHdate"_s).toInt();
+        m_storedWHbeginDate = first;
+        m_storedWHendDate = next;
     } else {
         resetMaintenance();
     }
@@ -251,7 +259,14 @@ QString RepairEditor::insertStatement() const
 
 SqlParams RepairEditor::recordParams() const
 {
-    const bool wh = m_maintenance->isChecked();
+    // An unrelated change stores the maintenance as it was: a missing first or next date does not
+    // become today, and a due date moves only when the operator changed the maintenance.
+    const bool edited = m_maintenance->isEdited();
+    const bool wh = edited ? m_maintenance->isChecked() : m_storedWH;
+    const int cycle = edited ? m_maintenance->periodDays() : m_storedWHdate;
+    auto stored = [](const QDate& d) { return isNoDate(d) ? QVariant(noDate()) : QVariant(d); };
+    const QVariant first = edited ? QVariant(m_maintenance->firstDate()) : stored(m_storedWHbeginDate);
+    const QVariant next = edited ? QVariant(m_maintenance->nextDate()) : stored(m_storedWHendDate);
     const QDate repaired = m_dtpXFdate->storedDate();
     return {
         {u"CLTcode"_s, m_clientCode->text().trimmed()},
@@ -271,9 +286,9 @@ SqlParams RepairEditor::recordParams() const
         {u"JScode"_s, m_edtJScode->text().trimmed()},
         {u"GHPJname"_s, m_edtGHPJname->text().trimmed()},
         {u"WH"_s, wh},
-        {u"WHdate"_s, wh ? m_maintenance->periodDays() : 0},
-        {u"WHbeginDate"_s, wh ? m_maintenance->firstDate() : noDate()},
-        {u"WHendDate"_s, wh ? m_maintenance->nextDate() : noDate()},
+        {u"WHdate"_s, wh ? cycle : 0},
+        {u"WHbeginDate"_s, wh ? first : QVariant(noDate())},
+        {u"WHendDate"_s, wh ? next : QVariant(noDate())},
     };
 }
 

@@ -2,6 +2,8 @@
 
 #include "ui/records/recordeditor.h"
 
+#include <QDate>
+
 class DatePicker;
 class MaintenancePanel;
 class NumberEdit;
@@ -53,5 +55,10 @@ private:
     QTabWidget* m_pcPages;
     QPlainTextEdit* m_mem1;
     MaintenancePanel* m_maintenance;
+    // The maintenance as loaded: written back as it was unless the operator changed it.
+    bool m_storedWH = false;
+    int m_storedWHdate = 0;
+    QDate m_storedWHbeginDate;
+    QDate m_storedWHendDate;
     QPushButton* m_printButton;
 };

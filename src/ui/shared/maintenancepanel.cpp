@@ -52,6 +52,14 @@ MaintenancePanel::MaintenancePanel(const Clock& clock, const Setup& setup, QWidg
     connect(m_first, &QDateEdit::dateChanged, this, &MaintenancePanel::recompute);
     if (setup.recomputeTypedNextDate)
         connect(m_next, &QDateEdit::dateChanged, this, &MaintenancePanel::recompute);
+    auto changed = [this] {
+        if (!m_settingValues)
+            Q_EMIT edited();
+    };
+    connect(m_checkBox, &QCheckBox::toggled, this, changed);
+    connect(m_period, &NumberEdit::valueChanged, this, changed);
+    connect(m_first, &QDateEdit::dateChanged, this, changed);
+    connect(m_next, &QDateEdit::dateChanged, this, changed);
 }
 
 bool MaintenancePanel::isChecked() const
@@ -83,6 +91,10 @@ void MaintenancePanel::setValues(bool checked, double period, const QDate& first
     m_first->setDate(first);
     m_next->setDate(next);
     m_settingValues = false;
+    m_loadedChecked = isChecked();
+    m_loadedPeriod = periodDays();
+    m_loadedFirst = firstDate();
+    m_shownNext = nextDate();
 }
 
 void MaintenancePanel::recompute()
@@ -90,6 +102,17 @@ void MaintenancePanel::recompute()
     if (m_settingValues || !m_rule)
         return;
     const QDate next = m_rule(m_first->date(), periodDays(), m_clock.today());
-    if (next.isValid() && next != m_next->date())
+    if (next.isValid() && next != m_next->date()) {
+        m_shownNext = next;
         m_next->setDate(next);
+    }
+}
+
+bool MaintenancePanel::isEdited() const
+{
+    if (isChecked() != m_loadedChecked)
+        return true;
+    // Without the tick the hidden fields are not stored.
+    return isChecked()
+        && (periodDays() != m_loadedPeriod || firstDate() != m_loadedFirst || nextDate() != m_shownNext);
 }

@@ -37,14 +37,26 @@ public:
     QDate firstDate() const;
     QDate nextDate() const;
     // Shows the values as given, without recomputing (a load keeps the stored next date), and the
-    // fields only while ticked.
+    // fields only while ticked. These are the values the operator starts from.
     void setValues(bool checked, double period, const QDate& first, const QDate& next);
     void recompute();
+    // Whether the operator changed the maintenance since setValues: the tick, the period or the first
+    // date, or typed a next date. A next date only recomputed for display is no change: an editor
+    // stores a new due date only when this is true.
+    bool isEdited() const;
+
+Q_SIGNALS:
+    // The operator changed a field (not setValues).
+    void edited();
 
 private:
     const Clock& m_clock;
     NextDateRule m_rule;
     bool m_settingValues = false;
+    bool m_loadedChecked = false;
+    int m_loadedPeriod = 0;
+    QDate m_loadedFirst;
+    QDate m_shownNext; // the next date as last set by setValues or recompute
     QCheckBox* m_checkBox;
     QWidget* m_fields;
     NumberEdit* m_period;

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QStringList>
+#include <QTextStream>
+
+// The standard output and error streams of quimbrel-admin's commands.
+QTextStream& out();
+QTextStream& err();
+
+// Prints the usage of every command on the error stream.
+void usage();
+
+// quimbrel-admin due [--days N] [--csv]
+int dueCommand(const QStringList& options);
