@@ -98,12 +98,8 @@ DataClearingWindow::DataClearingWindow(Database& database, QWidget* parent)
     layout->addWidget(line);
     layout->addLayout(noteRow);
     layout->addLayout(buttons);
+    // No button is the default: Enter presses only the button that has the focus, never 确定 from a box.
     setMinimumWidth(420);
-    // Enter on a box must not run the clearing.
-    btnOK->setAutoDefault(false);
-    btnClose->setAutoDefault(false);
-    btnAll->setAutoDefault(false);
-    btnNone->setAutoDefault(false);
 }
 
 QList<ClearableData> DataClearingWindow::chosen() const

@@ -1,6 +1,7 @@
 #include "support/testdatabase.h"
 #include "ui/maintenance/dataclearingwindow.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QStringBuilder>
@@ -116,10 +117,16 @@ TEST_P(DataClearingWindowTest, AFailureIsToldAndEmptiesNothing)
     EXPECT_EQ(left(), (QList<int> {1, 1, 1, 1, 1}));
 }
 
-TEST_P(DataClearingWindowTest, CloseLeavesWithoutAsking)
+TEST_P(DataClearingWindowTest, EnterPressesOnlyTheFocusedButtonAndCloseLeavesWithoutAsking)
 {
+    QApplication::setActiveWindow(window.get());
     press(u"btnAll"_s);
-    press(u"btnClose"_s);
+    box(5)->setFocus();
+    QTest::keyClick(box(5), Qt::Key_Return);
+    EXPECT_TRUE(prompter.shown().isEmpty());
+    auto* btnClose = window->findChild<QPushButton*>(u"btnClose"_s);
+    btnClose->setFocus();
+    QTest::keyClick(btnClose, Qt::Key_Return);
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(prompter.shown().isEmpty());
     EXPECT_EQ(left(), (QList<int> {1, 1, 1, 1, 1}));
