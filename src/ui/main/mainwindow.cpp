@@ -16,6 +16,8 @@
 #include "ui/main/clientlistview.h"
 #include "ui/main/maincommands.h"
 #include "ui/main/recordpanes.h"
+#include "ui/maintenance/companyinfowindow.h"
+#include "ui/maintenance/dataclearingwindow.h"
 #include "ui/operators/logindialog.h"
 #include "ui/records/recordlistwindow.h"
 #include "ui/reminders/reminderwindow.h"
@@ -253,6 +255,12 @@ bool MainWindow::runCommand(int code)
         break;
     case 402:
         openReminders();
+        break;
+    case 101:
+        runCompanyInfo(m_database);
+        break;
+    case 502:
+        runDataClearing(m_database);
         break;
     case 105:
         break; // a permission without a command of its own

@@ -3,6 +3,7 @@
 #include "ui/main/mainwindow.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -97,10 +98,25 @@ TEST_P(MainWindowTools, RecordListCommandsOpenTheirWindows)
     }
 }
 
+TEST_P(MainWindowTools, MaintenanceCommandsOpenTheirWindows)
+{
+    MainWindow w(*database);
+    for (const auto& [code, caption] : {std::pair {101, u"公司信息"_s}, std::pair {502, u"数据清理"_s}}) {
+        prompter.clear();
+        QString opened;
+        prompter.answerDialog([&opened](QDialog& d) {
+            opened = d.windowTitle();
+            return 0;
+        });
+        EXPECT_TRUE(w.runCommand(code));
+        EXPECT_EQ(opened, caption) << code;
+    }
+}
+
 TEST_P(MainWindowTools, CommandsOfUnfinishedWindowsSaySo)
 {
     MainWindow w(*database);
-    for (int code : {101, 401, 501, 504}) {
+    for (int code : {401, 501, 504}) {
         prompter.clear();
         EXPECT_TRUE(w.runCommand(code));
         EXPECT_EQ(prompter.messages(), QStringList {u"该功能尚未完成"_s}) << code;
