@@ -16,6 +16,8 @@
 #include "ui/main/maincommands.h"
 #include "ui/main/recordpanes.h"
 #include "ui/operators/logindialog.h"
+#include "ui/operators/operatorlistwindow.h"
+#include "ui/operators/passwordchangedialog.h"
 #include "ui/records/recordlistwindow.h"
 #include "ui/reports/reportmanagerdialog.h"
 #include "ui/reports/reportsources.h"
@@ -201,6 +203,12 @@ bool MainWindow::runCommand(int code)
         break;
     case 104:
         runCodeDictionary(m_database);
+        break;
+    case 102:
+        runPasswordChange(m_database);
+        break;
+    case 103:
+        runOperatorAdmin(m_database);
         break;
     case 208:
     case 209:
