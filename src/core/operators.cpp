@@ -1,5 +1,6 @@
 #include "core/operators.h"
 
+#include "core/appini.h"
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/passwords.h"
@@ -233,6 +234,16 @@ OperatorResult saveOperator(Database& database, const OperatorInput& input)
     const QString log = input.id > 0 ? u"修改操作员：%1"_s.arg(name) : u"增加操作员：%1"_s.arg(name);
     if (!database.writeLogInTransaction(log, &why) || !transaction.commit())
         return failed(why.isEmpty() ? transaction.error() : why);
+
+    // The operator who renamed himself goes on under his new name: what he saves from now on, and
+    // the customers he sees when limited to his own, follow the name his customers now carry.
+    LoginState& login = database.login();
+    if (!oldName.isEmpty() && oldName != name
+        && login.currentOperator.compare(oldName, Qt::CaseInsensitive) == 0) {
+        login.currentOperator = name;
+        if (database.ini().lastOperatorName().compare(oldName, Qt::CaseInsensitive) == 0)
+            database.ini().setLastOperatorName(name);
+    }
     return done();
 }
 

@@ -177,8 +177,15 @@ TEST_P(Operators, RenamingCarriesPermissionsAndCustomers)
         (QList<QStringList> {{u"Li Ming"_s, u"1"_s, u"admin"_s}, {u"Li Ming"_s, u"1"_s, u"admin"_s},
             {u"Wang"_s, u"0"_s, QString()}}));
 
-    // Only the letter case changes: the same operator, accepted.
+    EXPECT_EQ(database->login().currentOperator, u"admin"_s);
+
+    // Only the letter case changes: the same operator, accepted. He renames himself, and goes on
+    // under the new name.
+    database->login().currentOperator = u"li ming"_s;
+    ASSERT_TRUE(ini->setLastOperatorName(u"Li Ming"_s));
     ASSERT_TRUE(saveOperator(*database, input(li, u"LI MING"_s, {u"新增"_s})).ok());
+    EXPECT_EQ(database->login().currentOperator, u"LI MING"_s);
+    EXPECT_EQ(ini->lastOperatorName(), u"LI MING"_s);
     EXPECT_EQ(operatorNames(), (QStringList {u"admin"_s, u"LI MING"_s, u"Wang"_s}));
     EXPECT_EQ(grants(), (QStringList {u"Wang:删除"_s, u"LI MING:新增"_s}));
     EXPECT_EQ(rows(u"select F_empName from t_client order by F_ID"_s),
