@@ -12,3 +12,8 @@ void usage();
 
 // quimbrel-admin due [--days N] [--csv]
 int dueCommand(const QStringList& options);
+
+class Database;
+struct ConnectionTarget;
+// quimbrel-admin reset-password NAME [--stdin]
+int resetPasswordCommand(Database& database, ConnectionTarget target, const QString& name, bool fromStdin);

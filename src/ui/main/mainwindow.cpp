@@ -19,6 +19,8 @@
 #include "ui/maintenance/companyinfowindow.h"
 #include "ui/maintenance/dataclearingwindow.h"
 #include "ui/operators/logindialog.h"
+#include "ui/operators/operatorlistwindow.h"
+#include "ui/operators/passwordchangedialog.h"
 #include "ui/records/recordlistwindow.h"
 #include "ui/reminders/reminderwindow.h"
 #include "ui/reports/reportmanagerdialog.h"
@@ -216,6 +218,12 @@ bool MainWindow::runCommand(int code)
         break;
     case 104:
         runCodeDictionary(m_database);
+        break;
+    case 102:
+        runPasswordChange(m_database);
+        break;
+    case 103:
+        runOperatorAdmin(m_database);
         break;
     case 208:
     case 209:

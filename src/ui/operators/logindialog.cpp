@@ -5,6 +5,7 @@
 #include "core/passwords.h"
 #include "core/prompts.h"
 #include "core/startup.h"
+#include "ui/operators/passwordbox.h"
 #include "ui/operators/permissions.h"
 #include "ui/shared/forms.h"
 
@@ -19,7 +20,6 @@
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QProxyStyle>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QVBoxLayout>
@@ -73,19 +73,6 @@ private:
         f.setPixelSize(22);
         f.setBold(true);
         return f;
-    }
-};
-
-// Masks the password with "*" whatever the desktop style would use.
-class StarPasswordStyle : public QProxyStyle
-{
-public:
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-        QStyleHintReturn* returnData) const override
-    {
-        if (hint == SH_LineEdit_PasswordCharacter)
-            return u'*';
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };
 
@@ -163,12 +150,7 @@ QGroupBox* LoginDialog::buildLoginBox()
     m_operatorName->setInsertPolicy(QComboBox::NoInsert);
     m_operatorName->setMinimumWidth(200);
 
-    m_password = new QLineEdit(group);
-    m_password->setObjectName(u"edtPassWord"_s);
-    m_password->setEchoMode(QLineEdit::Password);
-    auto* star = new StarPasswordStyle;
-    star->setParent(this);
-    m_password->setStyle(star);
+    m_password = makePasswordBox(u"edtPassWord"_s, group);
 
     auto* form = new QFormLayout(group);
     form->addRow(u"姓  名："_s, m_operatorName);

@@ -20,11 +20,6 @@ constexpr int MaxDecimals = 8;
 
 } // namespace
 
-bool isAdminOperator(const QString& name)
-{
-    return name.trimmed().compare(u"admin"_s, Qt::CaseInsensitive) == 0;
-}
-
 int decimalPlacesSetting(const QString& text)
 {
     bool ok = false;

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "core/operators.h"
+
 #include <QString>
 
 class MainCommands;
 class Database;
-
-// True for the built-in administrator: "admin" in any letter case, blanks around it ignored.
-bool isAdminOperator(const QString& name);
 
 // Decimal places of the quantity, price and money settings (custom settings 12–14). A whole number
 // is brought into 0–8; any other text (empty, "abc", "2.5") gives the shipped default of 2, so a
