@@ -19,6 +19,7 @@
 #include "ui/records/recordlistwindow.h"
 #include "ui/reports/reportmanagerdialog.h"
 #include "ui/reports/reportsources.h"
+#include "ui/settings/connectiondialog.h"
 #include "ui/shared/forms.h"
 
 #include <QAbstractSpinBox>
@@ -237,6 +238,10 @@ bool MainWindow::runCommand(int code)
     case 306:
     case 308:
         printCurrentClient(code);
+        break;
+    case 504:
+        if (runConnectionSettings(m_database, this))
+            closeWithoutAsking(); // the program has started again on the new connection
         break;
     case 105:
         break; // a permission without a command of its own

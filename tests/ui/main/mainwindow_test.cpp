@@ -100,7 +100,7 @@ TEST_P(MainWindowTools, RecordListCommandsOpenTheirWindows)
 TEST_P(MainWindowTools, CommandsOfUnfinishedWindowsSaySo)
 {
     MainWindow w(*database);
-    for (int code : {101, 401, 501, 504}) {
+    for (int code : {101, 401, 501}) {
         prompter.clear();
         EXPECT_TRUE(w.runCommand(code));
         EXPECT_EQ(prompter.messages(), QStringList {u"该功能尚未完成"_s}) << code;
