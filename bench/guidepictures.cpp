@@ -13,6 +13,7 @@
 #include "ui/main/mainwindow.h"
 #include "ui/operators/permissions.h"
 #include "ui/records/repairlistwindow.h"
+#include "ui/settings/connectiondialog.h"
 #include "ui/shared/widgetprompter.h"
 
 #include <QApplication>
@@ -78,5 +79,13 @@ int main(int argc, char** argv)
     repairs.prepare();
     repairs.dtpFromDate->setDate(QDate(2000, 1, 1)); // the generated repairs span many years
     ok = save(repairs, folder, u"repair-list.png"_s) && ok;
+    repairs.hide();
+
+    // A workstation about to move to the office's server.
+    ini.writeStrings(u"config"_s,
+        {{u"driver"_s, u"postgresql"_s}, {u"pghost"_s, u"192.0.2.10"_s}, {u"pgdatabase"_s, u"quimbrel"_s},
+            {u"pguser"_s, u"service"_s}});
+    ConnectionDialog connection(database, home.path(), &main);
+    ok = save(connection, folder, u"connection.png"_s) && ok;
     return ok ? 0 : 1;
 }

@@ -230,21 +230,28 @@ bool AppIni::writeBool(const QString& section, const QString& key, bool value)
 
 bool AppIni::writeString(const QString& section, const QString& key, const QString& value)
 {
+    return writeStrings(section, {{key, value}});
+}
+
+bool AppIni::writeStrings(const QString& section, const QList<std::pair<QString, QString>>& values)
+{
     const QString s = section.trimmed();
-    const QString k = key.trimmed();
     // The file has no escaping, so a name or value that would read back as something else
     // (or break the lines around it) is refused rather than written.
     if (s.isEmpty() || s.contains(u'[') || s.contains(u']') || hasLineBreak(s)) {
         m_lastError = writeError(m_path, u"节名无效：%1"_s.arg(section));
         return false;
     }
-    if (k.isEmpty() || k.contains(u'=') || k.startsWith(u'[') || isComment(k) || hasLineBreak(k)) {
-        m_lastError = writeError(m_path, u"键名无效：%1"_s.arg(key));
-        return false;
-    }
-    if (hasLineBreak(value)) {
-        m_lastError = writeError(m_path, u"%1 的值不能含有换行"_s.arg(k));
-        return false;
+    for (const auto& [key, value] : values) {
+        const QString k = key.trimmed();
+        if (k.isEmpty() || k.contains(u'=') || k.startsWith(u'[') || isComment(k) || hasLineBreak(k)) {
+            m_lastError = writeError(m_path, u"键名无效：%1"_s.arg(key));
+            return false;
+        }
+        if (hasLineBreak(value)) {
+            m_lastError = writeError(m_path, u"%1 的值不能含有换行"_s.arg(k));
+            return false;
+        }
     }
 
     // Start from the file as it is now, so that a write made meanwhile through another AppIni on
@@ -256,7 +263,18 @@ bool AppIni::writeString(const QString& section, const QString& key, const QStri
         return false;
     }
     m_lines = parseLines<Line>(texts);
+    for (const auto& [key, value] : values)
+        setInLines(s, key.trimmed(), value);
 
+    if (save())
+        return true;
+    // What is read back stays what the file holds.
+    m_lines = parseLines<Line>(texts);
+    return false;
+}
+
+void AppIni::setInLines(const QString& s, const QString& k, const QString& value)
+{
     const int found = findKey(s, k);
     if (found >= 0) {
         Line& line = m_lines[found];
@@ -264,49 +282,43 @@ bool AppIni::writeString(const QString& section, const QString& key, const QStri
         const QString ownEol = line.text.endsWith(u'\r') ? u"\r"_s : QString();
         line.text = line.text.left(eq + 1) + value + ownEol;
         line.value = value.trimmed();
-    } else {
-        // New lines follow the line ends the file already uses.
-        const bool crlf = !m_lines.isEmpty() && m_lines.first().text.endsWith(u'\r');
-        const QString eol = crlf ? u"\r"_s : QString();
+        return;
+    }
+    // New lines follow the line ends the file already uses.
+    const bool crlf = !m_lines.isEmpty() && m_lines.first().text.endsWith(u'\r');
+    const QString eol = crlf ? u"\r"_s : QString();
 
-        Line added;
-        added.section = s;
-        added.key = k;
-        added.value = value.trimmed();
-        added.text = k + u'=' + value + eol;
+    Line added;
+    added.section = s;
+    added.key = k;
+    added.value = value.trimmed();
+    added.text = k + u'=' + value + eol;
 
-        // A new key goes after the last key of the section's first block (or right after its
-        // header), so comments and blank lines before the next section stay with that section.
-        qsizetype at = -1;
-        for (qsizetype i = 0; i < m_lines.size(); ++i) {
-            const Line& line = m_lines.at(i);
-            QString name;
-            const bool header = sectionHeader(plainText(line.text), &name);
-            if (at < 0) {
-                if (header && sameName(name, s))
-                    at = i + 1;
-            } else if (header) {
-                break;
-            } else if (!line.key.isEmpty()) {
+    // A new key goes after the last key of the section's first block (or right after its
+    // header), so comments and blank lines before the next section stay with that section.
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        const Line& line = m_lines.at(i);
+        QString name;
+        const bool header = sectionHeader(plainText(line.text), &name);
+        if (at < 0) {
+            if (header && sameName(name, s))
                 at = i + 1;
-            }
-        }
-        if (at >= 0) {
-            m_lines.insert(at, added);
-        } else {
-            Line header;
-            header.section = s;
-            header.text = u'[' + s + u']' + eol;
-            m_lines.append(header);
-            m_lines.append(added);
+        } else if (header) {
+            break;
+        } else if (!line.key.isEmpty()) {
+            at = i + 1;
         }
     }
-
-    if (save())
-        return true;
-    // What is read back stays what the file holds.
-    m_lines = parseLines<Line>(texts);
-    return false;
+    if (at >= 0) {
+        m_lines.insert(at, added);
+    } else {
+        Line header;
+        header.section = s;
+        header.text = u'[' + s + u']' + eol;
+        m_lines.append(header);
+        m_lines.append(added);
+    }
 }
 
 bool AppIni::save()

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <utility>
 
 // The settings file config.ini: sections in square brackets, one "key=value" line per key.
 // Section and key names match without regard to letter case. Every write goes to the file at
@@ -24,6 +25,8 @@ public:
     bool writeString(const QString& section, const QString& key, const QString& value);
     bool writeInt(const QString& section, const QString& key, int value);
     bool writeBool(const QString& section, const QString& key, bool value);
+    // Several keys of one section in one write of the file: all of them or, on a failure, none.
+    bool writeStrings(const QString& section, const QList<std::pair<QString, QString>>& values);
 
     // One typed accessor per key.
     QString dataFolder() const { return readString(QStringLiteral("config"), QStringLiteral("ds")); }
@@ -111,6 +114,7 @@ private:
         QString value;
     };
     int findKey(const QString& section, const QString& key) const;
+    void setInLines(const QString& section, const QString& key, const QString& value);
     bool save();
 
     QString m_path;

@@ -69,6 +69,22 @@ QString ConnectionTarget::describe() const
     return u"PostgreSQL %1:%2/%3"_s.arg(pgHost.isEmpty() ? u"(默认)"_s : pgHost).arg(pgPort).arg(pgDatabase);
 }
 
+void configurePostgres(QSqlDatabase& db, const ConnectionTarget& target)
+{
+    QStringList options {u"connect_timeout=5"_s};
+    if (!target.pgService.isEmpty())
+        options << u"service="_s % target.pgService;
+    db.setConnectOptions(options.join(u';'));
+    if (!target.pgHost.isEmpty())
+        db.setHostName(target.pgHost);
+    if (target.pgPort > 0 && target.pgService.isEmpty())
+        db.setPort(target.pgPort);
+    if (!target.pgDatabase.isEmpty())
+        db.setDatabaseName(target.pgDatabase);
+    if (!target.pgUser.isEmpty())
+        db.setUserName(target.pgUser);
+}
+
 Database::Database(AppIni& ini, Prompter& prompter, Clock& clock, QObject* parent)
     : QObject(parent)
     , m_ini(ini)
@@ -127,18 +143,7 @@ bool Database::open(const ConnectionTarget& target, QString* error, SchemaReport
         m_db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
         sharedFile = onNetworkFileSystem(file.absoluteFilePath());
     } else {
-        QStringList options {u"connect_timeout=5"_s};
-        if (!target.pgService.isEmpty())
-            options << u"service="_s % target.pgService;
-        m_db.setConnectOptions(options.join(u';'));
-        if (!target.pgHost.isEmpty())
-            m_db.setHostName(target.pgHost);
-        if (target.pgPort > 0 && target.pgService.isEmpty())
-            m_db.setPort(target.pgPort);
-        if (!target.pgDatabase.isEmpty())
-            m_db.setDatabaseName(target.pgDatabase);
-        if (!target.pgUser.isEmpty())
-            m_db.setUserName(target.pgUser);
+        configurePostgres(m_db, target);
     }
 
     if (!m_db.open())

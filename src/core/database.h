@@ -38,6 +38,10 @@ struct ConnectionTarget {
     QString describe() const;
 };
 
+// Sets a QPSQL connection up for the target the way the data module connects (the service name, a
+// connection timeout; the password left to libpq's password file unless the caller sets one).
+void configurePostgres(QSqlDatabase& db, const ConnectionTarget& target);
+
 // The data module: owns the one connection of the process and the shared data services. Every
 // service reports its own failures through the prompter, so callers only test the result.
 //

@@ -1,8 +1,13 @@
 #include "support/testcluster.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStringBuilder>
+#include <QUuid>
 #include <QVersionNumber>
 #include <unistd.h>
 
@@ -93,4 +98,42 @@ bool TestCluster::run(const QString& program, const QStringList& arguments)
         % QString::fromLocal8Bit(p.readAllStandardError())
         % QString::fromLocal8Bit(p.readAllStandardOutput());
     return false;
+}
+
+bool TestCluster::exec(const QString& sql)
+{
+    const QString name = u"testcluster-"_s % QUuid::createUuid().toString(QUuid::WithoutBraces);
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, name);
+        configurePostgres(db, target());
+        QSqlQuery q(db);
+        ok = db.open() && q.exec(sql);
+        if (!ok)
+            m_problem = sql % u": "_s % (db.isOpen() ? q.lastError().text() : db.lastError().text());
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+bool TestCluster::addPasswordUser(const QString& user, const QString& password)
+{
+    if (!exec(u"create role \"%1\" login password '%2'"_s.arg(user, password)) || !stop())
+        return false;
+    // The first matching line of pg_hba.conf decides: this one goes before the "trust" lines.
+    QFile hba(m_dir.filePath(u"data/pg_hba.conf"_s));
+    if (!hba.open(QIODevice::ReadOnly)) {
+        m_problem = hba.errorString();
+        return false;
+    }
+    const QByteArray old = hba.readAll();
+    hba.close();
+    if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        m_problem = hba.errorString();
+        return false;
+    }
+    hba.write("local all " + user.toUtf8() + " scram-sha-256\n" + old);
+    hba.close();
+    // A restart rather than a reload: the new rule is in force once the server is back.
+    return start();
 }

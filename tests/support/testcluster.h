@@ -23,6 +23,11 @@ public:
     bool stop();
     bool start();
 
+    // Runs a statement as the server's superuser in its database "postgres"; false with problem() set.
+    bool exec(const QString& sql);
+    // Adds a login role that must give its password (the others keep logging in without one).
+    bool addPasswordUser(const QString& user, const QString& password);
+
 private:
     bool run(const QString& program, const QStringList& arguments);
 

@@ -25,6 +25,7 @@
 #include "ui/reminders/reminderwindow.h"
 #include "ui/reports/reportmanagerdialog.h"
 #include "ui/reports/reportsources.h"
+#include "ui/settings/connectiondialog.h"
 #include "ui/shared/forms.h"
 
 #include <QAbstractSpinBox>
@@ -269,6 +270,10 @@ bool MainWindow::runCommand(int code)
         break;
     case 502:
         runDataClearing(m_database);
+        break;
+    case 504:
+        if (runConnectionSettings(m_database, this))
+            closeWithoutAsking(); // the program has started again on the new connection
         break;
     case 105:
         break; // a permission without a command of its own
