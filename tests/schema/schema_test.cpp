@@ -130,7 +130,7 @@ TEST_P(NewDatabase, UpgradesAVersionOneDatabaseInOneTransaction)
     EXPECT_FALSE(reopen(&why));
     EXPECT_TRUE(why.contains(u"未作任何改动"_s)) << why.toStdString();
     const QStringList problems = checkDatabase(database->connection(), database->dialect());
-    EXPECT_TRUE(problems.contains(u"数据库版本为 1，本程序需要版本 2（可用 quimbrel-admin init 升级）。"_s));
+    EXPECT_TRUE(problems.contains(u"数据库版本为 1，本程序需要版本 3（可用 quimbrel-admin init 升级）。"_s));
     EXPECT_TRUE(problems.contains(u"数据表 t_client 缺少字段 F_version"_s))
         << problems.join(u'\n').toStdString();
     EXPECT_TRUE(problems.contains(u"数据表 t_WXrec 缺少字段 F_changedAt"_s));
@@ -141,12 +141,39 @@ TEST_P(NewDatabase, UpgradesAVersionOneDatabaseInOneTransaction)
     ASSERT_TRUE(upgraded) << why.toStdString();
     EXPECT_EQ(report.fromVersion, 1);
     EXPECT_EQ(report.toVersion, CurrentSchemaVersion);
-    EXPECT_EQ(report.steps, QStringList {u"已将数据库从版本 1 升级到版本 2"_s});
+    EXPECT_EQ(report.steps,
+        (QStringList {u"已将数据库从版本 1 升级到版本 2"_s, u"已将数据库从版本 2 升级到版本 3"_s}));
     EXPECT_TRUE(checkDatabase(upgraded->connection(), upgraded->dialect()).isEmpty());
     EXPECT_EQ(rows(u"select F_code, F_version, F_changedBy from t_client"_s),
         (QList<QStringList> {{u"K1"_s, u"0"_s, u""_s}}));
     // The version cannot be left empty.
     EXPECT_FALSE(upgraded->execSql(u"update t_client set F_version = null"_s));
+}
+
+// Version 3 renews the search index's update trigger: the index still follows every change of a
+// searched text, and a change of other fields leaves the customer findable.
+TEST_P(NewDatabase, UpgradesAVersionTwoDatabaseAndTheSearchStillFollowsChanges)
+{
+    ASSERT_TRUE(database->execSql(u"insert into t_client (F_code, F_name) values ('K1', '上海浦东客户')"_s));
+    ASSERT_TRUE(database->execSql(u"update SchemaInfo set F_version = 2"_s));
+    QString why;
+    SchemaReport report;
+    auto upgraded = reopen(&why, &report);
+    ASSERT_TRUE(upgraded) << why.toStdString();
+    EXPECT_EQ(report.steps, QStringList {u"已将数据库从版本 2 升级到版本 3"_s});
+    EXPECT_TRUE(checkDatabase(upgraded->connection(), upgraded->dialect()).isEmpty());
+
+    auto found = [&](const QString& text) {
+        SqlParams params;
+        const QString condition
+            = upgraded->dialect().searchCondition(u"F_name"_s, text, false, u"p"_s, params);
+        return upgraded->queryText(u"select F_code from t_client where "_s % condition, params);
+    };
+    ASSERT_TRUE(upgraded->execSql(u"update t_client set F_code = 'K2'"_s));
+    EXPECT_EQ(found(u"浦东客"_s), u"K2"_s);
+    ASSERT_TRUE(upgraded->execSql(u"update t_client set F_name = '北京朝阳客户'"_s));
+    EXPECT_EQ(found(u"浦东客"_s), QString());
+    EXPECT_EQ(found(u"朝阳客"_s), u"K2"_s);
 }
 
 INSTANTIATE_FOR_ENGINES(NewDatabase);
