@@ -19,6 +19,7 @@
 #include "ui/records/recordlistwindow.h"
 #include "ui/reports/reportmanagerdialog.h"
 #include "ui/reports/reportsources.h"
+#include "ui/settings/customsettingswindow.h"
 #include "ui/shared/forms.h"
 
 #include <QAbstractSpinBox>
@@ -201,6 +202,9 @@ bool MainWindow::runCommand(int code)
         break;
     case 104:
         runCodeDictionary(m_database);
+        break;
+    case 106:
+        runCustomSettings(m_database, *m_clientList);
         break;
     case 208:
     case 209:
