@@ -13,6 +13,7 @@
 #include "ui/main/mainwindow.h"
 #include "ui/operators/permissions.h"
 #include "ui/records/repairlistwindow.h"
+#include "ui/settings/customsettingswindow.h"
 #include "ui/shared/widgetprompter.h"
 
 #include <QApplication>
@@ -78,5 +79,9 @@ int main(int argc, char** argv)
     repairs.prepare();
     repairs.dtpFromDate->setDate(QDate(2000, 1, 1)); // the generated repairs span many years
     ok = save(repairs, folder, u"repair-list.png"_s) && ok;
+    repairs.hide();
+
+    CustomSettingsWindow settings(database, &main);
+    ok = save(settings, folder, u"custom-settings.png"_s) && ok;
     return ok ? 0 : 1;
 }
