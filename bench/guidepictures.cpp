@@ -14,6 +14,7 @@
 #include "ui/operators/permissions.h"
 #include "ui/records/repairlistwindow.h"
 #include "ui/settings/connectiondialog.h"
+#include "ui/settings/customsettingswindow.h"
 #include "ui/shared/widgetprompter.h"
 
 #include <QApplication>
@@ -87,5 +88,8 @@ int main(int argc, char** argv)
             {u"pguser"_s, u"service"_s}});
     ConnectionDialog connection(database, home.path(), &main);
     ok = save(connection, folder, u"connection.png"_s) && ok;
+
+    CustomSettingsWindow settings(database, &main);
+    ok = save(settings, folder, u"custom-settings.png"_s) && ok;
     return ok ? 0 : 1;
 }

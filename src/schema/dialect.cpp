@@ -81,8 +81,11 @@ public:
                 % cols % u") VALUES (new.F_ID, "_s % values(u"new."_s) % u"); END"_s,
             u"CREATE TRIGGER client_fts_ad AFTER DELETE ON t_client BEGIN INSERT INTO client_fts(client_fts, rowid, "_s
                 % cols % u") VALUES ('delete', old.F_ID, "_s % values(u"old."_s) % u"); END"_s,
-            u"CREATE TRIGGER client_fts_au AFTER UPDATE ON t_client BEGIN INSERT INTO client_fts(client_fts, rowid, "_s
-                % cols % u") VALUES ('delete', old.F_ID, "_s % values(u"old."_s)
+            // Only a change of a searched text touches the index: an update of other fields (the
+            // renumbering of every customer's code) does not rewrite it.
+            u"CREATE TRIGGER client_fts_au AFTER UPDATE OF "_s % cols
+                % u" ON t_client BEGIN INSERT INTO client_fts(client_fts, rowid, "_s % cols
+                % u") VALUES ('delete', old.F_ID, "_s % values(u"old."_s)
                 % u"); INSERT INTO client_fts(rowid, "_s % cols % u") VALUES (new.F_ID, "_s
                 % values(u"new."_s) % u"); END"_s,
         };

@@ -151,12 +151,24 @@ bool addReminderIndexes(StepRunner& run, const SqlDialect& dialect)
     return true;
 }
 
+// Version 4: the search index's update trigger fires only for the searched texts (see the dialect), so
+// that updating other fields of many customers at once does not rewrite the index row by row.
+bool narrowSearchUpdateTrigger(StepRunner& run, const SqlDialect& dialect)
+{
+    const QString trigger = u"CREATE TRIGGER client_fts_au "_s;
+    for (const QString& s : dialect.searchIndexStatements()) {
+        if (s.startsWith(trigger))
+            return run.exec(u"DROP TRIGGER IF EXISTS client_fts_au"_s) && run.exec(s);
+    }
+    return true; // an engine whose search index needs no trigger
+}
+
 // Steps that bring an existing database from version N-1 to N; index 0 upgrades version 1 to 2.
 // A new database never runs them: it is created at the current version directly.
 const std::vector<std::function<bool(StepRunner&, const SqlDialect&)>>& upgradeSteps()
 {
     static const std::vector<std::function<bool(StepRunner&, const SqlDialect&)>> steps {
-        addRowVersions, addReminderIndexes};
+        addRowVersions, addReminderIndexes, narrowSearchUpdateTrigger};
     return steps;
 }
 

@@ -167,7 +167,33 @@ TEST_P(NewDatabase, UpgradesAVersionTwoDatabaseWithTheReminderIndexes)
     ASSERT_TRUE(upgraded) << why.toStdString();
     EXPECT_EQ(report.steps, QStringList {u"已将数据库从版本 2 升级到版本 3"_s});
     EXPECT_EQ(rows(indexNames), expected);
-    EXPECT_EQ(upgraded->schemaVersion(), 3);
+    EXPECT_EQ(upgraded->schemaVersion(), CurrentSchemaVersion);
+}
+
+// Version 4 renews the search index's update trigger: the index still follows every change of a
+// searched text, and a change of other fields leaves the customer findable.
+TEST_P(NewDatabase, UpgradesAVersionThreeDatabaseAndTheSearchStillFollowsChanges)
+{
+    ASSERT_TRUE(database->execSql(u"insert into t_client (F_code, F_name) values ('K1', '上海浦东客户')"_s));
+    ASSERT_TRUE(database->execSql(u"update SchemaInfo set F_version = 3"_s));
+    QString why;
+    SchemaReport report;
+    auto upgraded = reopen(&why, &report);
+    ASSERT_TRUE(upgraded) << why.toStdString();
+    EXPECT_EQ(report.steps, QStringList {u"已将数据库从版本 3 升级到版本 4"_s});
+    EXPECT_TRUE(checkDatabase(upgraded->connection(), upgraded->dialect()).isEmpty());
+
+    auto found = [&](const QString& text) {
+        SqlParams params;
+        const QString condition
+            = upgraded->dialect().searchCondition(u"F_name"_s, text, false, u"p"_s, params);
+        return upgraded->queryText(u"select F_code from t_client where "_s % condition, params);
+    };
+    ASSERT_TRUE(upgraded->execSql(u"update t_client set F_code = 'K2'"_s));
+    EXPECT_EQ(found(u"浦东客"_s), u"K2"_s);
+    ASSERT_TRUE(upgraded->execSql(u"update t_client set F_name = '北京朝阳客户'"_s));
+    EXPECT_EQ(found(u"浦东客"_s), QString());
+    EXPECT_EQ(found(u"朝阳客"_s), u"K2"_s);
 }
 
 INSTANTIATE_FOR_ENGINES(NewDatabase);

@@ -26,6 +26,7 @@
 #include "ui/reports/reportmanagerdialog.h"
 #include "ui/reports/reportsources.h"
 #include "ui/settings/connectiondialog.h"
+#include "ui/settings/customsettingswindow.h"
 #include "ui/shared/forms.h"
 
 #include <QAbstractSpinBox>
@@ -225,6 +226,9 @@ bool MainWindow::runCommand(int code)
         break;
     case 103:
         runOperatorAdmin(m_database);
+        break;
+    case 106:
+        runCustomSettings(m_database, *m_clientList);
         break;
     case 208:
     case 209:
