@@ -26,6 +26,15 @@ protected:
     }
 };
 
+// The steps an upgrade from the version reports, one per version up to the current one.
+QStringList upgradeStepsFrom(int version)
+{
+    QStringList steps;
+    for (int v = version; v < CurrentSchemaVersion; ++v)
+        steps << u"已将数据库从版本 %1 升级到版本 %2"_s.arg(v).arg(v + 1);
+    return steps;
+}
+
 TEST_P(NewDatabase, HoldsTheShippedContents)
 {
     EXPECT_EQ(database->schemaVersion(), CurrentSchemaVersion);
@@ -130,7 +139,8 @@ TEST_P(NewDatabase, UpgradesAVersionOneDatabaseInOneTransaction)
     EXPECT_FALSE(reopen(&why));
     EXPECT_TRUE(why.contains(u"未作任何改动"_s)) << why.toStdString();
     const QStringList problems = checkDatabase(database->connection(), database->dialect());
-    EXPECT_TRUE(problems.contains(u"数据库版本为 1，本程序需要版本 3（可用 quimbrel-admin init 升级）。"_s));
+    EXPECT_TRUE(problems.contains(
+        u"数据库版本为 1，本程序需要版本 %1（可用 quimbrel-admin init 升级）。"_s.arg(CurrentSchemaVersion)));
     EXPECT_TRUE(problems.contains(u"数据表 t_client 缺少字段 F_version"_s))
         << problems.join(u'\n').toStdString();
     EXPECT_TRUE(problems.contains(u"数据表 t_WXrec 缺少字段 F_changedAt"_s));
@@ -141,8 +151,7 @@ TEST_P(NewDatabase, UpgradesAVersionOneDatabaseInOneTransaction)
     ASSERT_TRUE(upgraded) << why.toStdString();
     EXPECT_EQ(report.fromVersion, 1);
     EXPECT_EQ(report.toVersion, CurrentSchemaVersion);
-    EXPECT_EQ(report.steps,
-        (QStringList {u"已将数据库从版本 1 升级到版本 2"_s, u"已将数据库从版本 2 升级到版本 3"_s}));
+    EXPECT_EQ(report.steps, upgradeStepsFrom(1));
     EXPECT_TRUE(checkDatabase(upgraded->connection(), upgraded->dialect()).isEmpty());
     EXPECT_EQ(rows(u"select F_code, F_version, F_changedBy from t_client"_s),
         (QList<QStringList> {{u"K1"_s, u"0"_s, u""_s}}));
@@ -165,7 +174,7 @@ TEST_P(NewDatabase, UpgradesAVersionTwoDatabaseWithTheReminderIndexes)
     SchemaReport report;
     auto upgraded = reopen(&why, &report);
     ASSERT_TRUE(upgraded) << why.toStdString();
-    EXPECT_EQ(report.steps, QStringList {u"已将数据库从版本 2 升级到版本 3"_s});
+    EXPECT_EQ(report.steps, upgradeStepsFrom(2));
     EXPECT_EQ(rows(indexNames), expected);
     EXPECT_EQ(upgraded->schemaVersion(), CurrentSchemaVersion);
 }
@@ -180,7 +189,7 @@ TEST_P(NewDatabase, UpgradesAVersionThreeDatabaseAndTheSearchStillFollowsChanges
     SchemaReport report;
     auto upgraded = reopen(&why, &report);
     ASSERT_TRUE(upgraded) << why.toStdString();
-    EXPECT_EQ(report.steps, QStringList {u"已将数据库从版本 3 升级到版本 4"_s});
+    EXPECT_EQ(report.steps, upgradeStepsFrom(3));
     EXPECT_TRUE(checkDatabase(upgraded->connection(), upgraded->dialect()).isEmpty());
 
     auto found = [&](const QString& text) {
