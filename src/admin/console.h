@@ -10,10 +10,10 @@ QTextStream& err();
 // Prints the usage of every command on the error stream.
 void usage();
 
-// quimbrel-admin due [--days N] [--csv]
-int dueCommand(const QStringList& options);
-
 class Database;
 struct ConnectionTarget;
+
+// quimbrel-admin due [--days N] [--csv]
+int dueCommand(Database& database, ConnectionTarget target, const QStringList& options);
 // quimbrel-admin reset-password NAME [--stdin]
 int resetPasswordCommand(Database& database, ConnectionTarget target, const QString& name, bool fromStdin);

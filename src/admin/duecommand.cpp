@@ -2,10 +2,8 @@
 #include "admin/console.h"
 #include "core/appini.h"
 #include "core/clock.h"
-#include "core/consoleprompter.h"
 #include "core/database.h"
 #include "core/reminders.h"
-#include "core/startup.h"
 #include "schema/dialect.h"
 
 #include <QSqlQuery>
@@ -101,7 +99,7 @@ bool parseDueOptions(const QStringList& options, int& days, bool& csv, QString* 
 
 // Overdue and due maintenance of both lists, for a morning mail or a cron job: readable text, or CSV
 // with a header row. Nothing due is no failure.
-int dueCommand(const QStringList& options)
+int dueCommand(Database& database, ConnectionTarget target, const QStringList& options)
 {
     int days = 0;
     bool csv = false;
@@ -111,19 +109,13 @@ int dueCommand(const QStringList& options)
         usage();
         return 2;
     }
-    const QString home = homeFolder();
-    ConsolePrompter prompter;
-    Clock clock;
-    AppIni ini(configPath(home));
-    Database database(ini, prompter, clock);
-    ConnectionTarget target = targetFromSettings(ini, home, &why);
     target.createIfMissing = false;
-    if (!why.isEmpty() || !database.open(target, &why)) {
+    if (!database.open(target, &why)) {
         err() << why << Qt::endl;
         return 1;
     }
-    const int clientDays = days > 0 ? days : configuredLookAhead(ini, ReminderKind::Client);
-    const int repairDays = days > 0 ? days : configuredLookAhead(ini, ReminderKind::Repair);
+    const int clientDays = days > 0 ? days : configuredLookAhead(database.ini(), ReminderKind::Client);
+    const int repairDays = days > 0 ? days : configuredLookAhead(database.ini(), ReminderKind::Repair);
     QList<DueRow> clients;
     QList<DueRow> repairs;
     if (!readDueRows(database, ReminderKind::Client, clientDays, clients, &why)
@@ -142,7 +134,7 @@ int dueCommand(const QStringList& options)
         out().flush();
         return 0;
     }
-    out() << u"定期维护提醒（今天 %1）"_s.arg(clock.today().toString(u"yyyy-MM-dd"_s)) << Qt::endl;
+    out() << u"定期维护提醒（今天 %1）"_s.arg(database.clock().today().toString(u"yyyy-MM-dd"_s)) << Qt::endl;
     printDueText(u"售后服务提醒"_s, clientDays, clients);
     printDueText(u"定期维修提醒"_s, repairDays, repairs);
     return 0;

@@ -207,13 +207,11 @@ int main(int argc, char* argv[])
     QCoreApplication::setOrganizationName(u"Quimbrel"_s);
     const QStringList args = QCoreApplication::arguments().mid(1);
     const QString command = args.value(0);
-    if (command == u"due"_s)
-        return dueCommand(args.mid(1));
     const bool simple = args.size() == 1 && (command == u"init"_s || command == u"check"_s);
     const bool resetting = command == u"reset-password"_s
         && (args.size() == 2 || args.value(2) == u"--stdin"_s) && args.size() <= 3
         && !args.value(1).trimmed().isEmpty() && !args.value(1).startsWith(u"--"_s);
-    if (!simple && command != u"report"_s && !resetting) {
+    if (!simple && command != u"report"_s && command != u"due"_s && !resetting) {
         usage();
         return 2;
     }
@@ -239,6 +237,8 @@ int main(int argc, char* argv[])
     }
     if (command == u"report"_s)
         return report(database, target, request, pdf);
+    if (command == u"due"_s)
+        return dueCommand(database, target, args.mid(1));
     if (resetting)
         return resetPasswordCommand(database, target, args.at(1).trimmed(), args.size() == 3);
     return command == u"init"_s ? init(database, target) : check(database, target);

@@ -3,6 +3,7 @@
 #include "core/connectionsettings.h"
 #include "core/pgpass.h"
 #include "core/startup.h"
+#include "support/scopedenv.h"
 #include "support/scriptedprompter.h"
 #include "support/testcluster.h"
 
@@ -30,31 +31,6 @@ void writeFile(const QString& path, const QByteArray& data)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(data);
 }
-
-// Sets an environment variable for the test's duration.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const QString& value)
-        : m_name(name)
-        , m_had(qEnvironmentVariableIsSet(name))
-        , m_old(qgetenv(name))
-    {
-        qputenv(name, value.toUtf8());
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 
 TEST(PgPassFile, ReplacesTheMatchingLineKeepsTheOthersAndIsOwnerOnly)
 {

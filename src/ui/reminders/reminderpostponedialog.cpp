@@ -43,13 +43,7 @@ ReminderPostponeDialog::ReminderPostponeDialog(
     noteLabel->setBuddy(m_memNote);
     form->addRow(noteLabel, m_memNote);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(u"确定"_s);
-    buttons->button(QDialogButtonBox::Cancel)->setText(u"取消"_s);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(u"Button1"_s);
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(u"Button2"_s);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* buttons = okCancelButtons(this, u"Button1"_s, u"Button2"_s);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);

@@ -1,5 +1,7 @@
 #include "ui/reports/pagesetupdialog.h"
 
+#include "ui/shared/forms.h"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -75,13 +77,7 @@ PageSetupDialog::PageSetupDialog(const QPageLayout& layout, QWidget* parent)
     auto* form = new QFormLayout;
     form->addRow(u"纸张："_s, m_paper);
     form->addRow(u"方向："_s, m_orientation);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(u"确定"_s);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(u"btnOk"_s);
-    buttons->button(QDialogButtonBox::Cancel)->setText(u"取消"_s);
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(u"btnCancel"_s);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* buttons = okCancelButtons(this, u"btnOk"_s, u"btnCancel"_s);
 
     auto* layoutBox = new QVBoxLayout(this);
     layoutBox->addLayout(form);

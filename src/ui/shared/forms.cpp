@@ -7,9 +7,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTableView>
 #include <QTableWidget>
@@ -179,4 +182,16 @@ void limitToColumnWidths(QWidget* form, QStringView table)
         if (const int width = widthOf(box->objectName()); width > 0 && box->lineEdit())
             box->lineEdit()->setMaxLength(width);
     }
+}
+
+QDialogButtonBox* okCancelButtons(QDialog* dialog, const QString& okName, const QString& cancelName)
+{
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(u"确定"_s);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(okName);
+    buttons->button(QDialogButtonBox::Cancel)->setText(u"取消"_s);
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(cancelName);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return buttons;
 }

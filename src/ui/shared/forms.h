@@ -4,6 +4,8 @@
 #include <QString>
 #include <functional>
 
+class QDialog;
+class QDialogButtonBox;
 class QTableWidget;
 class QWidget;
 class Database;
@@ -41,3 +43,6 @@ void loadCategoryRows(Database& database, QTableWidget* list, const QString& cap
 // "edt<Field>" or "cbb<Field>" takes at most the width of column F_<Field> (letter case ignored), so
 // both engines accept whatever the box accepts.
 void limitToColumnWidths(QWidget* form, QStringView table);
+
+// The 确定 and 取消 buttons of a dialog, named for tests, wired to accept and reject.
+QDialogButtonBox* okCancelButtons(QDialog* dialog, const QString& okName, const QString& cancelName);

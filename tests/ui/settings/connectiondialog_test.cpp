@@ -1,5 +1,6 @@
 #include "core/pgpass.h"
 #include "core/startup.h"
+#include "support/scopedenv.h"
 #include "support/testcluster.h"
 #include "support/testdatabase.h"
 #include "ui/main/mainwindow.h"
@@ -19,30 +20,6 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const QString& value)
-        : m_name(name)
-        , m_had(qEnvironmentVariableIsSet(name))
-        , m_old(qgetenv(name))
-    {
-        qputenv(name, value.toUtf8());
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 
 QByteArray fileBytes(const QString& path)
 {
