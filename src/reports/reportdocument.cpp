@@ -156,7 +156,8 @@ void ReportDocument::paintPage(QPainter& painter, int page) const
     if (!m_report.headerHtml.isEmpty())
         makeDocument(fillPageNumbers(m_report.headerHtml, page + 1, pages), width)->drawContents(&painter);
     painter.translate(0, m_headerHeight - page * bodyHeight);
-    m_body->drawContents(&painter, QRectF(0, page * bodyHeight, width, bodyHeight));
+    // The clip reaches a little to the sides: a full-width table's outer border lies on the edge.
+    m_body->drawContents(&painter, QRectF(-bandGap, page * bodyHeight, width + 2 * bandGap, bodyHeight));
     painter.restore();
     if (!m_report.footerHtml.isEmpty()) {
         painter.save();
