@@ -2,6 +2,7 @@
 
 #include "core/appini.h"
 #include "core/clock.h"
+#include "core/connectionsettings.h"
 #include "core/prompts.h"
 #include "core/startup.h"
 #include "schema/schemaupgrade.h"
@@ -146,8 +147,14 @@ bool Database::open(const ConnectionTarget& target, QString* error, SchemaReport
         configurePostgres(m_db, target);
     }
 
-    if (!m_db.open())
+    if (!m_db.open()) {
+        // libpq answers in English: the operator reads why in Chinese first.
+        if (target.engine == ConnectionTarget::Engine::Postgres) {
+            return fail(u"无法连接数据库 %1：%2\n\n服务器的回答：%3"_s.arg(target.describe(),
+                explainConnectionFailure(m_db.lastError().databaseText(), target), m_db.lastError().text()));
+        }
         return fail(u"无法连接数据库 %1：%2"_s.arg(target.describe(), m_db.lastError().text()));
+    }
 
     // SQLite opens any file lazily; reading the catalogue tells a database from other files.
     QSqlQuery probe(m_db);

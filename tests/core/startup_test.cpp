@@ -128,6 +128,8 @@ TEST_F(StartupConnection, UnreachableServerIsReportedAndEndsTheRun)
     ASSERT_EQ(prompter.shown().size(), 1);
     EXPECT_TRUE(prompter.shown()[0].text.contains(u"无法连接数据库"_s))
         << prompter.shown()[0].text.toStdString();
+    // The reason in Chinese, before the server's own words.
+    EXPECT_TRUE(prompter.shown()[0].text.contains(u"没有响应"_s)) << prompter.shown()[0].text.toStdString();
     EXPECT_EQ(prompter.shown()[0].kind, static_cast<int>(MessKind::Error));
 }
 
