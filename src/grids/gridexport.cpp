@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "core/formats.h"
 #include "core/prompts.h"
+#include "core/spreadsheettext.h"
 #include "core/startup.h"
 #include "grids/datagrid.h"
 #include "grids/gridservices.h"
@@ -22,9 +23,6 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-
-// The longest text an Excel cell holds.
-constexpr int maxCellText = 32767;
 
 // Dates before 1901-08-14 stand for "no date" and leave the cell empty.
 QString dateTimeText(const QDateTime& value)
@@ -59,13 +57,6 @@ QString cannotWrite(const QString& path)
     return u"导出失败，无法写入文件：\n"_s % QDir::toNativeSeparators(path);
 }
 
-QByteArray cellUtf8(QString text)
-{
-    if (text.size() > maxCellText)
-        text.truncate(text.at(maxCellText - 1).isHighSurrogate() ? maxCellText - 1 : maxCellText);
-    return text.toUtf8();
-}
-
 // The titles and every row of the query as text cells. Gives true when the list had more rows than a
 // sheet holds (the rows beyond are left out).
 bool writeSheet(lxw_worksheet* sheet, lxw_format* textFormat, const GridColumns& columns, QSqlQuery& query)
@@ -82,7 +73,8 @@ bool writeSheet(lxw_worksheet* sheet, lxw_format* textFormat, const GridColumns&
     // Every column is set up before the first cell is written (rows stream out in constant memory).
     for (int c = 0; c < columns.size(); ++c) {
         const GridColumn& column = columns.at(c);
-        const QByteArray caption = cellUtf8(column.caption.isEmpty() ? column.fieldName : column.caption);
+        const QByteArray caption
+            = excelCellUtf8(column.caption.isEmpty() ? column.fieldName : column.caption);
         worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), caption.constData(), textFormat);
     }
     lxw_row_t row = 1;
@@ -95,7 +87,7 @@ bool writeSheet(lxw_worksheet* sheet, lxw_format* textFormat, const GridColumns&
             const QString text = gridPlainText(query.value(fields.at(c)));
             if (text.isEmpty())
                 continue;
-            const QByteArray utf8 = cellUtf8(text);
+            const QByteArray utf8 = excelCellUtf8(text);
             worksheet_write_string(sheet, row, static_cast<lxw_col_t>(c), utf8.constData(), textFormat);
         }
         ++row;
@@ -172,23 +164,6 @@ QString gridCellText(const GridColumn& column, const QVariant& value)
         }
     }
     return gridPlainText(value);
-}
-
-QString excelSheetName(const QString& title)
-{
-    QString name = title;
-    for (QChar& c : name) {
-        if (QStringView(u"[]:*?/\\").contains(c))
-            c = u'_';
-    }
-    if (name.size() > LXW_SHEETNAME_MAX)
-        name.truncate(
-            name.at(LXW_SHEETNAME_MAX - 1).isHighSurrogate() ? LXW_SHEETNAME_MAX - 1 : LXW_SHEETNAME_MAX);
-    while (name.startsWith(u'\''))
-        name.remove(0, 1);
-    while (name.endsWith(u'\''))
-        name.chop(1);
-    return name.trimmed().isEmpty() ? u"Sheet1"_s : name;
 }
 
 QString gridExportPath(Database& database, const QString& title)

@@ -44,9 +44,6 @@ QString gridPlainText(const QVariant& value);
 // date format and the no-date rule.
 QString gridCellText(const GridColumn& column, const QVariant& value);
 
-// The name Excel accepts for a sheet: the characters []:*?/\ become "_", no leading or trailing
-// apostrophe, at most 31 characters; "Sheet1" when nothing is left.
-QString excelSheetName(const QString& title);
 // Where an export with the title goes: <home>/exports/<title>_<yyyyMMdd_hhmmss>.xlsx, the time from
 // the data module's clock and characters that a file name cannot hold replaced by "_".
 QString gridExportPath(Database& database, const QString& title);

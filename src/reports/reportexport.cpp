@@ -1,5 +1,6 @@
 #include "reports/reportexport.h"
 
+#include "core/spreadsheettext.h"
 #include "core/startup.h"
 #include "reports/reportdocument.h"
 
@@ -31,8 +32,6 @@ constexpr int pdfDpi = 300;
 constexpr int pictureDpi = 150;
 // The resolution ReportDocument lays its pages out at.
 constexpr qreal documentDpi = 96;
-// The longest text an Excel cell holds.
-constexpr int maxCellText = 32767;
 
 using Rows = QList<QStringList>;
 
@@ -283,27 +282,6 @@ QByteArray csvBytes(const Rows& rows)
     return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
 }
 
-QByteArray cellUtf8(QString text)
-{
-    if (text.size() > maxCellText)
-        text.truncate(text.at(maxCellText - 1).isHighSurrogate() ? maxCellText - 1 : maxCellText);
-    return text.toUtf8();
-}
-
-// What Excel accepts as a sheet name.
-QByteArray sheetName(const QString& title)
-{
-    QString name = title;
-    for (QChar& c : name) {
-        if (QStringView(u"[]:*?/\\'").contains(c))
-            c = u'_';
-    }
-    name = name.trimmed().left(LXW_SHEETNAME_MAX);
-    if (!name.isEmpty() && name.back().isHighSurrogate())
-        name.chop(1);
-    return (name.isEmpty() ? u"Sheet1"_s : name).toUtf8();
-}
-
 // Column widths in characters, a Chinese character counting two, for the longest line of each column.
 QList<double> columnWidths(const Rows& rows)
 {
@@ -332,7 +310,7 @@ bool writeWorkbook(const Rows& rows, const QString& title, const QString& file)
     lxw_workbook* book = workbook_new_opt(fileName.constData(), &options);
     if (!book)
         return false;
-    lxw_worksheet* sheet = workbook_add_worksheet(book, sheetName(title).constData());
+    lxw_worksheet* sheet = workbook_add_worksheet(book, excelSheetName(title).toUtf8().constData());
     if (!sheet)
         sheet = workbook_add_worksheet(book, nullptr);
     lxw_format* textFormat = workbook_add_format(book);
@@ -348,7 +326,7 @@ bool writeWorkbook(const Rows& rows, const QString& title, const QString& file)
         for (qsizetype c = 0; c < row.size() && c < LXW_COL_MAX; ++c) {
             if (row.at(c).isEmpty())
                 continue;
-            const QByteArray utf8 = cellUtf8(row.at(c));
+            const QByteArray utf8 = excelCellUtf8(row.at(c));
             worksheet_write_string(
                 sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), utf8.constData(), textFormat);
         }

@@ -1,3 +1,4 @@
+#include "core/spreadsheettext.h"
 #include "grids/datagrid.h"
 #include "grids/gridservices.h"
 #include "grids/sqlpagedmodel.h"
