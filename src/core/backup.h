@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QDate>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class Database;
+
+// Backups of the archive. A backup file is an ordinary SQLite database with this program's schema
+// (the same tables and the schema version in SchemaInfo), whatever engine the archive runs on: a
+// SQLite archive is snapshotted with SQLite's online backup, a PostgreSQL archive is copied table by
+// table inside one REPEATABLE READ transaction. So a backup from one engine restores into the other.
+//
+// No widgets here: the backup window, the start-up backup and quimbrel-admin share these.
+
+// Called during long work with the rows (or pages) done so far and the total; false cancels.
+using BackupProgress = std::function<bool(qint64 done, qint64 total)>;
+
+// What a backup file holds, as found by verifyBackupFile.
+struct BackupFileReport {
+    bool ok = false;
+    QString error; // why the file is not a usable backup, in Chinese
+    int schemaVersion = 0;
+    QMap<QString, qint64> rowCounts; // per table, the program's tables only
+};
+
+struct BackupResult {
+    bool ok = false;
+    bool cancelled = false; // the operator cancelled; nothing was changed
+    QString file; // the backup written (or, for a restore, the safety backup written first)
+    QString error; // why it failed, in Chinese; empty on success and on cancel
+    QStringList removed; // older backups removed by the retention after this one was verified
+};
+
+// The day's backup file in a folder: <folder>/dpYYYYMMDD.back.
+QString dailyBackupFileName(const QString& folder, const QDate& day);
+
+// Does the start-up schedule ([config] ibak: 0 none, 1 every start, 2 on Mondays, 3 on the first of
+// the month) call for a backup today?
+bool scheduledBackupDue(int mode, const QDate& today);
+
+// Checks a file without changing it: opens it read-only as SQLite, runs the integrity check, reads
+// the schema version (not newer than this program's), finds every table of the schema, counts rows.
+BackupFileReport verifyBackupFile(const QString& file);
+
+// How many other sessions use the archive right now (PostgreSQL: other connections to the same
+// database; SQLite: -1 when it cannot be told). Used to warn before a restore.
+int otherSessionCount(Database& database);
+
+class BackupService
+{
+public:
+    explicit BackupService(Database& database);
+
+    // Writes a consistent snapshot of the archive in use to `file`: under a temporary name in the same
+    // folder, verified (integrity, schema version, row counts equal to the source's), then renamed over
+    // `file`. A failure leaves an existing `file` as it was and removes the temporary file. The folder
+    // must exist. keep > 0 removes the oldest dpYYYYMMDD.back files of the folder beyond the newest
+    // `keep`, only after the new backup was verified.
+    BackupResult backupTo(const QString& file, int keep = 0, const BackupProgress& progress = {});
+
+    // Replaces the whole archive by the backup in `file`: verifies the file first (nothing changes
+    // when it is not a usable backup), writes a safety backup of the current data into
+    // `safetyFolder` (dpYYYYMMDD-HHmmss-before-restore.back, never removed by the retention), then
+    // replaces every table's rows in one transaction (sequences and counters set past the restored
+    // keys). On failure or cancel the archive is as it was. A backup of an older schema version is
+    // brought up to this program's version as part of the restore.
+    BackupResult restoreFrom(const QString& file, const QString& safetyFolder, const BackupProgress& progress = {});
+
+    // VACUUM (SQLite) or VACUUM ANALYZE (PostgreSQL); the connection is opened again afterwards.
+    bool compact(QString* error);
+
+private:
+    Database& m_database;
+};
