@@ -28,6 +28,8 @@
 #include "ui/settings/connectiondialog.h"
 #include "ui/settings/customsettingswindow.h"
 #include "ui/shared/forms.h"
+#include "ui/transfer/aboutbox.h"
+#include "ui/transfer/mobileexportwindow.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -199,7 +201,7 @@ void MainWindow::bindCommands()
     });
     on(c.byName(u"actReadme"_s), [this] { openDocumentBeside({u"readme.txt"_s}); });
     on(c.byName(u"actWhatsNew"_s), [this] { openDocumentBeside({u"whatisnew.txt"_s}); });
-    on(c.byName(u"actAbout"_s), [this] { notFinished(); });
+    on(c.byName(u"actAbout"_s), [this] { runAboutBox(m_database, this); });
     // Items without a function of their own stay visible but cannot be chosen.
     c.byName(u"actNavTree"_s)->setEnabled(false);
     c.byName(u"actFaq"_s)->setEnabled(false);
@@ -266,6 +268,11 @@ bool MainWindow::runCommand(int code)
     case 308:
         printCurrentClient(code);
         break;
+    case 307: {
+        const SqlPagedModel* list = m_clientList->model();
+        runMobileExport(m_database, {list->orderedStatement(), list->params()}, this);
+        break;
+    }
     case 402:
         openReminders();
         break;
