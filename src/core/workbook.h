@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+// Reading the spreadsheets people have: .xlsx (our own reader over the zip and its XML), .xls
+// (FreeXL), .csv and .txt (UTF-8 or GBK, detected; comma, semicolon or tab, detected). No widgets.
+//
+// A sheet is read as a title row (the first row: the column names) and data rows of cells. A cell
+// keeps what the file says it is, so that the import can check it against its target column and
+// say precisely what is wrong; nothing is converted or guessed here beyond the file's own types.
+
+struct WorkbookCell {
+    enum class Kind : quint8 {
+        Empty,
+        Text, // text as stored (a .csv cell is always text)
+        Number, // a number; text holds it as the spreadsheet would show it without grouping
+        Date, // a number formatted as a date or time by the file's style; date/dateTime hold it
+        Boolean, // TRUE/FALSE; text "TRUE" or "FALSE"
+        Error, // #N/A, #DIV/0!, ... ; text holds the error text
+    };
+    Kind kind = Kind::Empty;
+    QString text;
+    double number = 0; // Number, Date (the serial number), Boolean (0/1)
+    bool isEmpty() const { return kind == Kind::Empty || (kind == Kind::Text && text.trimmed().isEmpty()); }
+};
+
+struct SheetData {
+    QStringList titles; // first row, trimmed; an empty title becomes "列N" (N from 1)
+    QList<QList<WorkbookCell>> rows; // data rows; a row has at most titles.size() cells (missing = empty)
+    QList<int> sourceRows; // the row number in the file (1-based, as the spreadsheet shows it) per row
+    // Merged cells met in the sheet: a message for each range, e.g. "B3:C4 为合并单元格，只有左上角有值".
+    QStringList notes;
+};
+
+// Called with the rows read so far and the total when known (-1 otherwise); false cancels.
+using WorkbookProgress = std::function<bool(qint64 done, qint64 total)>;
+
+class Workbook
+{
+public:
+    virtual ~Workbook() = default;
+
+    // Opens a file by its content (not only its extension): xlsx (a zip with xl/workbook.xml), xls
+    // (an OLE2 compound file), else text. Null with a Chinese reason for a missing, empty, truncated,
+    // encrypted or password-protected file, or one that is none of these.
+    static std::unique_ptr<Workbook> open(const QString& path, QString* error);
+
+    // The sheets holding cells, in the workbook's order (a chart sheet is not listed). A text file has
+    // one sheet named after the file.
+    virtual QStringList sheetNames() const = 0;
+
+    // Reads a sheet whole. False with a Chinese reason (unknown sheet, damaged part, more rows or
+    // columns than a spreadsheet can have, cancelled). Memory stays proportional to the cells read.
+    virtual bool readSheet(const QString& name, SheetData& sheet, QString* error, const WorkbookProgress& progress = {})
+        = 0;
+
+    // For text files: the encoding and separator found ("UTF-8"/"GBK", ',' ';' '\t'); empty otherwise.
+    virtual QString detectedEncoding() const { return {}; }
+    virtual QChar detectedSeparator() const { return {}; }
+};
+
+// A spreadsheet serial date (1900 date system, with the 1900 leap-year quirk) as a date and time.
+QDateTime serialToDateTime(double serial);
