@@ -1,0 +1,301 @@
+#include "core/clientimport.h"
+#include "core/clientsave.h"
+#include "core/database.h"
+#include "core/loginstate.h"
+#include "support/scopedenv.h"
+#include "support/testdatabase.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+TEST(ImportValue, ReadsWhatPeopleTypeAndNamesWhatItCannot)
+{
+    struct Case {
+        ColumnKind kind;
+        int width;
+        QString text;
+        QVariant value; // invalid: a problem
+    };
+    const QList<Case> cases {
+        {ColumnKind::Text, 5, u"  王伟  "_s, u"王伟"_s},
+        {ColumnKind::Text, 2, u"王伟明"_s, {}},
+        {ColumnKind::Double, 0, u"1,234.50"_s, 1234.5},
+        {ColumnKind::Double, 0, u"¥ 12,000"_s, 12000.0},
+        {ColumnKind::Double, 0, u"￥８８"_s, 88.0},
+        {ColumnKind::Double, 0, u"-3.5"_s, -3.5},
+        {ColumnKind::Double, 0, u"12,34"_s, {}},
+        {ColumnKind::Double, 0, u"约100"_s, {}},
+        {ColumnKind::Long, 0, u"2.5"_s, {}},
+        {ColumnKind::Long, 0, u"7"_s, 7},
+        {ColumnKind::Bool, 0, u"是"_s, true},
+        {ColumnKind::Bool, 0, u"FALSE"_s, false},
+        {ColumnKind::Bool, 0, u""_s, false},
+        {ColumnKind::Bool, 0, u"也许"_s, {}},
+        {ColumnKind::Date, 0, u"2024-07-09"_s, QDate(2024, 7, 9)},
+        {ColumnKind::Date, 0, u"2024/7/9"_s, QDate(2024, 7, 9)},
+        {ColumnKind::Date, 0, u"2024年7月9日"_s, QDate(2024, 7, 9)},
+        {ColumnKind::Date, 0, u"20240709"_s, QDate(2024, 7, 9)},
+        {ColumnKind::Date, 0, u"45482"_s, QDate(2024, 7, 9)},
+        {ColumnKind::Date, 0, u"2024-07-09 13:30"_s, QDate(2024, 7, 9)},
+        {ColumnKind::Date, 0, u""_s, QDate(1900, 8, 14)},
+        {ColumnKind::Date, 0, u"2025-02-30"_s, {}},
+        {ColumnKind::Date, 0, u"1899-01-01"_s, {}},
+        {ColumnKind::Date, 0, u"下周"_s, {}},
+    };
+    for (const Case& c : cases) {
+        QString problem;
+        const QVariant v = importValue({u"F_x"_s, u"x"_s, {}, c.kind, c.width}, c.text, &problem);
+        if (c.value.isValid()) {
+            EXPECT_TRUE(problem.isEmpty()) << c.text.toStdString() << ": " << problem.toStdString();
+            EXPECT_EQ(v, c.value) << c.text.toStdString();
+        } else {
+            EXPECT_FALSE(problem.isEmpty())
+                << c.text.toStdString() << " was read as " << v.toString().toStdString();
+        }
+    }
+    QString problem;
+    EXPECT_TRUE(importValue({u"F_x"_s, u"x"_s, {}, ColumnKind::Double, 0}, u""_s, &problem).isNull());
+}
+
+WorkbookCell text(const QString& t)
+{
+    return t.isEmpty() ? WorkbookCell {} : WorkbookCell {WorkbookCell::Kind::Text, t, 0};
+}
+
+class ClientImportTest : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        env = std::make_unique<ScopedEnv>("QUIMBREL_HOME", home->path());
+        ASSERT_NO_FATAL_FAILURE(resetClients());
+        ASSERT_TRUE(loadImportFields(*database, fields));
+        sheet.titles = {u"合同编号"_s, u"用户 名称"_s, u"手机"_s, u"购买日期"_s, u"成交金额"_s, u"备注"_s};
+        auto add = [&](QStringList cells) {
+            QList<WorkbookCell> row;
+            for (const QString& c : cells)
+                row << text(c);
+            sheet.rows << row;
+            sheet.sourceRows << int(sheet.rows.size()) + 1;
+        };
+        add({u"N1"_s, u"新客户甲"_s, u"13800000001"_s, u"2024/7/9"_s, u"1,200"_s, u""_s}); // row 2: good
+        add({u"N2"_s, u"新客户乙"_s, u""_s, u"2024-13-01"_s, u"abc"_s, u""_s}); // 3: two faults
+        add({u""_s, u""_s, u""_s, u""_s, u""_s, u""_s}); // 4: blank, left out
+        add({u"c001"_s, u"老客户改名"_s, u""_s, u""_s, u"9"_s, u"更新"_s}); // 5: code exists
+        add({u""_s, u"老客户"_s, u"13900000000"_s, u""_s, u""_s, u""_s}); // 6: name + mobile exist
+        add({u"N1"_s, u"新客户甲二"_s, u""_s, u""_s, u"1300"_s, u"后一行"_s}); // 7: repeats row 2
+        add({u"N3"_s, u""_s, u""_s, u""_s, u""_s, u"没名字"_s}); // 8: no name
+    }
+    void TearDown() override
+    {
+        env.reset();
+        EngineTest::TearDown();
+    }
+
+    // One customer: C001 老客户 with a mobile number.
+    void resetClients()
+    {
+        ASSERT_TRUE(database->execSql(u"delete from t_client"_s));
+        ASSERT_TRUE(database->execSql(u"insert into t_client (F_code, F_name, F_handphone, F_totalprice) "
+                                      "values ('C001', '老客户', '13900000000', 5)"_s));
+    }
+    int clients() { return rows(u"select count(*) from t_client"_s).value(0).value(0).toInt(); }
+
+    std::unique_ptr<ScopedEnv> env;
+    QList<ImportField> fields;
+    SheetData sheet;
+};
+
+TEST_P(ClientImportTest, ChecksEveryRowAndFindsDuplicates)
+{
+    ImportPlan plan(*database, fields);
+    ASSERT_TRUE(plan.build(sheet, proposeMapping(fields, sheet.titles))) << plan.error().toStdString();
+    ASSERT_EQ(plan.rows().size(), 6);
+    QStringList captions;
+    for (const ImportField& f : plan.columns())
+        captions << f.caption;
+    EXPECT_EQ(captions,
+        (QStringList {u"合同编号"_s, u"用户名称"_s, u"手机"_s, u"成交金额"_s, u"购买日期"_s, u"备注"_s}));
+
+    const ImportRow& faulty = plan.rows()[1];
+    EXPECT_EQ(faulty.sourceRow, 3);
+    EXPECT_TRUE(faulty.problems[3].contains(u"不是有效的数字"_s));
+    EXPECT_TRUE(faulty.problems[4].contains(u"不是有效的日期"_s));
+    EXPECT_EQ(plan.rows()[2].duplicateReason, u"合同编号 c001 已存在"_s);
+    EXPECT_GT(plan.rows()[3].existingId, 0);
+    EXPECT_EQ(plan.rows()[4].duplicateReason, u"与表中第 2 行重复"_s);
+    EXPECT_EQ(plan.rows()[5].problems[1], u"用户名称不能为空"_s);
+    ImportPlan::Counts c = plan.counts();
+    EXPECT_EQ(c.good, 1);
+    EXPECT_EQ(c.faulty, 2);
+    EXPECT_EQ(c.duplicates, 3);
+
+    // Fixed in the preview.
+    plan.setText(1, 3, u"¥800"_s);
+    plan.setText(1, 4, u"2024年1月2日"_s);
+    plan.setText(5, 1, u"有名字了"_s);
+    c = plan.counts();
+    EXPECT_EQ(c.good, 3);
+    EXPECT_EQ(c.faulty, 0);
+}
+
+TEST_P(ClientImportTest, DuplicatesFollowTheChosenAction)
+{
+    struct Case {
+        DuplicateAction action;
+        int added, updated, skipped, clients;
+        QString oldName;
+    };
+    const QList<Case> cases {
+        {DuplicateAction::Skip, 1, 0, 3, 2, u"老客户"_s},
+        {DuplicateAction::Update, 1, 2, 1, 2, u"老客户"_s},
+        {DuplicateAction::Add, 4, 0, 0, 5, u"老客户"_s},
+    };
+    for (const Case& k : cases) {
+        ASSERT_NO_FATAL_FAILURE(resetClients());
+        ImportPlan plan(*database, fields);
+        ASSERT_TRUE(plan.build(sheet, proposeMapping(fields, sheet.titles)));
+        const ImportSummary s = writeImport(*database, plan, k.action);
+        ASSERT_TRUE(s.ok) << s.error.toStdString();
+        EXPECT_EQ(s.added, k.added) << int(k.action);
+        EXPECT_EQ(s.updated, k.updated) << int(k.action);
+        EXPECT_EQ(s.skipped, k.skipped) << int(k.action);
+        EXPECT_EQ(s.refused, 2);
+        EXPECT_EQ(clients(), k.clients) << int(k.action);
+    }
+    // After "update": row 5 changed C001 (name, amount, memo; never its code) and row 6, which matched
+    // it by name and mobile, changed it again with the cells it has; row 7 folded into row 2.
+    ASSERT_NO_FATAL_FAILURE(resetClients());
+    ImportPlan plan(*database, fields);
+    ASSERT_TRUE(plan.build(sheet, proposeMapping(fields, sheet.titles)));
+    ASSERT_TRUE(writeImport(*database, plan, DuplicateAction::Update).ok);
+    EXPECT_EQ(rows(u"select F_name, F_totalprice, F_memo1, F_version from t_client where F_code = 'C001'"_s),
+        (QList<QStringList> {{u"老客户"_s, u"9"_s, u"更新"_s, u"2"_s}}));
+    EXPECT_EQ(rows(u"select F_name, F_totalprice, F_memo1 from t_client where F_code = 'N1'"_s),
+        (QList<QStringList> {{u"新客户甲二"_s, u"1300"_s, u"后一行"_s}}));
+}
+
+TEST_P(ClientImportTest, WritesTypedValuesAndTheEditorsDefaults)
+{
+    ImportPlan plan(*database, fields);
+    ASSERT_TRUE(plan.build(sheet, proposeMapping(fields, sheet.titles)));
+    ASSERT_TRUE(writeImport(*database, plan, DuplicateAction::Skip).ok);
+    const QList<QStringList> got = rows(u"select F_name, F_handphone, F_totalprice, F_useFlag, F_IFshoukuan, "
+                                        "F_empName, F_type from t_client where F_code = 'N1'"_s);
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_EQ(got[0].mid(0, 3), (QStringList {u"新客户甲"_s, u"13800000001"_s, u"1200"_s}));
+    EXPECT_EQ(got[0][5], u"admin"_s);
+    EXPECT_EQ(got[0][6], u""_s);
+    // As the client editor reads it.
+    ClientRecord record;
+    ASSERT_TRUE(loadClient(*database,
+        rows(u"select F_ID from t_client where F_code = 'N1'"_s).value(0).value(0).toLongLong(), record));
+    EXPECT_EQ(record.buyDate, QDate(2024, 7, 9));
+    EXPECT_FALSE(record.useFlag);
+    EXPECT_FALSE(record.IFshoukuan);
+    EXPECT_EQ(record.totalPrice, 1200.0);
+    EXPECT_EQ(rows(u"select count(*) from LogRec where F_OperType like '导入客户资料%'"_s).value(0).value(0),
+        u"1"_s);
+}
+
+TEST_P(ClientImportTest, CancelOrFailureWritesNothing)
+{
+    ImportPlan plan(*database, fields);
+    ASSERT_TRUE(plan.build(sheet, proposeMapping(fields, sheet.titles)));
+    ImportSummary s
+        = writeImport(*database, plan, DuplicateAction::Add, [](qint64, qint64) { return false; });
+    EXPECT_TRUE(s.cancelled);
+    EXPECT_FALSE(s.ok);
+    EXPECT_EQ(clients(), 1);
+
+    // The database refuses a row part-way (a second customer of the same name, under a rule this
+    // test adds): the rows written before it are rolled back too.
+    ASSERT_TRUE(database->execSql(u"create unique index ux_test_name on t_client (F_name)"_s));
+    s = writeImport(*database, plan, DuplicateAction::Add);
+    EXPECT_FALSE(s.ok);
+    EXPECT_TRUE(s.error.contains(u"表中第 6 行"_s)) << s.error.toStdString();
+    EXPECT_EQ(s.added, 0);
+    EXPECT_EQ(clients(), 1);
+    EXPECT_EQ(rows(u"select count(*) from LogRec where F_OperType like '导入客户资料%'"_s).value(0).value(0),
+        u"0"_s);
+}
+
+TEST_P(ClientImportTest, AutomaticNumbersForRowsWithoutACode)
+{
+    database->login().autoNumbering = true;
+    ASSERT_TRUE(database->execSql(u"update t_client set F_code = '00000041'"_s));
+    SheetData two;
+    two.titles = {u"用户名称"_s};
+    two.rows = {{text(u"甲"_s)}, {text(u"乙"_s)}};
+    ImportPlan plan(*database, fields);
+    ASSERT_TRUE(plan.build(two, proposeMapping(fields, two.titles)));
+    ASSERT_TRUE(writeImport(*database, plan, DuplicateAction::Add).ok);
+    EXPECT_EQ(rows(u"select F_code, F_name from t_client where F_name <> '老客户' order by F_code"_s),
+        (QList<QStringList> {{u"00000042"_s, u"甲"_s}, {u"00000043"_s, u"乙"_s}}));
+}
+
+TEST_P(ClientImportTest, RemembersTheMappingOfALayout)
+{
+    ImportMapping mapping = proposeMapping(fields, sheet.titles);
+    const qsizetype memo = std::find_if(fields.begin(), fields.end(), [](auto& f) {
+        return f.field == u"F_memo1";
+    }) - fields.begin();
+    const qsizetype area = std::find_if(fields.begin(), fields.end(), [](auto& f) {
+        return f.field == u"F_area";
+    }) - fields.begin();
+    EXPECT_EQ(mapping[memo], u"备注"_s);
+    mapping[memo].clear();
+    mapping[area] = u"备注"_s;
+    QString error;
+    ASSERT_TRUE(rememberMapping(fields, sheet.titles, mapping, &error)) << error.toStdString();
+
+    QStringList shuffled = sheet.titles;
+    std::reverse(shuffled.begin(), shuffled.end());
+    EXPECT_EQ(proposeMapping(fields, shuffled), mapping);
+    // Another layout is proposed afresh.
+    EXPECT_EQ(proposeMapping(fields, {u"备注"_s})[memo], u"备注"_s);
+}
+
+TEST_P(ClientImportTest, MissingNameColumnOrUnknownTitleIsRefused)
+{
+    ImportPlan plan(*database, fields);
+    ImportMapping none(fields.size());
+    EXPECT_FALSE(plan.build(sheet, none));
+    EXPECT_TRUE(plan.error().contains(u"用户名称"_s));
+    ImportMapping wrong = proposeMapping(fields, sheet.titles);
+    wrong[0] = u"不存在的列"_s;
+    EXPECT_FALSE(plan.build(sheet, wrong));
+    EXPECT_TRUE(plan.error().contains(u"不存在的列"_s));
+}
+
+TEST_P(ClientImportTest, RefusedRowsSavedWithTheirReasons)
+{
+    ImportPlan plan(*database, fields);
+    ASSERT_TRUE(plan.build(sheet, proposeMapping(fields, sheet.titles)));
+    const ImportSummary s = writeImport(*database, plan, DuplicateAction::Skip);
+    const QString path = home->filePath(u"refused.csv"_s);
+    QString error;
+    ASSERT_TRUE(saveRefusedRows(plan, s, path, &error)) << error.toStdString();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll().mid(3)).split(u"\r\n"_s, Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].startsWith(u"行号,原因,合同编号,用户名称"_s));
+    EXPECT_TRUE(
+        lines[1].startsWith(u"3,成交金额：“abc”不是有效的数字；购买日期：“2024-13-01”不是有效的日期"_s))
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith(u"8,用户名称：用户名称不能为空,N3"_s)) << lines[2].toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engines, ClientImportTest, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres), engineName);
+
+} // namespace
