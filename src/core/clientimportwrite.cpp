@@ -6,6 +6,7 @@
 #include "core/database.h"
 #include "core/formats.h"
 #include "core/rowchange.h"
+#include "core/tableexport.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -266,31 +267,17 @@ ImportSummary writeImport(
     return summary;
 }
 
-namespace
-{
-
-QString csvField(const QString& text)
-{
-    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
-        return text;
-    QString quoted = text;
-    quoted.replace(u"\""_s, u"\"\""_s);
-    return u'"' % quoted % u'"';
-}
-
-} // namespace
-
 bool saveRefusedRows(
     const ImportPlan& plan, const ImportSummary& summary, const QString& path, QString* error)
 {
     QStringList head {u"行号"_s, u"原因"_s};
     for (const ImportField& f : plan.columns())
-        head << csvField(f.caption);
+        head << csvQuoted(f.caption);
     QString text = head.join(u',') % u"\r\n"_s;
     for (const ImportSummary::Refused& r : summary.refusedRows) {
-        QStringList line {QString::number(r.sourceRow), csvField(r.reason)};
+        QStringList line {QString::number(r.sourceRow), csvQuoted(r.reason)};
         for (const QString& t : r.texts)
-            line << csvField(t);
+            line << csvQuoted(t);
         text += line.join(u',') % u"\r\n"_s;
     }
     QSaveFile f(path);
