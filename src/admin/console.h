@@ -17,3 +17,5 @@ struct ConnectionTarget;
 int dueCommand(Database& database, ConnectionTarget target, const QStringList& options);
 // quimbrel-admin reset-password NAME [--stdin]
 int resetPasswordCommand(Database& database, ConnectionTarget target, const QString& name, bool fromStdin);
+// quimbrel-admin export clients FILE.xlsx|FILE.csv
+int exportCommand(Database& database, ConnectionTarget target, const QStringList& options);
