@@ -193,13 +193,15 @@ bool ImportWriter::write(const ImportRow& row, qint64 updateId, QString* why)
 
 } // namespace
 
-ImportSummary writeImport(
-    Database& database, const ImportPlan& plan, DuplicateAction action, const WorkbookProgress& progress)
+namespace
 {
-    ImportSummary summary;
+
+// The rows to write under the duplicate action, counting every row in the summary. Under "update", a
+// later row of the sheet with the same key as an earlier one is written over it: its values replace
+// the earlier row's.
+QList<Pending> classifyRows(const ImportPlan& plan, DuplicateAction action, ImportSummary& summary)
+{
     const QList<ImportRow>& rows = plan.rows();
-    // Under "update", a later row of the sheet with the same key as an earlier one is written over it:
-    // its values replace the earlier row's.
     QList<Pending> pending;
     QHash<int, qsizetype> pendingOfRow;
     for (int r = 0; r < rows.size(); ++r) {
@@ -231,13 +233,34 @@ ImportSummary writeImport(
         pending.append({r, 0});
         ++summary.added;
     }
+    return pending;
+}
+
+} // namespace
+
+ImportSummary summarizeImport(const ImportPlan& plan, DuplicateAction action)
+{
+    ImportSummary summary;
+    classifyRows(plan, action, summary);
+    summary.ok = true;
+    return summary;
+}
+
+ImportSummary writeImport(
+    Database& database, const ImportPlan& plan, DuplicateAction action, const WorkbookProgress& progress)
+{
+    ImportSummary summary;
+    const QList<ImportRow>& rows = plan.rows();
+    const QList<Pending> pending = classifyRows(plan, action, summary);
 
     // The writer outlives the transaction: its statements are freed after the rollback or commit.
     ImportWriter writer(database, plan);
     DbTransaction transaction(database);
     QString why;
     if (!transaction.started() || !writer.prepare(&why)) {
-        summary.error = u"导入失败：%1"_s.arg(why.isEmpty() ? database.connection().lastError().text() : why);
+        const QString reason = why.isEmpty() ? database.connection().lastError().text() : why;
+        summary = ImportSummary {};
+        summary.error = u"导入失败：%1"_s.arg(reason);
         return summary;
     }
     const qsizetype total = pending.size();
