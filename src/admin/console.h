@@ -19,3 +19,5 @@ int dueCommand(Database& database, ConnectionTarget target, const QStringList& o
 int resetPasswordCommand(Database& database, ConnectionTarget target, const QString& name, bool fromStdin);
 // quimbrel-admin export clients FILE.xlsx|FILE.csv
 int exportCommand(Database& database, ConnectionTarget target, const QStringList& options);
+// quimbrel-admin import FILE [--sheet NAME] [--mapping FILE] [--on-duplicate skip|update|add] [--dry-run]
+int importCommand(Database& database, ConnectionTarget target, const QStringList& options);

@@ -88,4 +88,62 @@ TEST_F(AdminTransfer, ExportRefusesWhatItCannotWrite)
     }
 }
 
+TEST_F(AdminTransfer, AnExportedFileImportsBack)
+{
+    const QString csv = home.filePath(u"clients.csv"_s);
+    ASSERT_EQ(runAdmin(home.path(), {u"export"_s, u"clients"_s, csv}).exitCode, 0);
+    ASSERT_NO_FATAL_FAILURE(exec(u"delete from t_client where F_code = 'B002'"_s));
+    ASSERT_NO_FATAL_FAILURE(exec(u"update t_client set F_totalprice = 1"_s));
+
+    // Skipped by default: A001 exists; B002 comes back.
+    RunResult r = runAdmin(home.path(), {u"import"_s, csv});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(u"增加 1 位，更新 0 位，跳过 1 行，未导入 0 行"_s)) << r.out.toStdString();
+    // Updated on request: A001 gets its amount back.
+    r = runAdmin(home.path(), {u"import"_s, csv, u"--on-duplicate"_s, u"update"_s});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(u"增加 0 位，更新 2 位"_s)) << r.out.toStdString();
+    const RunResult check = runAdmin(home.path(), {u"export"_s, u"clients"_s, home.filePath(u"again.csv"_s)});
+    ASSERT_EQ(check.exitCode, 0);
+    QFile a(csv), b(home.filePath(u"again.csv"_s));
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), b.readAll());
+}
+
+TEST_F(AdminTransfer, ImportRefusesFaultyRowsAndSaysWhy)
+{
+    const QString csv = home.filePath(u"new.csv"_s);
+    {
+        QFile f(csv);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(
+            u"合同编号,用户名称,购买日期,成交金额\r\nC1,甲,2024/7/9,\"1,200\"\r\nC2,乙,2024-02-30,5\r\nC3,,,\r\n"_s
+                .toUtf8());
+    }
+    RunResult r = runAdmin(home.path(), {u"import"_s, csv, u"--dry-run"_s});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.contains(u"将增加 1 位"_s)) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(u"第 3 行：购买日期：“2024-02-30”不是有效的日期"_s)) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(u"第 4 行：用户名称：用户名称不能为空"_s)) << r.out.toStdString();
+    r = runAdmin(home.path(), {u"import"_s, csv});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.contains(u"增加 1 位，更新 0 位，跳过 0 行，未导入 2 行"_s)) << r.out.toStdString();
+
+    struct Case {
+        QStringList args;
+        int exitCode;
+    };
+    const QList<Case> cases {
+        {{u"import"_s}, 2},
+        {{u"import"_s, csv, u"--on-duplicate"_s, u"merge"_s}, 2},
+        {{u"import"_s, home.filePath(u"missing.xlsx"_s)}, 1},
+        {{u"import"_s, csv, u"--sheet"_s, u"没有的表"_s}, 1},
+    };
+    for (const Case& c : cases) {
+        r = runAdmin(home.path(), c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args.join(u' ').toStdString();
+        EXPECT_FALSE(r.err.isEmpty()) << c.args.join(u' ').toStdString();
+    }
+}
+
 } // namespace
