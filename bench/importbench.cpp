@@ -1,4 +1,4 @@
-// quimbrel-importbench [ROWS] [--pg=HOST:PORT/DATABASE/USER]
+// quimbrel-importbench [ROWS] [--pg=HOST:PORT/DATABASE/USER] [--no-update]
 //
 // Times the customer import after the sheet is read: checking every row of a ROWS-row sheet (default
 // 100,000, thirteen columns of realistic Chinese texts, a few faulty cells) with the duplicate
@@ -103,10 +103,14 @@ int main(int argc, char* argv[])
     ConnectionTarget target;
     target.sqliteFile = home.filePath(u"Service.db"_s);
     target.createIfMissing = true;
+    bool updateAgain = true;
     for (const QString& arg : app.arguments().mid(1)) {
-        if (arg.startsWith(u"--pg="_s)) {
+        if (arg == u"--no-update"_s) {
+            updateAgain = false;
+        } else if (arg.startsWith(u"--pg="_s)) {
             if (!parsePg(arg.mid(5), target)) {
-                std::fprintf(stderr, "usage: quimbrel-importbench [ROWS] [--pg=HOST:PORT/DATABASE/USER]\n");
+                std::fprintf(stderr,
+                    "usage: quimbrel-importbench [ROWS] [--pg=HOST:PORT/DATABASE/USER] [--no-update]\n");
                 return 2;
             }
         } else {
@@ -158,6 +162,8 @@ int main(int argc, char* argv[])
         summary.added / writeCpu);
 
     // A second run over the same sheet: every row now a duplicate found in the archive, updated.
+    if (!updateAgain)
+        return 0;
     timer.restart();
     ImportPlan again(database, fields);
     again.build(sheet, proposeMapping(fields, sheet.titles));

@@ -6,6 +6,7 @@
 #include "core/database.h"
 #include "core/formats.h"
 #include "core/rowchange.h"
+#include "core/sqlitebulkinsert.h"
 #include "core/tableexport.h"
 
 #include <QDir>
@@ -60,43 +61,62 @@ struct Pending {
     qint64 updateId;
 };
 
+// The code after an automatic code: its number counted up, keeping its width.
+QString followingCode(const QString& code)
+{
+    const QString next = QString::number(code.toLongLong() + 1);
+    return next.rightJustified(code.size(), u'0');
+}
+
+// New customers go to a server as multi-row statements of insertBatch rows (one round trip per batch).
+// On SQLite they are gathered in a temporary table through SQLite's own interface first and moved into
+// t_client by one statement, so that the full-text index takes them in one piece instead of once per
+// statement.
+constexpr int insertBatch = 100;
+
 class ImportWriter
 {
 public:
     ImportWriter(Database& database, const ImportPlan& plan)
         : m_database(database)
         , m_plan(plan)
-        , m_insert(database.connection())
+        , m_staged(database.connection().driverName() == u"QSQLITE"_s)
     {
     }
 
     bool prepare(QString* why);
-    bool write(const ImportRow& row, qint64 updateId, QString* why);
+    // Adds a new customer (written by the batch it falls in, at the latest by finish()).
+    bool add(const ImportRow& row, QString* why);
+    bool update(const ImportRow& row, qint64 id, QString* why);
+    // Writes what is still gathered.
+    bool finish(QString* why);
 
 private:
+    QSqlQuery* updateFor(const ImportRow& row, QList<int>& columns, QString* why);
+    bool insertRows(int rows, QString* why);
+
     Database& m_database;
     const ImportPlan& m_plan;
-    QSqlQuery* updateFor(const ImportRow& row, QList<int>& columns, QString* why);
-
-    QSqlQuery m_insert;
+    const bool m_staged;
+    std::unique_ptr<SqliteBulkInsert> m_bulk;
+    QStringList m_names; // the columns a new customer is written with
+    std::map<int, std::unique_ptr<QSqlQuery>> m_inserts; // by number of rows
     std::map<QString, std::unique_ptr<QSqlQuery>> m_updates;
-    QList<int> m_insertSource; // per insert placeholder: the plan column, or -1 for the default
+    QList<int> m_insertSource; // per insert column: the plan column, or -1 for the default
     QList<QVariant> m_insertDefault;
+    QList<QVariant> m_pending; // values of the rows gathered for the next batch, row after row
     QString m_nextCode; // the next automatic code, for rows without one
-    int m_codeAt = 0; // the insert placeholder of F_code
+    int m_codeAt = 0; // the insert column of F_code
 };
 
 bool ImportWriter::prepare(QString* why)
 {
-    QStringList names;
-    QStringList marks;
     for (const ColumnDef& c : findTable(u"t_client")->columns) {
         if (isBookkeeping(c))
             continue;
         if (c.name == u"F_code")
-            m_codeAt = int(names.size());
-        names << c.name.toString();
-        marks << u"?"_s;
+            m_codeAt = int(m_names.size());
+        m_names << c.name.toString();
         qsizetype source = -1;
         for (qsizetype i = 0; i < m_plan.columns().size(); ++i) {
             if (m_plan.columns()[i].field.compare(c.name, Qt::CaseInsensitive) == 0)
@@ -106,11 +126,17 @@ bool ImportWriter::prepare(QString* why)
         m_insertDefault << (c.name == u"F_empName" ? QVariant(m_database.login().currentOperator)
                                                    : defaultValue(c));
     }
-    const QString insert
-        = u"insert into t_client ("_s % names.join(u',') % u") values ("_s % marks.join(u',') % u')';
-    if (!m_insert.prepare(insert)) {
-        *why = m_insert.lastError().text();
-        return false;
+    if (m_staged) {
+        QSqlQuery q(m_database.connection());
+        if (!m_database.run(q, u"drop table if exists temp.quimbrel_import"_s, {}, why)
+            || !m_database.run(q,
+                u"create temp table quimbrel_import as select "_s % m_names.join(u',')
+                    % u" from t_client where 0"_s,
+                {}, why))
+            return false;
+        m_bulk = std::make_unique<SqliteBulkInsert>(m_database.connection());
+        if (!m_bulk->prepare(u"temp.quimbrel_import"_s, m_names, why))
+            return false;
     }
     if (m_database.login().autoNumbering) {
         const NextClientCode next = nextClientCodeFor(m_database);
@@ -123,11 +149,63 @@ bool ImportWriter::prepare(QString* why)
     return true;
 }
 
-// The code after an automatic code: its number counted up, keeping its width.
-QString followingCode(const QString& code)
+bool ImportWriter::insertRows(int rows, QString* why)
 {
-    const QString next = QString::number(code.toLongLong() + 1);
-    return next.rightJustified(code.size(), u'0');
+    std::unique_ptr<QSqlQuery>& q = m_inserts[rows];
+    if (!q) {
+        const QString one = u'(' % QStringList(m_names.size(), u"?"_s).join(u',') % u')';
+        q = std::make_unique<QSqlQuery>(m_database.connection());
+        if (!q->prepare(u"insert into t_client ("_s % m_names.join(u',') % u") values "_s
+                % QStringList(rows, one).join(u','))) {
+            *why = q->lastError().text();
+            q.reset();
+            return false;
+        }
+    }
+    for (qsizetype i = 0; i < m_pending.size(); ++i)
+        q->bindValue(int(i), m_pending[i]);
+    m_pending.clear();
+    if (!q->exec()) {
+        *why = q->lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool ImportWriter::add(const ImportRow& row, QString* why)
+{
+    const qsizetype first = m_pending.size();
+    for (qsizetype i = 0; i < m_insertSource.size(); ++i) {
+        const int source = m_insertSource[i];
+        m_pending << m_database.dialect().bindable(source >= 0 ? row.values[source] : m_insertDefault[i]);
+    }
+    // A customer without a code gets the next automatic one when numbering is on.
+    QVariant& code = m_pending[first + m_codeAt];
+    if (!m_nextCode.isEmpty() && code.toString().trimmed().isEmpty()) {
+        code = m_nextCode;
+        m_nextCode = followingCode(m_nextCode);
+    }
+    if (m_bulk) {
+        const bool inserted = m_bulk->insert(m_pending, 0, why);
+        m_pending.clear();
+        return inserted;
+    }
+    return m_pending.size() < qsizetype(insertBatch) * m_names.size() || insertRows(insertBatch, why);
+}
+
+bool ImportWriter::finish(QString* why)
+{
+    if (!m_pending.isEmpty() && !insertRows(int(m_pending.size() / m_names.size()), why))
+        return false;
+    if (!m_staged)
+        return true;
+    QSqlQuery q(m_database.connection());
+    const QString names = m_names.join(u',');
+    return m_database.run(q,
+               u"insert into t_client ("_s % names % u") select "_s % names
+                   % u" from temp.quimbrel_import order by rowid"_s,
+               {}, why)
+        && m_database.run(q, u"drop table temp.quimbrel_import"_s, {}, why);
 }
 
 // An update changes the fields whose cells are not empty, never the code the customer's records
@@ -157,35 +235,20 @@ QSqlQuery* ImportWriter::updateFor(const ImportRow& row, QList<int>& columns, QS
     return m_updates.emplace(mask, std::move(q)).first->second.get();
 }
 
-bool ImportWriter::write(const ImportRow& row, qint64 updateId, QString* why)
+bool ImportWriter::update(const ImportRow& row, qint64 id, QString* why)
 {
-    QSqlQuery* update = nullptr;
-    if (updateId > 0) {
-        QList<int> columns;
-        update = updateFor(row, columns, why);
-        if (!update)
-            return false;
-        int at = 0;
-        for (const int c : columns)
-            update->bindValue(at++, row.values[c]);
-        update->bindValue(at++, m_database.login().currentOperator);
-        update->bindValue(at++, m_database.clock().now());
-        update->bindValue(at, updateId);
-    }
-    QSqlQuery& q = update ? *update : m_insert;
-    if (!update) {
-        for (qsizetype i = 0; i < m_insertSource.size(); ++i) {
-            const int source = m_insertSource[i];
-            q.bindValue(int(i), source >= 0 ? row.values[source] : m_insertDefault[i]);
-        }
-        // A customer without a code gets the next automatic one when numbering is on.
-        if (!m_nextCode.isEmpty() && q.boundValue(m_codeAt).toString().trimmed().isEmpty()) {
-            q.bindValue(m_codeAt, m_nextCode);
-            m_nextCode = followingCode(m_nextCode);
-        }
-    }
-    if (!q.exec()) {
-        *why = q.lastError().text();
+    QList<int> columns;
+    QSqlQuery* q = updateFor(row, columns, why);
+    if (!q)
+        return false;
+    int at = 0;
+    for (const int c : columns)
+        q->bindValue(at++, m_database.dialect().bindable(row.values[c]));
+    q->bindValue(at++, m_database.login().currentOperator);
+    q->bindValue(at++, m_database.dialect().bindable(m_database.clock().now()));
+    q->bindValue(at, id);
+    if (!q->exec()) {
+        *why = q->lastError().text();
         return false;
     }
     return true;
@@ -266,9 +329,12 @@ ImportSummary writeImport(
     const qsizetype total = pending.size();
     for (qsizetype i = 0; i < total; ++i) {
         const ImportRow& row = rows[pending[i].row];
-        if (!writer.write(row, pending[i].updateId, &why)) {
+        const bool written
+            = pending[i].updateId > 0 ? writer.update(row, pending[i].updateId, &why) : writer.add(row, &why);
+        if (!written) {
             summary = ImportSummary {};
-            summary.error = u"导入失败（表中第 %1 行）：%2。没有导入任何客户。"_s.arg(row.sourceRow).arg(why);
+            summary.error
+                = u"导入失败（表中第 %1 行附近）：%2。没有导入任何客户。"_s.arg(row.sourceRow).arg(why);
             return summary;
         }
         if (progress && i % 1000 == 0 && !progress(i, total)) {
@@ -278,7 +344,7 @@ ImportSummary writeImport(
         }
     }
     const QString log = u"导入客户资料：增加 %1 位，更新 %2 位"_s.arg(summary.added).arg(summary.updated);
-    if (!database.writeLogInTransaction(log, &why) || !transaction.commit()) {
+    if (!writer.finish(&why) || !database.writeLogInTransaction(log, &why) || !transaction.commit()) {
         const QString reason = why.isEmpty() ? database.connection().lastError().text() : why;
         summary = ImportSummary {};
         summary.error = u"导入失败：%1。没有导入任何客户。"_s.arg(reason);

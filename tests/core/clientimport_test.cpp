@@ -202,6 +202,12 @@ TEST_P(ClientImportTest, WritesTypedValuesAndTheEditorsDefaults)
     EXPECT_FALSE(record.useFlag);
     EXPECT_FALSE(record.IFshoukuan);
     EXPECT_EQ(record.totalPrice, 1200.0);
+    // Stored as every other save stores a date, so that ranges in statements find it.
+    EXPECT_EQ(rows(u"select count(*) from t_client where F_buyDate = :d and F_setupDate = :none"_s,
+                  {{u"d"_s, QDate(2024, 7, 9)}, {u"none"_s, QDate(1900, 8, 14)}})
+                  .value(0)
+                  .value(0),
+        u"1"_s);
     EXPECT_EQ(rows(u"select count(*) from LogRec where F_OperType like '导入客户资料%'"_s).value(0).value(0),
         u"1"_s);
 }
@@ -221,7 +227,7 @@ TEST_P(ClientImportTest, CancelOrFailureWritesNothing)
     ASSERT_TRUE(database->execSql(u"create unique index ux_test_name on t_client (F_name)"_s));
     s = writeImport(*database, plan, DuplicateAction::Add);
     EXPECT_FALSE(s.ok);
-    EXPECT_TRUE(s.error.contains(u"表中第 6 行"_s)) << s.error.toStdString();
+    EXPECT_TRUE(s.error.contains(u"没有导入任何客户"_s)) << s.error.toStdString();
     EXPECT_EQ(s.added, 0);
     EXPECT_EQ(clients(), 1);
     EXPECT_EQ(rows(u"select count(*) from LogRec where F_OperType like '导入客户资料%'"_s).value(0).value(0),

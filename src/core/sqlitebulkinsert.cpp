@@ -1,0 +1,83 @@
+#include "core/sqlitebulkinsert.h"
+
+#include <QDate>
+#include <QSqlDriver>
+#include <QStringBuilder>
+#include <sqlite3.h>
+
+using namespace Qt::StringLiterals;
+
+SqliteBulkInsert::SqliteBulkInsert(QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        m_handle = *static_cast<sqlite3* const*>(handle.data());
+}
+
+SqliteBulkInsert::~SqliteBulkInsert()
+{
+    sqlite3_finalize(m_statement);
+}
+
+bool SqliteBulkInsert::prepare(const QString& table, const QStringList& columns, QString* why)
+{
+    if (!m_handle) {
+        *why = u"数据库连接不是 SQLite"_s;
+        return false;
+    }
+    const QString sql = u"insert into "_s % table % u" ("_s % columns.join(u',') % u") values ("_s
+        % QStringList(columns.size(), u"?"_s).join(u',') % u')';
+    if (sqlite3_prepare16_v2(m_handle, sql.utf16(), -1, &m_statement, nullptr) != SQLITE_OK) {
+        *why = QString::fromUtf8(sqlite3_errmsg(m_handle));
+        return false;
+    }
+    m_columns = int(columns.size());
+    return true;
+}
+
+bool SqliteBulkInsert::insert(const QList<QVariant>& values, qsizetype first, QString* why)
+{
+    for (int i = 0; i < m_columns; ++i) {
+        const QVariant& v = values[first + i];
+        int rc = SQLITE_OK;
+        if (v.isNull()) {
+            rc = sqlite3_bind_null(m_statement, i + 1);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::Bool:
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+                rc = sqlite3_bind_int64(m_statement, i + 1, v.toLongLong());
+                break;
+            case QMetaType::Double:
+                rc = sqlite3_bind_double(m_statement, i + 1, v.toDouble());
+                break;
+            case QMetaType::QString: {
+                const QString& text = *static_cast<const QString*>(v.constData());
+                rc = sqlite3_bind_text16(
+                    m_statement, i + 1, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                // Dates and the rest as Qt's driver writes them: their text.
+                const QString text = v.toString();
+                rc = sqlite3_bind_text16(
+                    m_statement, i + 1, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+                break;
+            }
+            }
+        }
+        if (rc != SQLITE_OK) {
+            *why = QString::fromUtf8(sqlite3_errmsg(m_handle));
+            sqlite3_reset(m_statement);
+            return false;
+        }
+    }
+    const int rc = sqlite3_step(m_statement);
+    sqlite3_reset(m_statement);
+    if (rc != SQLITE_DONE) {
+        *why = QString::fromUtf8(sqlite3_errmsg(m_handle));
+        return false;
+    }
+    return true;
+}
