@@ -63,36 +63,29 @@ ClientTotalsWindow::ClientTotalsWindow(Database& database, QWidget* parent)
     conditionsLayout()->insertLayout(1, dimensionRow);
 
     connect(RadioGroup4, &QButtonGroup::idClicked, this, &ClientTotalsWindow::dimensionChanged);
-    connect(chkCompare, &QCheckBox::toggled, this, [this] {
-        // A shown result always has the columns of the statement that made it.
-        closeResult();
-        showCompareColumns();
-    });
-    dimensionChanged(0);
+    // A shown result always has the columns of the statement that made it.
+    connect(chkCompare, &QCheckBox::toggled, this, &ClientTotalsWindow::dimensionChanged);
+    dimensionChanged();
 }
 
-void ClientTotalsWindow::dimensionChanged(int dimension)
+void ClientTotalsWindow::dimensionChanged()
 {
     // A shown result always belongs to the dimension chosen.
     closeResult();
-    GridColumns columns = grid->columns();
-    for (GridColumn& c : columns) {
-        if (c.fieldName.compare(u"F_name"_s, Qt::CaseInsensitive) == 0)
-            c.caption = totalsDimensions().value(dimension).first;
-    }
-    grid->setColumns(columns);
-}
-
-void ClientTotalsWindow::showCompareColumns()
-{
     GridColumns columns = grid->columns();
     adjustColumns(columns);
     grid->setColumns(columns);
 }
 
-// The comparison's columns follow the layout's own while the check box is ticked.
+// The first column is titled after the dimension, a stored layout's title notwithstanding: the shipped
+// layout calls it "用户名称", which a list of types or salesmen is not. The comparison's columns follow
+// the layout's own while the check box is ticked.
 void ClientTotalsWindow::adjustColumns(GridColumns& columns) const
 {
+    for (GridColumn& c : columns) {
+        if (c.fieldName.compare(u"F_name"_s, Qt::CaseInsensitive) == 0)
+            c.caption = totalsDimensions().value(qMax(0, RadioGroup4->checkedId())).first;
+    }
     columns.removeIf(isCompareColumn);
     if (!chkCompare->isChecked())
         return;

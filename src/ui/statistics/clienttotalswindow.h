@@ -21,6 +21,6 @@ protected:
     void adjustColumns(GridColumns& columns) const override;
 
 private:
-    void dimensionChanged(int dimension);
-    void showCompareColumns();
+    // A new dimension or comparison: the result closes and the columns follow.
+    void dimensionChanged();
 };
