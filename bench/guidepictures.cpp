@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;

@@ -96,6 +96,7 @@ void ClientTotalsWindow::adjustColumns(GridColumns& columns) const
         prev.fieldName = field % prevSuffix;
         prev.caption = (base != columns.cend() ? base->caption : field) % u"(上年)"_s;
         prev.visible = true;
+        prev.width = qMax(prev.width, 120); // the longer title stays readable
         columns << prev;
     }
     GridColumn change;

@@ -138,7 +138,8 @@ void StatisticsWindow::bindButtons()
     connect(N2, &QAction::triggered, this,
         [this] { askAndSaveGridLayout(m_database, *grid, m_names.layoutKey); });
     connect(model, &SqlPagedModel::loaded, this, &StatisticsWindow::queryLoaded);
-    connect(model, &SqlPagedModel::queryFailed, this, &StatisticsWindow::queryFailed);
+    // The model tells the database's refusal; the count keeps its text.
+    connect(model, &SqlPagedModel::queryFailed, this, &StatisticsWindow::endQuery);
     connect(m_busyDelay, &QTimer::timeout, this, &StatisticsWindow::showBusy);
     connect(btnCancelQuery, &QPushButton::clicked, this, &StatisticsWindow::cancelQuery);
 }
@@ -181,32 +182,26 @@ void StatisticsWindow::runQuery()
     // The default order goes with the statement, so that a title-click sort outlives the next query.
     const QString sql = s.order.isEmpty() ? s.statement.sql : s.statement.sql % u" ORDER BY "_s % s.order;
     if (!model->setQuery(sql, s.statement.params))
-        queryFailed();
+        endQuery(); // the model told the database's refusal; the count keeps its text
 }
 
 void StatisticsWindow::closeResult()
 {
     model->clear();
-    m_querying = false;
-    queryFailed();
+    endQuery();
     CountPanel->clear();
     enableResultButtons(this, false);
 }
 
 void StatisticsWindow::queryLoaded()
 {
-    m_querying = false;
-    m_busyDelay->stop();
-    BusyPanel->hide();
-    btnCancelQuery->hide();
-    unsetCursor();
+    endQuery();
     CountPanel->setText(m_names.countPrefix % QString::number(model->rowCount()));
     m_mover.listShown();
     resultShown();
 }
 
-// The database's refusal was told by the model; the count keeps its text.
-void StatisticsWindow::queryFailed()
+void StatisticsWindow::endQuery()
 {
     m_querying = false;
     m_busyDelay->stop();

@@ -103,7 +103,7 @@ private:
     void bindButtons();
     void bindKeys();
     void queryLoaded();
-    void queryFailed();
+    void endQuery();
     void showBusy();
     void cancelQuery();
     bool gatherInputs(ReportInputs& inputs);

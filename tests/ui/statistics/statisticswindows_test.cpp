@@ -15,6 +15,7 @@
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -236,6 +237,21 @@ TEST_P(StatisticsWindowsTest, KeysMoveThroughTheResultAndEscCloses)
 
     QTest::keyClick(view, Qt::Key_Escape);
     EXPECT_FALSE(w.isVisible());
+}
+
+TEST_P(StatisticsWindowsTest, ACancelledQueryStaysClosed)
+{
+    ClientStatisticsWindow w(*database, ClientStatKind::Service);
+    w.prepare();
+    w.tbQuery->click();
+    ASSERT_TRUE(w.isQuerying());
+    w.btnCancelQuery->click();
+    // Rows that come in late are dropped.
+    EXPECT_TRUE(listed(w, u"F_code"_s).isEmpty());
+    EXPECT_FALSE(w.model->isOpen());
+    EXPECT_EQ(enabledButtons(w), (QStringList {u"查询"_s, u"退出"_s}));
+    w.tbQuery->click();
+    EXPECT_EQ(listed(w, u"F_code"_s), QStringList {u"C1"_s});
 }
 
 TEST_P(StatisticsWindowsTest, RowsAreColouredAndOldDatesBlank)
