@@ -46,12 +46,17 @@ SqlStatement distributionStatement(int dimension, const DistributionFilter& filt
         where += u" and F_buyDate < :buyTo"_s;
         s.params.insert(u"buyTo"_s, filter.to.addDays(1));
     }
-    if (!filter.includeStopped)
-        where += u" and F_useFlag = false"_s;
-    // Grouped by the stored column first (its letter-case rule, its index), then the empty text and NULL
-    // taken together as one value.
+    // "in (false, true)" holds for every row (the switches are never NULL) and lets the engine read the
+    // statistics' index, which the switches lead. Customers in use are grouped by the switch as well (one
+    // value): no index then offers the grouping's order, so the engine takes the index that covers the
+    // condition instead of a column's own index and a look-up of every row.
+    where += filter.includeStopped ? u" and F_useFlag in (false, true)"_s : u" and F_useFlag = false"_s;
+    where += u" and F_IFshoukuan in (false, true)"_s;
+    const QString grouping = filter.includeStopped ? column : u"F_useFlag, "_s % column;
+    // Grouped by the stored column first (its letter-case rule), then the empty text and NULL taken
+    // together as one value.
     s.sql = u"select coalesce(F_name, '') as F_name, sum(F_num) as F_num from (select "_s % column
-        % u" as F_name, count(*) as F_num from t_client where "_s % where % u" group by "_s % column
+        % u" as F_name, count(*) as F_num from t_client where "_s % where % u" group by "_s % grouping
         % u") g group by coalesce(F_name, '') order by F_num desc, F_name"_s;
     return s;
 }
