@@ -16,11 +16,17 @@
 #include "ui/settings/connectiondialog.h"
 #include "ui/settings/customsettingswindow.h"
 #include "ui/shared/widgetprompter.h"
+#include "ui/statistics/clientstatisticswindow.h"
+#include "ui/statistics/clienttotalswindow.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -81,6 +87,26 @@ int main(int argc, char** argv)
     repairs.dtpFromDate->setDate(QDate(2000, 1, 1)); // the generated repairs span many years
     ok = save(repairs, folder, u"repair-list.png"_s) && ok;
     repairs.hide();
+
+    ClientStatisticsWindow detail(database, ClientStatKind::Service, &main);
+    detail.resize(1100, 620);
+    detail.prepare();
+    detail.RadioGroup1->button(1)->click(); // 历史: the generated customers span many years
+    detail.RadioGroup3->button(0)->click();
+    detail.tbQuery->click();
+    ok = save(detail, folder, u"stats-detail.png"_s) && ok;
+    detail.hide();
+
+    ClientTotalsWindow totals(database, &main);
+    totals.resize(1100, 620);
+    totals.prepare();
+    totals.RadioGroup1->button(1)->click();
+    totals.dtpFromdate->setChecked(true);
+    totals.dtpFromdate->setDate(QDate(2010, 1, 1));
+    totals.chkCompare->setChecked(true);
+    totals.tbQuery->click();
+    ok = save(totals, folder, u"stats-totals.png"_s) && ok;
+    totals.hide();
 
     // A workstation about to move to the office's server.
     ini.writeStrings(u"config"_s,

@@ -28,6 +28,8 @@
 #include "ui/settings/connectiondialog.h"
 #include "ui/settings/customsettingswindow.h"
 #include "ui/shared/forms.h"
+#include "ui/statistics/clientstatisticswindow.h"
+#include "ui/statistics/recordstatisticswindow.h"
 #include "ui/transfer/aboutbox.h"
 #include "ui/transfer/mobileexportwindow.h"
 
@@ -275,6 +277,19 @@ bool MainWindow::runCommand(int code)
     }
     case 402:
         openReminders();
+        break;
+    case 403:
+    case 404:
+    case 405:
+    case 406: {
+        static const ClientStatKind kinds[] = {ClientStatKind::Service, ClientStatKind::Totals,
+            ClientStatKind::Installation, ClientStatKind::Gifts};
+        openClientStatistics(m_database, kinds[code - 403]);
+        break;
+    }
+    case 407:
+    case 408:
+        openRecordStatistics(m_database, code == 407 ? RecordStatKind::Visits : RecordStatKind::Complaints);
         break;
     case 101:
         runCompanyInfo(m_database);

@@ -3,7 +3,6 @@
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/prompts.h"
-#include "core/startup.h"
 #include "grids/datagrid.h"
 #include "grids/gridservices.h"
 #include "grids/sqlpagedmodel.h"
@@ -14,20 +13,17 @@
 #include "ui/reports/reportsources.h"
 #include "ui/reports/reportwindows.h"
 #include "ui/shared/forms.h"
-#include "ui/shared/icons.h"
+#include "ui/shared/listwindowparts.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
 #include <QSqlQuery>
@@ -35,7 +31,6 @@
 #include <QStringBuilder>
 #include <QTableView>
 #include <QTableWidget>
-#include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -70,10 +65,11 @@ RecordListWindow::RecordListWindow(Database& database, RecordKind kind, QWidget*
     , miFieldList(PopupMenu1->addAction(u"显示字段列表"_s))
     , miSaveLayout(PopupMenu1->addAction(u"保存当前设置"_s))
     , StatusBar1(new QStatusBar(this))
-    , CountPanel(new QLabel(this))
+    , CountPanel(nullptr)
     , m_database(database)
     , m_kind(kind)
     , m_filterBar(new QWidget(this))
+    , m_mover(grid, tbFirst, tbPrior, tbNext, tbLast)
 {
     const RecordListDef& def = recordListDefinition(static_cast<int>(kind));
     setWindowTitle(def.caption);
@@ -95,30 +91,17 @@ RecordListWindow::RecordListWindow(Database& database, RecordKind kind, QWidget*
     bindFilters();
     bindButtons();
 
-    // The window sees keys before its controls.
-    qApp->installEventFilter(this);
+    bindKeys();
 }
 
 QHBoxLayout* RecordListWindow::buildToolbar()
 {
-    const QList<std::tuple<QToolButton*, QString, QString, QString>> buttons {
-        {tbNew, u"tbNew"_s, u"新增"_s, u"new"_s}, {tbEdit, u"tbEdit"_s, u"修改"_s, u"edit"_s},
-        {tbDel, u"tbDel"_s, u"删除"_s, u"delete"_s}, {tbFirst, u"tbFirst"_s, u"首项"_s, u"first"_s},
-        {tbPrior, u"tbPrior"_s, u"前项"_s, u"prior"_s}, {tbNext, u"tbNext"_s, u"后项"_s, u"next"_s},
-        {tbLast, u"tbLast"_s, u"末项"_s, u"last"_s}, {tbPrint, u"tbPrint"_s, u"打印"_s, u"print"_s},
-        {tbSet, u"tbSet"_s, u"设置"_s, u"setup"_s}, {tbExpert, u"tbExpert"_s, u"导出"_s, u"export"_s},
-        {tbExit, u"tbExit"_s, u"退出"_s, u"exit"_s}};
-    auto* toolbar = new QHBoxLayout;
-    for (const auto& [button, name, caption, icon] : buttons) {
-        button->setObjectName(name);
-        button->setText(caption);
-        button->setIcon(commandIcon(icon));
-        button->setAutoRaise(true);
-        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        toolbar->addWidget(button);
-    }
-    toolbar->addStretch(1);
-    return toolbar;
+    return buildListToolbar({{tbNew, u"tbNew"_s, u"新增"_s, u"new"_s},
+        {tbEdit, u"tbEdit"_s, u"修改"_s, u"edit"_s}, {tbDel, u"tbDel"_s, u"删除"_s, u"delete"_s},
+        {tbFirst, u"tbFirst"_s, u"首项"_s, u"first"_s}, {tbPrior, u"tbPrior"_s, u"前项"_s, u"prior"_s},
+        {tbNext, u"tbNext"_s, u"后项"_s, u"next"_s}, {tbLast, u"tbLast"_s, u"末项"_s, u"last"_s},
+        {tbPrint, u"tbPrint"_s, u"打印"_s, u"print"_s}, {tbSet, u"tbSet"_s, u"设置"_s, u"setup"_s},
+        {tbExpert, u"tbExpert"_s, u"导出"_s, u"export"_s}, {tbExit, u"tbExit"_s, u"退出"_s, u"exit"_s}});
 }
 
 void RecordListWindow::buildFilterBar(const RecordListDef& def)
@@ -204,16 +187,7 @@ QSplitter* RecordListWindow::buildBody(const RecordListDef& def)
 
 void RecordListWindow::buildStatusBar()
 {
-    StatusBar1->setObjectName(u"StatusBar1"_s);
-    StatusBar1->setSizeGripEnabled(false);
-    CountPanel->setObjectName(u"CountPanel"_s);
-    auto* fixedPanel = new QLabel(Product::title() % u"  "_s, this);
-    fixedPanel->setObjectName(u"LabelPanel"_s);
-    fixedPanel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    StatusBar1->addWidget(new QLabel(this), 1);
-    StatusBar1->addWidget(new QLabel(this), 1);
-    StatusBar1->addWidget(CountPanel, 1);
-    StatusBar1->addWidget(fixedPanel, 1);
+    CountPanel = buildListStatusBar(StatusBar1, this);
 }
 
 void RecordListWindow::bindFilters()
@@ -442,52 +416,27 @@ void RecordListWindow::designList()
 
 void RecordListWindow::setMoveButtons(bool atStart, bool atEnd)
 {
-    tbFirst->setEnabled(!atStart);
-    tbPrior->setEnabled(!atStart);
-    tbNext->setEnabled(!atEnd);
-    tbLast->setEnabled(!atEnd);
+    m_mover.setEnds(atStart, atEnd);
 }
 
 void RecordListWindow::moveFirst()
 {
-    model->waitForLoaded();
-    if (model->rowCount() > 0)
-        grid->setCurrentRow(0);
-    setMoveButtons(true, false);
+    m_mover.first();
 }
 
 void RecordListWindow::moveLast()
 {
-    model->waitForLoaded();
-    if (model->rowCount() > 0)
-        grid->setCurrentRow(model->rowCount() - 1);
-    setMoveButtons(false, true);
+    m_mover.last();
 }
 
 void RecordListWindow::movePrior()
 {
-    model->waitForLoaded();
-    const int row = grid->currentRow();
-    if (row <= 0) {
-        setMoveButtons(true, false);
-        return;
-    }
-    grid->setCurrentRow(row - 1);
-    tbNext->setEnabled(true);
-    tbLast->setEnabled(true);
+    m_mover.prior();
 }
 
 void RecordListWindow::moveNext()
 {
-    model->waitForLoaded();
-    const int row = grid->currentRow();
-    if (row < 0 || row >= model->rowCount() - 1) {
-        setMoveButtons(false, true);
-        return;
-    }
-    grid->setCurrentRow(row + 1);
-    tbFirst->setEnabled(true);
-    tbPrior->setEnabled(true);
+    m_mover.next();
 }
 
 bool RecordListWindow::press(QToolButton* button)
@@ -498,48 +447,17 @@ bool RecordListWindow::press(QToolButton* button)
     return true;
 }
 
-bool RecordListWindow::eventFilter(QObject* watched, QEvent* event)
+void RecordListWindow::bindKeys()
 {
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
-        return QDialog::eventFilter(watched, event);
-    auto* widget = static_cast<QWidget*>(watched);
-    if (widget != this && !isAncestorOf(widget))
-        return QDialog::eventFilter(watched, event);
-    const auto* key = static_cast<QKeyEvent*>(event);
-    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
-    if (mods == Qt::ControlModifier) {
-        if (key->key() == Qt::Key_A)
-            return press(tbNew);
-        if (key->key() == Qt::Key_E)
-            return press(tbEdit);
-        return QDialog::eventFilter(watched, event);
-    }
-    if (mods != Qt::NoModifier)
-        return QDialog::eventFilter(watched, event);
-    switch (key->key()) {
-    case Qt::Key_Escape:
-        tbExit->click();
-        return true;
-    case Qt::Key_PageUp:
-        return press(tbPrior);
-    case Qt::Key_PageDown:
-        return press(tbNext);
-    case Qt::Key_End:
-        return press(tbLast);
-    case Qt::Key_Home:
-        return press(tbFirst);
-    case Qt::Key_Delete:
-        return press(tbDel);
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (qobject_cast<QPlainTextEdit*>(widget) || qobject_cast<QTextEdit*>(widget))
-            break;
-        focusNextChild();
-        return true;
-    default:
-        break;
-    }
-    return QDialog::eventFilter(watched, event);
+    auto* keys = new ListKeys(this);
+    keys->bind(Qt::Key_A, Qt::ControlModifier, tbNew);
+    keys->bind(Qt::Key_E, Qt::ControlModifier, tbEdit);
+    keys->bind(Qt::Key_Escape, Qt::NoModifier, tbExit);
+    keys->bind(Qt::Key_PageUp, Qt::NoModifier, tbPrior);
+    keys->bind(Qt::Key_PageDown, Qt::NoModifier, tbNext);
+    keys->bind(Qt::Key_End, Qt::NoModifier, tbLast);
+    keys->bind(Qt::Key_Home, Qt::NoModifier, tbFirst);
+    keys->bind(Qt::Key_Delete, Qt::NoModifier, tbDel);
 }
 
 void openRecordList(Database& database, RecordKind kind)

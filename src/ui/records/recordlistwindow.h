@@ -4,6 +4,7 @@
 #include "grids/gridcolumn.h"
 #include "reports/reportdata.h"
 #include "ui/records/recordeditors.h"
+#include "ui/shared/listwindowparts.h"
 
 #include <QDialog>
 
@@ -102,8 +103,6 @@ protected:
     QString rowText(int row, const QString& field) const;
     Database& m_database;
 
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     QHBoxLayout* buildToolbar();
     void buildFilterBar(const RecordListDef& def);
@@ -117,9 +116,11 @@ private:
     // The list as frxDM with the date range and the company name; false after a told failure.
     bool gatherInputs(ReportInputs& inputs);
     bool press(QToolButton* button);
+    void bindKeys();
 
     RecordKind m_kind;
     QWidget* m_filterBar;
+    RowMover m_mover;
     bool m_loadingCategories = false;
     bool m_prepared = false;
 };
