@@ -129,8 +129,12 @@ void SheetBuilder::setCell(int column, WorkbookCell&& cell)
 
 bool SheetBuilder::endRow()
 {
-    if (m_used == 0)
+    if (m_used == 0) {
+        // A sheet of countless empty rows still hears of cancelling.
+        if (m_progress && ++m_emptyRows % progressStep == 0)
+            return m_progress(m_sheet.rows.size(), m_total);
         return true;
+    }
     m_width = std::max(m_width, m_used);
     if (!m_haveTitles) {
         m_haveTitles = true;

@@ -64,6 +64,7 @@ private:
     const WorkbookProgress& m_progress;
     qint64 m_total;
     int m_fileRow = 0;
+    qint64 m_emptyRows = 0;
     bool m_haveTitles = false;
     int m_width = 0; // columns holding a value in any row
     int m_used = 0; // cells of the current row up to its last value

@@ -327,6 +327,29 @@ TEST_F(WorkbookTest, CsvQuotesLineBreaksAndSeparatorHint)
         u"文件“未闭合.csv”第 2 行的引号没有配对（从那里到文件末尾都成了一个单元格），请检查后再导入。"_s);
 }
 
+// A text file is read in pieces of a megabyte: records, quoted line breaks and characters of two or
+// three bytes that straddle a piece's end must come out whole.
+TEST_F(WorkbookTest, LongTextFilesReadInPiecesLoseNothing)
+{
+    const int count = 40000;
+    QString text = u"编号,说明\n"_s;
+    for (int i = 0; i < count; ++i)
+        text += u"%1,\"第%1行\n含换行,逗号和\"\"引号\"\"\"\n"_s.arg(i);
+    for (const bool inGbk : {false, true}) {
+        SCOPED_TRACE(inGbk ? "GBK" : "UTF-8");
+        const QByteArray bytes = inGbk ? gbk(text) : text.toUtf8();
+        ASSERT_GT(bytes.size(), 1024 * 1024);
+        const SheetData data = readFirst(write(u"长文本.csv"_s, bytes));
+        const QList<QStringList> rows = texts(data);
+        ASSERT_EQ(rows.size(), count);
+        for (int i = 0; i < count; ++i) {
+            const QStringList expected {QString::number(i), u"第%1行\n含换行,逗号和\"引号\""_s.arg(i)};
+            ASSERT_EQ(rows.at(i), expected) << i;
+            ASSERT_EQ(data.sourceRows.at(i), 2 + 2 * i);
+        }
+    }
+}
+
 TEST_F(WorkbookTest, MissingAndRepeatedTitlesGetNames)
 {
     const SheetData data = readFirst(write(u"标题.csv"_s, "名称,,名称\n1,2,3,4\n"));
