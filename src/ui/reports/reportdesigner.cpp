@@ -27,10 +27,8 @@ using namespace Qt::StringLiterals;
 namespace
 {
 
-// The pause after the last key before the preview is filled again. A report that takes longer
-// to lay out (a long list) waits as long as its last layout took, so that typing is not held up
-// at every short pause.
-constexpr int refreshDelayMs = 200;
+// A report that takes longer to lay out than the pause after the last key waits as long as its
+// last layout took, so that typing is not held up at every short pause.
 constexpr int longestRefreshDelayMs = 2000;
 
 // The renderer's message names the line as "模板第 N 行："; under the editor it reads "第 N 行：".
