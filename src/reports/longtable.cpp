@@ -139,6 +139,34 @@ struct TextStyle {
     }
 };
 
+// The font, options and width the sample's text document gives a cell's block, checked against its
+// height there: the index of the style in styles (added when new), -1 when it gives another height.
+int sampleStyle(const QTextDocument& sample, const QTextBlock& block, qreal height, QList<TextStyle>& styles,
+    QHash<QString, int>& keys)
+{
+    TextStyle style;
+    const QTextCharFormat chars
+        = block.begin().atEnd() ? block.charFormat() : block.begin().fragment().charFormat();
+    style.font = chars.font().resolve(sample.defaultFont());
+    style.option = block.layout()->textOption();
+    style.width = block.layout()->lineAt(0).width();
+    if (qAbs(style.height(block.text()) - height) > tolerance) {
+        style.heights.clear();
+        style.leading = true;
+        if (qAbs(style.height(block.text()) - height) > tolerance)
+            return -1;
+    }
+    const QString key = style.font.key() + u'|' + QString::number(style.width) + u'|'
+        + QString::number(int(style.option.alignment())) + u'|'
+        + QString::number(int(style.option.wrapMode())) + u'|' + QString::number(style.leading);
+    auto known = keys.constFind(key);
+    if (known == keys.cend()) {
+        known = keys.insert(key, int(styles.size()));
+        styles << style;
+    }
+    return *known;
+}
+
 QTextTable* onlyTable(QTextDocument& document)
 {
     const QList<QTextFrame*> frames = document.rootFrame()->childFrames();
@@ -370,6 +398,11 @@ bool LongTableLayout::measure(QTextDocument& sample, const QList<int>& rows)
     QHash<QString, int> styleKeys;
     m_shapeStyles = QList<QList<int>>(m_shapeCount);
     QList<qreal> tops, contents;
+    struct EmptyCell {
+        int shape, cell;
+        qreal height;
+    };
+    std::vector<EmptyCell> emptyCells;
     for (int s = 0; s < rows.size(); ++s) {
         const int r = m_headRows + s;
         const Row& row = m_rows[rows.at(s)];
@@ -390,40 +423,39 @@ bool LongTableLayout::measure(QTextDocument& sample, const QList<int>& rows)
                     && cellFormat.verticalAlignment() != QTextCharFormat::AlignTop)
                 || block.blockFormat().topMargin() != 0 || block.blockFormat().bottomMargin() != 0)
                 return false;
-            TextStyle style;
-            const QTextCharFormat chars
-                = block.begin().atEnd() ? block.charFormat() : block.begin().fragment().charFormat();
-            style.font = chars.font().resolve(sample.defaultFont());
-            style.option = block.layout()->textOption();
-            style.width = block.layout()->lineAt(0).width();
             const QRectF box = layout->blockBoundingRect(block);
-            style.leading = false;
-            if (qAbs(style.height(block.text()) - box.height()) > tolerance) {
-                style.heights.clear();
-                style.leading = true;
-                if (qAbs(style.height(block.text()) - box.height()) > tolerance)
-                    return false;
-            }
-            const QString key = style.font.key() + u'|' + QString::number(style.width) + u'|'
-                + QString::number(int(style.option.alignment())) + u'|'
-                + QString::number(int(style.option.wrapMode())) + u'|' + QString::number(style.leading);
-            auto known = styleKeys.constFind(key);
-            if (known == styleKeys.cend()) {
-                known = styleKeys.insert(key, int(styles.size()));
-                styles << style;
-            }
-            cellStyles << *known;
+            const int style = sampleStyle(sample, block, box.height(), styles, styleKeys);
+            if (style < 0)
+                return false;
+            // An empty cell's own format may lack what its column's text has: its height is
+            // checked against the style of the cells with text.
+            cellStyles << (block.text().isEmpty() ? -style - 1 : style);
+            if (block.text().isEmpty())
+                emptyCells.push_back({row.shape, int(index), box.height()});
             top = top < 0 ? box.top() : qMin(top, box.top());
             content = qMax(content, box.height());
         }
         if (cellStyles.size() != row.cells.size())
             return false;
         QList<int>& shapeStyles = m_shapeStyles[row.shape];
-        if (!shapeStyles.isEmpty() && shapeStyles != cellStyles)
-            return false;
-        shapeStyles = cellStyles;
+        if (shapeStyles.isEmpty())
+            shapeStyles = cellStyles;
+        for (qsizetype c = 0; c < cellStyles.size(); ++c) {
+            if (shapeStyles.at(c) < 0)
+                shapeStyles[c] = cellStyles.at(c);
+            else if (cellStyles.at(c) >= 0 && cellStyles.at(c) != shapeStyles.at(c))
+                return false;
+        }
         tops << top;
         contents << content;
+    }
+    for (QList<int>& shapeStyles : m_shapeStyles) {
+        for (int& style : shapeStyles)
+            style = style < 0 ? -style - 1 : style;
+    }
+    for (const EmptyCell& empty : emptyCells) {
+        if (qAbs(styles[m_shapeStyles[empty.shape][empty.cell]].height(QString()) - empty.height) > tolerance)
+            return false;
     }
     // The distance from one row's content to the next is its content height and a fixed part.
     m_rowExtra = tops.size() > 1 ? tops.at(1) - tops.at(0) - contents.at(0) : 2 * padding;
@@ -447,11 +479,13 @@ bool LongTableLayout::measure(QTextDocument& sample, const QList<int>& rows)
     return true;
 }
 
-// The content top of the second of two rows on pages of the given height: lower than the page
-// when it stays on the first page.
-qreal LongTableLayout::secondRowTop(qreal pageHeight) const
+// The content top of the second of two rows on pages of the given height (0: one long page):
+// lower than the page's end when it stays on the first page.
+qreal LongTableLayout::secondRowTop(const QString& row, qreal pageHeight) const
 {
-    auto sample = makeReportTextDocument(sampleHtml({0, 0}), m_width, pageHeight);
+    const QString html
+        = m_html.left(m_rows.front().start) + row + u'\n' + row + QStringView(m_html).mid(m_rowsEnd);
+    auto sample = tableDocument(html, pageHeight);
     QTextTable* table = onlyTable(*sample);
     if (!table || table->rows() != m_headRows + 2)
         return -1;
@@ -460,23 +494,28 @@ qreal LongTableLayout::secondRowTop(qreal pageHeight) const
 }
 
 // How much room a row needs below its content, and where a row stands on a following page, below
-// the repeated head: the first row twice, on pages just long enough for both or for one.
+// the repeated head: two rows of one line (a taller one would be split between the pages), on
+// pages just long enough for both or for one.
 bool LongTableLayout::measurePageBreak()
 {
-    const qreal content = m_rowHeights.front();
+    static const QRegularExpression cellContent(
+        u"(<t[dh]\\b[^>]*>).*?(</t[dh]\\s*>)"_s, ci | QRegularExpression::DotMatchesEverythingOption);
+    QString row = m_html.mid(m_rows.front().start, m_rows.front().length);
+    row.replace(cellContent, u"\\1\uE000\\2"_s).replace(QChar(0xE000), u'1');
+    const qreal content = secondRowTop(row, 0) - m_firstRowTop - m_rowExtra;
     const qreal bothRows = m_firstRowTop + 2 * content + m_rowExtra;
     // The page length at which the second row just stays, to 1/64 pixel (the text layout's unit).
     int tooShort = -1, enough = 48 * 64;
-    if (secondRowTop(bothRows + enough / 64.0) >= bothRows + enough / 64.0)
+    if (content <= 0 || secondRowTop(row, bothRows + enough / 64.0) >= bothRows + enough / 64.0)
         return false;
     while (enough - tooShort > 1) {
         const int middle = (tooShort + enough) / 2;
         const qreal pageHeight = bothRows + middle / 64.0;
-        (secondRowTop(pageHeight) < pageHeight ? enough : tooShort) = middle;
+        (secondRowTop(row, pageHeight) < pageHeight ? enough : tooShort) = middle;
     }
     m_belowRow = enough / 64.0;
     const qreal pageHeight = bothRows + tooShort / 64.0;
-    m_pageRowTop = secondRowTop(pageHeight) - pageHeight;
+    m_pageRowTop = secondRowTop(row, pageHeight) - pageHeight;
     return m_pageRowTop > 0 && m_pageRowTop + content + m_belowRow <= m_pageHeight;
 }
 
@@ -524,6 +563,21 @@ void LongTableLayout::paginate()
         m_rowTops[r] = y;
         y += height + m_rowExtra;
     }
+}
+
+// A text document of part of the table, its columns as wide as in the whole table.
+std::unique_ptr<QTextDocument> LongTableLayout::tableDocument(const QString& html, qreal pageHeight) const
+{
+    auto document = makeReportTextDocument(html, m_width, pageHeight);
+    if (QTextTable* table = onlyTable(*document)) {
+        QTextTableFormat format = table->format();
+        QList<QTextLength> widths;
+        for (qreal width : m_columnWidths)
+            widths << QTextLength(QTextLength::FixedLength, width);
+        format.setColumnWidthConstraints(widths);
+        table->setFormat(format);
+    }
+    return document;
 }
 
 // A text document of one page's rows: the first page with the text above the table, the others

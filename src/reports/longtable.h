@@ -59,9 +59,10 @@ private:
     QString sampleHtml(const QList<int>& rows) const;
     bool measure(QTextDocument& sample, const QList<int>& rows);
     bool columnWidths(const QTextTable& table, qreal padding);
-    qreal secondRowTop(qreal pageHeight) const;
+    qreal secondRowTop(const QString& row, qreal pageHeight) const;
     bool measurePageBreak();
     void paginate();
+    std::unique_ptr<QTextDocument> tableDocument(const QString& html, qreal pageHeight) const;
     QTextDocument& pageDocument(int page) const;
 
     struct Row {
