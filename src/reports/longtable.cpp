@@ -20,7 +20,6 @@ namespace
 
 // Sample rows taken for each cell: the widest texts decide the column widths.
 constexpr int widestPerCell = 2;
-constexpr int maxShapes = 16;
 // Page documents kept for painting (the pages in sight and their neighbours).
 constexpr std::size_t cachedPages = 6;
 // Measured and sampled lengths agree to within this (the text layout works in 1/64 pixel).
@@ -31,54 +30,6 @@ constexpr auto ci = QRegularExpression::CaseInsensitiveOption;
 bool isCjk(QChar c)
 {
     return c.unicode() >= 0x2E80;
-}
-
-// Folds white space as HTML does and turns line breaks into the line separators the text
-// document holds; false for an entity the text document might read otherwise.
-bool cellText(QStringView raw, QString& text)
-{
-    static const QRegularExpression entity(u"&(#[0-9]+|#[xX][0-9a-fA-F]+|[a-zA-Z]+);"_s);
-    static const QHash<QString, QChar> named {{u"lt"_s, u'<'}, {u"gt"_s, u'>'}, {u"amp"_s, u'&'},
-        {u"quot"_s, u'"'}, {u"apos"_s, u'\''}, {u"nbsp"_s, QChar(0x00A0)}};
-    QString decoded;
-    decoded.reserve(raw.size());
-    qsizetype at = 0;
-    for (const QRegularExpressionMatch& m : entity.globalMatch(raw)) {
-        decoded += raw.mid(at, m.capturedStart() - at);
-        const QString name = m.captured(1);
-        if (name.startsWith(u'#')) {
-            bool ok = false;
-            const uint code = name.startsWith(u"#x"_s, Qt::CaseInsensitive) ? name.mid(2).toUInt(&ok, 16)
-                                                                            : name.mid(1).toUInt(&ok);
-            if (!ok || code == 0 || code > 0xFFFF)
-                return false;
-            decoded += QChar(char16_t(code));
-        } else if (named.contains(name)) {
-            decoded += named.value(name);
-        } else {
-            return false;
-        }
-        at = m.capturedEnd();
-    }
-    decoded += raw.mid(at);
-    text.clear();
-    bool space = false;
-    for (const QChar c : std::as_const(decoded)) {
-        if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f') {
-            space = true;
-            continue;
-        }
-        if (c == QChar::LineSeparator) {
-            space = false;
-            text += c;
-            continue;
-        }
-        if (space && !text.isEmpty() && text.back() != QChar::LineSeparator)
-            text += u' ';
-        space = false;
-        text += c;
-    }
-    return true;
 }
 
 // The estimated widths of a cell's whole text and of its longest piece that cannot be broken.
@@ -112,7 +63,9 @@ QPaintDevice* measureDevice()
     return &device;
 }
 
-struct TextStyle {
+} // namespace
+
+struct LongTableLayout::TextStyle {
     QFont font;
     QTextOption option;
     qreal width = 0;
@@ -120,6 +73,17 @@ struct TextStyle {
     QHash<QString, qreal> heights;
 
     qreal height(const QString& text)
+    {
+        // A line that is not wrapped is as high as its fonts: every line of plain ASCII is as high
+        // as any other in the same font.
+        if (option.wrapMode() == QTextOption::ManualWrap && !text.isEmpty()
+            && std::all_of(
+                text.cbegin(), text.cend(), [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7F; }))
+            return measured(u"0"_s);
+        return measured(text);
+    }
+
+    qreal measured(const QString& text)
     {
         const auto known = heights.constFind(text);
         if (known != heights.cend())
@@ -139,12 +103,15 @@ struct TextStyle {
     }
 };
 
+namespace
+{
+
 // The font, options and width the sample's text document gives a cell's block, checked against its
 // height there: the index of the style in styles (added when new), -1 when it gives another height.
-int sampleStyle(const QTextDocument& sample, const QTextBlock& block, qreal height, QList<TextStyle>& styles,
-    QHash<QString, int>& keys)
+int sampleStyle(const QTextDocument& sample, const QTextBlock& block, qreal height,
+    std::vector<LongTableLayout::TextStyle>& styles, QHash<QString, int>& keys)
 {
-    TextStyle style;
+    LongTableLayout::TextStyle style;
     const QTextCharFormat chars
         = block.begin().atEnd() ? block.charFormat() : block.begin().fragment().charFormat();
     style.font = chars.font().resolve(sample.defaultFont());
@@ -162,7 +129,7 @@ int sampleStyle(const QTextDocument& sample, const QTextBlock& block, qreal heig
     auto known = keys.constFind(key);
     if (known == keys.cend()) {
         known = keys.insert(key, int(styles.size()));
-        styles << style;
+        styles.push_back(std::move(style));
     }
     return *known;
 }
@@ -171,40 +138,6 @@ QTextTable* onlyTable(QTextDocument& document)
 {
     const QList<QTextFrame*> frames = document.rootFrame()->childFrames();
     return frames.size() == 1 ? qobject_cast<QTextTable*>(frames.first()) : nullptr;
-}
-
-// Whether every element opened in the text is closed again (a wrapper around the table would
-// otherwise be lost on the following pages).
-bool balanced(QStringView html)
-{
-    static const QRegularExpression tag(u"<(/?)([a-zA-Z][a-zA-Z0-9]*)[^>]*?(/?)>"_s);
-    static const QStringList empty {u"br"_s, u"img"_s, u"hr"_s, u"meta"_s, u"link"_s, u"input"_s};
-    int depth = 0;
-    for (const QRegularExpressionMatch& m : tag.globalMatch(html)) {
-        if (!m.captured(3).isEmpty() || empty.contains(m.captured(2).toLower()))
-            continue;
-        depth += m.captured(1).isEmpty() ? 1 : -1;
-        if (depth < 0)
-            return false;
-    }
-    return depth == 0;
-}
-
-// Steps over white space and tbody tags between rows.
-qsizetype skipBetweenRows(QStringView html, qsizetype at)
-{
-    while (at < html.size()) {
-        if (html.at(at).isSpace()) {
-            ++at;
-        } else if (html.mid(at).startsWith(u"<tbody"_s, Qt::CaseInsensitive)
-            || html.mid(at).startsWith(u"</tbody"_s, Qt::CaseInsensitive)) {
-            const qsizetype end = html.indexOf(u'>', at);
-            at = end < 0 ? html.size() : end + 1;
-        } else {
-            break;
-        }
-    }
-    return at;
 }
 
 } // namespace
@@ -228,104 +161,6 @@ std::unique_ptr<LongTableLayout> LongTableLayout::create(
 }
 
 LongTableLayout::~LongTableLayout() = default;
-
-// Cuts the table's rows out of the HTML; false when the body is not one plain table.
-bool LongTableLayout::split(const QString& html)
-{
-    static const QRegularExpression tableOpen(u"<table\\b[^>]*>"_s, ci);
-    static const QRegularExpression tableClose(u"</table\\s*>"_s, ci);
-    static const QRegularExpression rest(u"^\\s*(</body\\s*>)?\\s*(</html\\s*>)?\\s*$"_s, ci);
-    static const QRegularExpression bodyTag(u"<body\\b[^>]*>"_s, ci);
-    m_html = html;
-    const QRegularExpressionMatch open = tableOpen.match(html);
-    if (!open.hasMatch() || tableOpen.match(html, open.capturedEnd()).hasMatch())
-        return false;
-    const QRegularExpressionMatch close = tableClose.match(html, open.capturedEnd());
-    if (!close.hasMatch() || !rest.match(QStringView(html).mid(close.capturedEnd())).hasMatch())
-        return false;
-    const QRegularExpressionMatch body = bodyTag.match(html);
-    m_bodyStart = body.hasMatch() && body.capturedEnd() <= open.capturedStart() ? body.capturedEnd() : 0;
-    if (!balanced(QStringView(html).mid(m_bodyStart, open.capturedStart() - m_bodyStart)))
-        return false;
-    m_tableTag = open.captured(0);
-    m_tableEnd = close.capturedStart();
-    if (m_tableTag.contains(u"page-break"_s, Qt::CaseInsensitive))
-        return false;
-
-    qsizetype at = open.capturedEnd();
-    const QStringView inner = QStringView(html).mid(at, m_tableEnd - at);
-    const qsizetype headAt = inner.indexOf(u"<thead"_s, 0, Qt::CaseInsensitive);
-    if (headAt >= 0) {
-        const qsizetype headEnd = inner.indexOf(u"</thead>"_s, headAt, Qt::CaseInsensitive);
-        if (headEnd < 0 || !inner.left(headAt).trimmed().isEmpty())
-            return false;
-        m_headHtml = inner.mid(headAt, headEnd + 8 - headAt).toString();
-        at += headEnd + 8;
-    }
-    m_headRows = int(m_headHtml.count(u"<tr"_s, Qt::CaseInsensitive));
-    return splitRows(at);
-}
-
-bool LongTableLayout::splitRows(qsizetype at)
-{
-    // Each pattern runs over one row alone: matched from an offset in the whole body, the
-    // expression would check all of the text at every row.
-    static const QRegularExpression rowTag(u"^<tr\\b([^>]*)>"_s, ci);
-    static const QRegularExpression cellTag(u"\\G\\s*<(t[dh])\\b([^>]*)>"_s, ci);
-    static const QRegularExpression rowEnd(u"\\G\\s*</tr\\s*>"_s, ci);
-    static const QRegularExpression lineBreak(u"<br\\s*/?>"_s, ci);
-    const QStringView html(m_html);
-    QHash<QString, int> shapes;
-    m_rows.clear();
-    while (true) {
-        at = skipBetweenRows(html, at);
-        if (at >= m_tableEnd)
-            break;
-        const qsizetype close = html.indexOf(u"</tr"_s, at, Qt::CaseInsensitive);
-        const qsizetype closeEnd = close < 0 ? -1 : html.indexOf(u'>', close);
-        if (closeEnd < 0 || closeEnd > m_tableEnd)
-            return false;
-        const QStringView view = html.mid(at, closeEnd + 1 - at);
-        const QRegularExpressionMatch tr = rowTag.match(view);
-        if (!tr.hasMatch())
-            return false;
-        Row row;
-        row.start = at;
-        row.length = view.size();
-        QString shape = tr.captured(0);
-        qsizetype pos = tr.capturedEnd();
-        while (!rowEnd.match(view, pos).hasMatch()) {
-            const QRegularExpressionMatch td = cellTag.match(view, pos);
-            if (!td.hasMatch() || td.captured(2).contains(u"rowspan"_s, Qt::CaseInsensitive))
-                return false;
-            const QString closing = u"</"_s + td.captured(1) + u'>';
-            const qsizetype contentEnd = view.indexOf(closing, td.capturedEnd(), Qt::CaseInsensitive);
-            if (contentEnd < 0)
-                return false;
-            QString raw = view.mid(td.capturedEnd(), contentEnd - td.capturedEnd()).toString();
-            raw.replace(lineBreak, QString(QChar::LineSeparator));
-            QString text;
-            if (raw.contains(u'<') || raw.contains(u'>') || !cellText(raw, text))
-                return false;
-            row.cells << text;
-            shape += td.captured(0).trimmed();
-            pos = contentEnd + closing.size();
-        }
-        if (shape.contains(u"page-break"_s, Qt::CaseInsensitive))
-            return false;
-        const auto known = shapes.constFind(shape);
-        row.shape = known != shapes.cend() ? *known : int(shapes.size());
-        if (known == shapes.cend())
-            shapes.insert(shape, row.shape);
-        if (shapes.size() > maxShapes)
-            return false;
-        m_rows.push_back(std::move(row));
-        at += view.size();
-    }
-    m_rowsEnd = at;
-    m_shapeCount = int(shapes.size());
-    return !m_rows.empty();
-}
 
 // The first row of each shape, a second row to measure the distance between rows, and the rows
 // with the widest texts of each cell, which decide the widths of the columns.
@@ -391,61 +226,16 @@ bool LongTableLayout::measure(QTextDocument& sample, const QList<int>& rows)
     QTextTable* table = onlyTable(sample);
     if (!table || table->rows() != m_headRows + rows.size() || table->format().headerRowCount() != m_headRows)
         return false;
-    QAbstractTextDocumentLayout* layout = sample.documentLayout();
-    const QTextTableFormat format = table->format();
-    const qreal padding = format.cellPadding();
-    QList<TextStyle> styles;
-    QHash<QString, int> styleKeys;
+    const qreal padding = table->format().cellPadding();
+    m_styles.clear();
+    m_styleKeys.clear();
+    m_emptyCells.clear();
     m_shapeStyles = QList<QList<int>>(m_shapeCount);
     QList<qreal> tops, contents;
-    struct EmptyCell {
-        int shape, cell;
-        qreal height;
-    };
-    std::vector<EmptyCell> emptyCells;
     for (int s = 0; s < rows.size(); ++s) {
-        const int r = m_headRows + s;
-        const Row& row = m_rows[rows.at(s)];
-        QList<int> cellStyles;
         qreal top = -1, content = 0;
-        for (int c = 0; c < table->columns(); ++c) {
-            const QTextTableCell cell = table->cellAt(r, c);
-            if (cell.column() != c)
-                continue;
-            const QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
-            const QTextBlock block = cell.firstCursorPosition().block();
-            const qsizetype index = cellStyles.size();
-            if (cell.row() != r || index >= row.cells.size() || block != cell.lastCursorPosition().block()
-                || block.text() != row.cells.at(index) || !block.layout() || block.layout()->lineCount() < 1
-                || cellFormat.hasProperty(QTextFormat::TableCellTopPadding)
-                || cellFormat.hasProperty(QTextFormat::TableCellBottomPadding)
-                || (cellFormat.verticalAlignment() != QTextCharFormat::AlignNormal
-                    && cellFormat.verticalAlignment() != QTextCharFormat::AlignTop)
-                || block.blockFormat().topMargin() != 0 || block.blockFormat().bottomMargin() != 0)
-                return false;
-            const QRectF box = layout->blockBoundingRect(block);
-            const int style = sampleStyle(sample, block, box.height(), styles, styleKeys);
-            if (style < 0)
-                return false;
-            // An empty cell's own format may lack what its column's text has: its height is
-            // checked against the style of the cells with text.
-            cellStyles << (block.text().isEmpty() ? -style - 1 : style);
-            if (block.text().isEmpty())
-                emptyCells.push_back({row.shape, int(index), box.height()});
-            top = top < 0 ? box.top() : qMin(top, box.top());
-            content = qMax(content, box.height());
-        }
-        if (cellStyles.size() != row.cells.size())
+        if (!sampleRow(sample, *table, m_headRows + s, m_rows[rows.at(s)], top, content))
             return false;
-        QList<int>& shapeStyles = m_shapeStyles[row.shape];
-        if (shapeStyles.isEmpty())
-            shapeStyles = cellStyles;
-        for (qsizetype c = 0; c < cellStyles.size(); ++c) {
-            if (shapeStyles.at(c) < 0)
-                shapeStyles[c] = cellStyles.at(c);
-            else if (cellStyles.at(c) >= 0 && cellStyles.at(c) != shapeStyles.at(c))
-                return false;
-        }
         tops << top;
         contents << content;
     }
@@ -453,8 +243,9 @@ bool LongTableLayout::measure(QTextDocument& sample, const QList<int>& rows)
         for (int& style : shapeStyles)
             style = style < 0 ? -style - 1 : style;
     }
-    for (const EmptyCell& empty : emptyCells) {
-        if (qAbs(styles[m_shapeStyles[empty.shape][empty.cell]].height(QString()) - empty.height) > tolerance)
+    for (const EmptyCell& empty : m_emptyCells) {
+        const int style = m_shapeStyles[empty.shape][empty.cell];
+        if (qAbs(m_styles[std::size_t(style)].height(QString()) - empty.height) > tolerance)
             return false;
     }
     // The distance from one row's content to the next is its content height and a fixed part.
@@ -473,24 +264,77 @@ bool LongTableLayout::measure(QTextDocument& sample, const QList<int>& rows)
         const QList<int>& cellStyles = m_shapeStyles.at(row.shape);
         qreal height = 0;
         for (qsizetype c = 0; c < row.cells.size(); ++c)
-            height = qMax(height, styles[cellStyles.at(c)].height(row.cells.at(c)));
+            height = qMax(height, m_styles[std::size_t(cellStyles.at(c))].height(row.cells.at(c)));
         m_rowHeights[r] = height;
+    }
+    return true;
+}
+
+// Takes the styles of one sample row's cells, checked against their heights in the sample, and
+// gives the row's content top and height there.
+bool LongTableLayout::sampleRow(const QTextDocument& sample, const QTextTable& table, int tableRow,
+    const Row& row, qreal& top, qreal& content)
+{
+    QList<int> cellStyles;
+    for (int c = 0; c < table.columns(); ++c) {
+        const QTextTableCell cell = table.cellAt(tableRow, c);
+        if (cell.column() != c)
+            continue;
+        const QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
+        const QTextBlock block = cell.firstCursorPosition().block();
+        const qsizetype index = cellStyles.size();
+        if (cell.row() != tableRow || index >= row.cells.size() || block != cell.lastCursorPosition().block()
+            || block.text() != row.cells.at(index) || !block.layout() || block.layout()->lineCount() < 1
+            || cellFormat.hasProperty(QTextFormat::TableCellTopPadding)
+            || cellFormat.hasProperty(QTextFormat::TableCellBottomPadding)
+            || (cellFormat.verticalAlignment() != QTextCharFormat::AlignNormal
+                && cellFormat.verticalAlignment() != QTextCharFormat::AlignTop)
+            || block.blockFormat().topMargin() != 0 || block.blockFormat().bottomMargin() != 0)
+            return false;
+        const QRectF box = sample.documentLayout()->blockBoundingRect(block);
+        const int style = sampleStyle(sample, block, box.height(), m_styles, m_styleKeys);
+        if (style < 0)
+            return false;
+        // An empty cell's own format may lack what its column's text has: its height is checked
+        // against the style of the cells with text.
+        cellStyles << (block.text().isEmpty() ? -style - 1 : style);
+        if (block.text().isEmpty())
+            m_emptyCells.push_back({row.shape, int(index), box.height()});
+        top = top < 0 ? box.top() : qMin(top, box.top());
+        content = qMax(content, box.height());
+    }
+    if (cellStyles.size() != row.cells.size())
+        return false;
+    QList<int>& shapeStyles = m_shapeStyles[row.shape];
+    if (shapeStyles.isEmpty())
+        shapeStyles = cellStyles;
+    for (qsizetype c = 0; c < cellStyles.size(); ++c) {
+        if (shapeStyles.at(c) < 0)
+            shapeStyles[c] = cellStyles.at(c);
+        else if (cellStyles.at(c) >= 0 && cellStyles.at(c) != shapeStyles.at(c))
+            return false;
     }
     return true;
 }
 
 // The content top of the second of two rows on pages of the given height (0: one long page):
 // lower than the page's end when it stays on the first page.
-qreal LongTableLayout::secondRowTop(const QString& row, qreal pageHeight) const
+qreal LongTableLayout::secondRowTop(const QString& row, qreal pageHeight, qreal* firstRowTop) const
 {
-    const QString html
-        = m_html.left(m_rows.front().start) + row + u'\n' + row + QStringView(m_html).mid(m_rowsEnd);
+    // The table alone, as on a following page: the text above it plays no part here.
+    const QString html = m_html.left(m_bodyStart) + m_tableTag + m_headHtml + row + u'\n' + row
+        + QStringView(m_html).mid(m_rowsEnd);
     auto sample = tableDocument(html, pageHeight);
     QTextTable* table = onlyTable(*sample);
     if (!table || table->rows() != m_headRows + 2)
         return -1;
-    const QTextBlock block = table->cellAt(m_headRows + 1, 0).firstCursorPosition().block();
-    return sample->documentLayout()->blockBoundingRect(block).top() + block.layout()->lineAt(0).y();
+    auto top = [&](int tableRow) {
+        const QTextBlock block = table->cellAt(tableRow, 0).firstCursorPosition().block();
+        return sample->documentLayout()->blockBoundingRect(block).top() + block.layout()->lineAt(0).y();
+    };
+    if (firstRowTop)
+        *firstRowTop = top(m_headRows);
+    return top(m_headRows + 1);
 }
 
 // How much room a row needs below its content, and where a row stands on a following page, below
@@ -502,10 +346,11 @@ bool LongTableLayout::measurePageBreak()
         u"(<t[dh]\\b[^>]*>).*?(</t[dh]\\s*>)"_s, ci | QRegularExpression::DotMatchesEverythingOption);
     QString row = m_html.mid(m_rows.front().start, m_rows.front().length);
     row.replace(cellContent, u"\\1\uE000\\2"_s).replace(QChar(0xE000), u'1');
-    const qreal content = secondRowTop(row, 0) - m_firstRowTop - m_rowExtra;
-    const qreal bothRows = m_firstRowTop + 2 * content + m_rowExtra;
+    qreal firstTop = 0;
+    const qreal content = secondRowTop(row, 0, &firstTop) - firstTop - m_rowExtra;
+    const qreal bothRows = firstTop + 2 * content + m_rowExtra;
     // The page length at which the second row just stays, to 1/64 pixel (the text layout's unit).
-    int tooShort = -1, enough = 48 * 64;
+    int tooShort = -1, enough = 32 * 64;
     if (content <= 0 || secondRowTop(row, bothRows + enough / 64.0) >= bothRows + enough / 64.0)
         return false;
     while (enough - tooShort > 1) {

@@ -50,6 +50,9 @@ public:
     // Paints one page's part of the body with the painter's origin at the top of the body area.
     void paintPage(QPainter& painter, int page) const;
 
+    // The font, options and width a cell's text is laid out in, with the heights measured so far.
+    struct TextStyle;
+
 private:
     LongTableLayout() = default;
     bool split(const QString& html);
@@ -59,11 +62,15 @@ private:
     QString sampleHtml(const QList<int>& rows) const;
     bool measure(QTextDocument& sample, const QList<int>& rows);
     bool columnWidths(const QTextTable& table, qreal padding);
-    qreal secondRowTop(const QString& row, qreal pageHeight) const;
+    qreal secondRowTop(const QString& row, qreal pageHeight, qreal* firstRowTop = nullptr) const;
     bool measurePageBreak();
     void paginate();
     std::unique_ptr<QTextDocument> tableDocument(const QString& html, qreal pageHeight) const;
     QTextDocument& pageDocument(int page) const;
+
+    struct Row;
+    bool sampleRow(const QTextDocument& sample, const QTextTable& table, int tableRow, const Row& row,
+        qreal& top, qreal& content);
 
     struct Row {
         qsizetype start = 0; // the row's <tr ...>...</tr> in m_html
@@ -88,6 +95,13 @@ private:
     int m_headRows = 0;
     std::vector<Row> m_rows;
     int m_shapeCount = 0;
+    struct EmptyCell {
+        int shape, cell;
+        qreal height;
+    };
+    std::vector<TextStyle> m_styles;
+    QHash<QString, int> m_styleKeys;
+    std::vector<EmptyCell> m_emptyCells; // of the sample, checked once the styles are known
     QList<QList<int>> m_shapeStyles; // per shape, the measuring style of each cell
     QList<qreal> m_columnWidths;
 
