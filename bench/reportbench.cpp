@@ -1,8 +1,11 @@
-// quimbrel-reportbench [ROWS] [--pictures FOLDER] [--home FOLDER]
+// quimbrel-reportbench [ROWS] [--pictures FOLDER] [--home FOLDER] [--whole]
 //
-// Times the report path over a generated archive: reading a list into a dataset, filling a template
-// (Mustache), building the text document (setHtml) and laying it out on pages. The goals are a list of
-// 10,000 customers or repairs in under 2 s and one customer's detail sheet in under 100 ms.
+// Times the report path over a generated archive as the preview takes it: reading a list into a
+// dataset, filling a template (Mustache), laying the body out on pages and painting the first page.
+// The goals are a list of 10,000 customers or repairs in under 2 s, one customer's detail sheet in
+// under 100 ms, and the designer's refresh of a 1,000-row list within 300 ms of the last key (its
+// pause after the key included). --whole lays every body out as one text document, as before the
+// row by row layout of long tables, for comparison.
 // With --pictures it also paints every page of every built-in template at 100 dpi into FOLDER as PNG
 // files, to be looked at; run it with a Chinese font, e.g.
 //   xvfb-run -a build/bench/quimbrel-reportbench 40 --pictures /tmp/reports
@@ -11,6 +14,7 @@
 #include "reports/reportdocument.h"
 #include "reports/reportrenderer.h"
 #include "reports/reporttemplates.h"
+#include "ui/reports/reportdesigner.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -33,6 +37,8 @@ namespace
 const QString connectionName = u"reportbench"_s;
 // Templates come from <home>/Qr when given (--home), so that a changed copy can be timed; else built in.
 QString templateHome;
+// 0 with --whole: no row by row layout.
+int longTableRows = ReportDocument::defaultLongTableRows;
 
 QString templateSource(const QString& name)
 {
@@ -114,10 +120,25 @@ bool readInputs(const QString& templateName, qint64 customerId, ReportInputs& in
 }
 
 struct Timing {
-    double render = 0, build = 0, layout = 0;
+    double render = 0, layout = 0, paint = 0;
     int pages = 0;
-    double total() const { return render + build + layout; }
+    bool byRows = false;
+    double total() const { return render + layout + paint; }
 };
+
+// Paints the first page as the preview shows it, on a screen-sized picture.
+void paintFirstPage(const ReportDocument& document)
+{
+    const qreal scale = 1.2;
+    const QSizeF page = document.pageLayout().fullRectPixels(96).size() * scale;
+    QImage image(page.toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(document.pageLayout().paintRectPixels(96).topLeft() * scale);
+    painter.scale(scale, scale);
+    document.paintPage(painter, 0);
+}
 
 Timing timeReport(const QString& templateName, const ReportInputs& inputs)
 {
@@ -130,11 +151,13 @@ Timing timeReport(const QString& templateName, const ReportInputs& inputs)
         std::fprintf(stderr, "%s: %s\n", qPrintable(templateName), qPrintable(error.message));
     t.render = timer.nsecsElapsed() / 1e6;
     timer.restart();
-    ReportDocument document(report); // setHtml
-    t.build = timer.nsecsElapsed() / 1e6;
-    timer.restart();
+    ReportDocument document(report, longTableRows);
     t.pages = document.pageCount(); // the whole layout
+    t.byRows = document.rowLayout() != nullptr;
     t.layout = timer.nsecsElapsed() / 1e6;
+    timer.restart();
+    paintFirstPage(document);
+    t.paint = timer.nsecsElapsed() / 1e6;
     return t;
 }
 
@@ -147,9 +170,9 @@ void bench(const QString& label, const QString& templateName, const ReportInputs
         if (run == 0 || t.total() < best.total())
             best = t;
     }
-    std::printf("%-44s %7.1f ms (fill %6.1f, setHtml %6.1f, layout %7.1f) %4d pages, goal %s %.0f ms\n",
-        qPrintable(label), best.total(), best.render, best.build, best.layout, best.pages,
-        best.total() <= goalMs ? "met:" : "MISSED:", goalMs);
+    std::printf("%-44s %7.1f ms (fill %6.1f, layout %7.1f%s, page 1 %6.1f) %4d pages, goal %s %.0f ms\n",
+        qPrintable(label), best.total(), best.render, best.layout, best.byRows ? " by rows" : "", best.paint,
+        best.pages, best.total() <= goalMs ? "met:" : "MISSED:", goalMs);
 }
 
 bool paintPictures(const QString& folder)
@@ -197,6 +220,8 @@ int main(int argc, char** argv)
         = picturesAt > 0 && picturesAt + 1 < args.size() ? args.at(picturesAt + 1) : QString();
     const qsizetype homeAt = args.indexOf(u"--home"_s);
     templateHome = homeAt > 0 && homeAt + 1 < args.size() ? args.at(homeAt + 1) : QString();
+    if (args.contains(u"--whole"_s))
+        longTableRows = 0;
     const int rows = args.size() > 1 && args.at(1).toInt() > 0 ? args.at(1).toInt() : 10000;
 
     QTemporaryDir folder;
@@ -231,6 +256,17 @@ int main(int argc, char** argv)
             std::printf("%-44s %7.1f ms\n", qPrintable(u"reading the lists for "_s + name),
                 timer.nsecsElapsed() / 1e6);
             bench(u"%1, %2 rows"_s.arg(name).arg(rows), name, inputs, 2000);
+        }
+        {
+            // The designer fills and lays the template out again after a pause from the last key.
+            ReportInputs inputs;
+            if (!readInputs(u"frWXrecMan"_s, 1, inputs))
+                return 1;
+            QList<QVariantList>& list = inputs.datasets.last().rows;
+            list = list.mid(0, 1000);
+            bench(u"designer refresh, frWXrecMan %1 rows + %2 ms pause"_s.arg(list.size())
+                      .arg(ReportDesigner::refreshDelayMs),
+                u"frWXrecMan"_s, inputs, 300 - ReportDesigner::refreshDelayMs);
         }
         ReportInputs inputs;
         if (!readInputs(u"frCltXianqing"_s, 1, inputs))

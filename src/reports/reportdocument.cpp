@@ -1,5 +1,7 @@
 #include "reports/reportdocument.h"
 
+#include "reports/longtable.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QPagedPaintDevice>
@@ -16,8 +18,6 @@ constexpr int layoutDpi = 96;
 // Space between the page header or footer and the body.
 constexpr qreal bandGap = 8;
 
-// A text document that loads nothing from outside: a template cannot read files or fetch
-// addresses through images or style sheets.
 class ClosedTextDocument : public QTextDocument
 {
 public:
@@ -39,8 +39,10 @@ QPaintDevice* layoutDevice()
     return &device;
 }
 
+} // namespace
+
 // The size is set before the text: set afterwards, it would lay a long table out a second time.
-std::unique_ptr<QTextDocument> makeDocument(const QString& html, qreal width, qreal pageHeight = 0)
+std::unique_ptr<QTextDocument> makeReportTextDocument(const QString& html, qreal width, qreal pageHeight)
 {
     auto document = std::make_unique<ClosedTextDocument>();
     document->documentLayout()->setPaintDevice(layoutDevice());
@@ -52,6 +54,9 @@ std::unique_ptr<QTextDocument> makeDocument(const QString& html, qreal width, qr
     document->setHtml(html);
     return document;
 }
+
+namespace
+{
 
 QPageSize namedPageSize(const QString& name)
 {
@@ -111,9 +116,10 @@ QPageLayout reportPageLayout(const QString& pageSetup)
     return layout;
 }
 
-ReportDocument::ReportDocument(const RenderedReport& report)
+ReportDocument::ReportDocument(const RenderedReport& report, int longTableRows)
     : m_report(report)
     , m_layout(reportPageLayout(report.pageSetup))
+    , m_longTableRows(longTableRows)
 {
     layOut();
 }
@@ -133,36 +139,46 @@ void ReportDocument::layOut()
     auto bandHeight = [&](const QString& html) {
         if (html.isEmpty())
             return qreal(0);
-        return makeDocument(fillPageNumbers(html, 888, 888), width)->size().height() + bandGap;
+        return makeReportTextDocument(fillPageNumbers(html, 888, 888), width)->size().height() + bandGap;
     };
     m_headerHeight = bandHeight(m_report.headerHtml);
     m_footerHeight = bandHeight(m_report.footerHtml);
-    const qreal bodyHeight = qMax(qreal(50), paint.height() - m_headerHeight - m_footerHeight);
-    m_body = makeDocument(m_report.bodyHtml, width, bodyHeight);
+    m_bodyHeight = qMax(qreal(50), paint.height() - m_headerHeight - m_footerHeight);
+    m_body.reset();
+    m_rows = m_longTableRows > 0
+        ? LongTableLayout::create(m_report.bodyHtml, width, m_bodyHeight, m_longTableRows)
+        : nullptr;
 }
 
 int ReportDocument::pageCount() const
 {
-    return qMax(1, m_body->pageCount());
+    return qMax(1, m_rows ? m_rows->pageCount() : body().pageCount());
 }
 
 void ReportDocument::paintPage(QPainter& painter, int page) const
 {
     const QRectF paint = m_layout.paintRectPixels(layoutDpi);
     const qreal width = paint.width();
-    const qreal bodyHeight = m_body->pageSize().height();
+    const qreal bodyHeight = m_bodyHeight;
     const int pages = pageCount();
     painter.save();
     if (!m_report.headerHtml.isEmpty())
-        makeDocument(fillPageNumbers(m_report.headerHtml, page + 1, pages), width)->drawContents(&painter);
-    painter.translate(0, m_headerHeight - page * bodyHeight);
-    // The clip reaches a little to the sides: a full-width table's outer border lies on the edge.
-    m_body->drawContents(&painter, QRectF(-bandGap, page * bodyHeight, width + 2 * bandGap, bodyHeight));
+        makeReportTextDocument(fillPageNumbers(m_report.headerHtml, page + 1, pages), width)
+            ->drawContents(&painter);
+    if (m_rows) {
+        painter.translate(0, m_headerHeight);
+        m_rows->paintPage(painter, page);
+    } else {
+        painter.translate(0, m_headerHeight - page * bodyHeight);
+        // The clip reaches a little to the sides: a full-width table's outer border lies on the edge.
+        wholeBody().drawContents(&painter, QRectF(-bandGap, page * bodyHeight, width + 2 * bandGap, bodyHeight));
+    }
     painter.restore();
     if (!m_report.footerHtml.isEmpty()) {
         painter.save();
         painter.translate(0, paint.height() - m_footerHeight + bandGap);
-        makeDocument(fillPageNumbers(m_report.footerHtml, page + 1, pages), width)->drawContents(&painter);
+        makeReportTextDocument(fillPageNumbers(m_report.footerHtml, page + 1, pages), width)
+            ->drawContents(&painter);
         painter.restore();
     }
 }
@@ -200,10 +216,24 @@ QString ReportDocument::html() const
 
 QString ReportDocument::plainText() const
 {
-    return fillPageNumbers(m_body->toPlainText(), 1, 1);
+    return fillPageNumbers(body().toPlainText(), 1, 1);
 }
 
 const QTextDocument& ReportDocument::body() const
 {
+    return wholeBody();
+}
+
+QTextDocument& ReportDocument::wholeBody() const
+{
+    if (!m_body) {
+        const qreal width = m_layout.paintRectPixels(layoutDpi).width();
+        m_body = makeReportTextDocument(m_report.bodyHtml, width, m_bodyHeight);
+    }
     return *m_body;
+}
+
+const LongTableLayout* ReportDocument::rowLayout() const
+{
+    return m_rows.get();
 }

@@ -27,10 +27,10 @@ using namespace Qt::StringLiterals;
 namespace
 {
 
-// The pause after the last key before the preview is filled again. A report that takes longer
-// to lay out (a long list) waits as long as its last layout took, so that typing is not held up
-// at every short pause.
-constexpr int refreshDelayMs = 200;
+// The preview is back within this of the last key when the report lays out quickly enough; one
+// that takes longer (a template without the row by row layout of long lists) waits as long as its
+// last layout took, so that typing is not held up at every short pause.
+constexpr int refreshGoalMs = 300;
 constexpr int longestRefreshDelayMs = 2000;
 
 // The renderer's message names the line as "模板第 N 行："; under the editor it reads "第 N 行：".
@@ -220,7 +220,10 @@ void ReportDesigner::refreshPreview()
     }
     showError(QString(), 0);
     m_pageView->setDocument(std::make_shared<const ReportDocument>(rendered));
-    m_refreshTimer.setInterval(qBound(refreshDelayMs, int(took.elapsed()), longestRefreshDelayMs));
+    const int tookMs = int(took.elapsed());
+    m_refreshTimer.setInterval(tookMs + refreshDelayMs <= refreshGoalMs
+            ? refreshDelayMs
+            : qBound(refreshDelayMs, tookMs, longestRefreshDelayMs));
     const int pages = m_pageView->pageCount();
     m_pagesLabel->setText(m_inputs.truncated()
             ? u"预览（共 %1 页，数据只取了前 %2 行）"_s.arg(pages).arg(reportRowLimit)

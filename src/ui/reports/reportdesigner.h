@@ -20,6 +20,9 @@ class ReportDesigner : public QDialog
 {
     Q_OBJECT
 public:
+    // The pause after the last key before the preview is filled and laid out again.
+    static constexpr int refreshDelayMs = 120;
+
     ReportDesigner(Database& database, const QString& templateName, const ReportInputs& inputs,
         QWidget* parent = nullptr);
     ~ReportDesigner() override;

@@ -9,6 +9,7 @@
 #include "reports/reportrenderer.h"
 #include "reports/reporttemplates.h"
 #include "ui/reports/pagesetupdialog.h"
+#include "ui/reports/reportpageview.h"
 #include "ui/reports/reportwindows.h"
 #include "ui/shared/icons.h"
 
@@ -19,7 +20,6 @@
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QToolBar>
 #include <QToolButton>
@@ -124,11 +124,12 @@ ReportPreview::ReportPreview(Database& database, const QString& templateName,
 
     m_printer->setPageLayout(m_document->pageLayout());
     m_printer->setDocName(m_title);
-    m_view = new QPrintPreviewWidget(m_printer.get(), this);
+    // The pages in sight are painted as they come into view: a list of hundreds of pages opens
+    // as quickly as one page.
+    m_view = new ReportPageView(this);
     m_view->setObjectName(u"previewView"_s);
-    connect(m_view, &QPrintPreviewWidget::paintRequested, this,
-        [this](QPrinter* printer) { m_document->print(*printer); });
-    connect(m_view, &QPrintPreviewWidget::previewChanged, this, &ReportPreview::pagesChanged);
+    m_view->setDocument(m_document);
+    connect(m_view, &ReportPageView::currentPageChanged, this, &ReportPreview::pagesChanged);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -137,7 +138,6 @@ ReportPreview::ReportPreview(Database& database, const QString& templateName,
     layout->addWidget(m_view, 1);
 
     m_view->fitToWidth();
-    m_view->updatePreview();
     pagesChanged();
     m_view->setFocus();
 }
@@ -267,7 +267,7 @@ void ReportPreview::setUpPage()
         m_printer->setPageLayout(chosen);
     }
     m_document->setPageLayout(chosen);
-    m_view->updatePreview();
+    m_view->setDocument(m_document);
     pagesChanged();
 }
 

@@ -8,10 +8,10 @@
 class Database;
 class QAction;
 class QLabel;
-class QPrintPreviewWidget;
 class QPrinter;
 class QToolBar;
 class ReportDocument;
+class ReportPageView;
 
 // The print preview of a filled template: the pages as they will print, with print, page set-up,
 // zoom, paging and the exports. Prepared by the constructor, run by showReportPreview.
@@ -44,10 +44,10 @@ private:
 
     Database& m_database;
     QString m_templateName;
-    std::unique_ptr<ReportDocument> m_document;
+    std::shared_ptr<ReportDocument> m_document;
     QString m_title;
     std::unique_ptr<QPrinter> m_printer;
-    QPrintPreviewWidget* m_view = nullptr;
+    ReportPageView* m_view = nullptr;
     QLabel* m_pageLabel = nullptr;
     QAction* m_first = nullptr;
     QAction* m_prior = nullptr;
