@@ -28,6 +28,7 @@
 #include "ui/settings/connectiondialog.h"
 #include "ui/settings/customsettingswindow.h"
 #include "ui/shared/forms.h"
+#include "ui/statistics/distributionchartwindow.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -265,6 +266,9 @@ bool MainWindow::runCommand(int code)
     case 306:
     case 308:
         printCurrentClient(code);
+        break;
+    case 401:
+        openDistributionChart(m_database);
         break;
     case 402:
         openReminders();
