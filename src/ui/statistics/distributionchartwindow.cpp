@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QBarSeries>
+#include <QBarSet>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
@@ -357,6 +358,8 @@ void DistributionChartWindow::runCount()
         return;
     }
     const SqlStatement s = distributionStatement(m_dimension, f);
+    // Each count comes in its own order (largest first); the title marks were cleared with the columns.
+    QryTable->setOrderBy(QString());
     m_counting = true;
     CountPanel->setText(u"正在统计…"_s);
     if (!QryTable->setQuery(s.sql, s.params))

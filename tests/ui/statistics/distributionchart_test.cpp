@@ -80,8 +80,8 @@ protected:
             ASSERT_TRUE(
                 database->execSql(u"insert into t_client (F_code, F_name, F_type, F_buyDate, F_useFlag) "
                                   "values (:c, :n, :t, :d, :u)"_s,
-                    {{u"c"_s, c.code}, {u"n"_s, u"客户"_s + c.code}, {u"t"_s, c.type}, {u"d"_s, c.bought},
-                        {u"u"_s, c.stopped}}));
+                    {{u"c"_s, c.code}, {u"n"_s, QString(u"客户"_s + c.code)}, {u"t"_s, c.type},
+                        {u"d"_s, c.bought}, {u"u"_s, c.stopped}}));
         }
     }
 
