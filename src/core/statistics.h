@@ -65,6 +65,10 @@ DateBounds clientStatBounds(const ClientStatFilter& filter, const QDate& today);
 
 // A period whose start lies after its end: the message to show, else empty.
 QString periodError(const ClientStatFilter& filter);
+// Why the totals cannot be put beside the same period a year earlier, else empty: periodError's
+// message, or "历史" with both pickers unticked (the earlier period would be the same, open one). One
+// open bound alone stays open in the earlier period (everything up to the same day a year earlier).
+QString compareError(const ClientStatFilter& filter);
 
 // The detail list: every column of t_client for the rows in the period and conditions (the
 // conditions the kind offers only; the choices only where the kind has them). Default order F_ID.
@@ -81,8 +85,10 @@ const QList<QPair<QString, QString>>& totalsDimensions();
 // sums F_amount, F_price, F_totalprice, F_shouKuan, F_ERfukuan, F_HTweikuan, as F_name and those
 // names. With compare, the same sums over the same period a year earlier beside them (columns with
 // the suffix "_prev") and the change in percent of F_totalprice ("F_change", NULL when the earlier
-// sum is 0).
-StatStatement clientTotalsStatement(int dimension, const ClientStatFilter& filter, const QDate& today, bool compare);
+// sum is 0). The earlier period moves each bound a year back (2024-02-29 to 2023-02-28); a value found
+// in one period only has 0 for the other's sums. Default order F_name.
+StatStatement clientTotalsStatement(
+    int dimension, const ClientStatFilter& filter, const QDate& today, bool compare);
 
 // memoDate of the printouts. Service: "本年" written "yyyy年01月01日"; the others "yyyy-01-01"; "历史"
 // the ticked dates as "yyyy年MM月dd日", else "启用系统" and "当前日期".
@@ -110,7 +116,9 @@ struct RecordStatFilter {
     QDate to;
     QMap<QString, QString> conditions; // box name → text
 };
-// Default order: the record date, then F_ID.
+// Default order: the record date, then F_ID. Each record is listed once, with the first customer (lowest
+// F_ID) of its code; a record without a code or whose customer is gone has empty customer columns, and
+// any customer condition then excludes it.
 StatStatement recordStatStatement(RecordStatKind kind, const RecordStatFilter& filter);
 
 // The chart's eleven dimensions: caption and column.
@@ -129,11 +137,16 @@ struct DistributionRow {
     qint64 count = 0;
 };
 
+// A purchase-date range whose start lies after its end: the message to show, else empty.
+QString distributionPeriodError(const DistributionFilter& filter);
+
 // Counts of customers per value of the dimension's column, largest first (then by value).
 SqlStatement distributionStatement(int dimension, const DistributionFilter& filter);
-// Runs it; false after a failure that the database reported.
-bool countDistribution(Database& database, int dimension, const DistributionFilter& filter, QList<DistributionRow>& rows);
-// Keeps the `keep` largest values and folds the rest into one row "其他" (keep <= 0: all rows).
+// Runs it; false after a failure that the database reported (shown through the prompter).
+bool countDistribution(
+    Database& database, int dimension, const DistributionFilter& filter, QList<DistributionRow>& rows);
+// Keeps the `keep` largest values and folds the rest into one row "其他" (keep <= 0: all rows), largest
+// first.
 QList<DistributionRow> foldSmallest(const QList<DistributionRow>& rows, int keep);
 // The text a value is shown with: "(空)" for an empty value.
 QString distributionLabel(const QString& value);

@@ -1,0 +1,245 @@
+// The statements of the statistics: periods, conditions, detail lists, totals and the record lists.
+#include "core/statistics.h"
+
+#include <QStringBuilder>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+// The bounds an unticked picker leaves open: the stored empty date below, a far future above.
+QDate openFrom()
+{
+    return QDate(1900, 8, 14);
+}
+
+QDate openTo()
+{
+    return QDate(3000, 8, 14);
+}
+
+// "column >= :from and column < :to", the upper bound the day after the last one, so that every time of
+// the last day counts (whole days). The values go into params under the two names.
+QString dayRange(
+    const QString& column, const QDate& from, const QDate& to, const QString& name, SqlParams& params)
+{
+    params.insert(name % u"From"_s, from);
+    params.insert(name % u"To"_s, to.addDays(1));
+    return column % u" >= :"_s % name % u"From and "_s % column % u" < :"_s % name % u"To"_s;
+}
+
+// The contains-clauses of the condition boxes that hold text, each matching its text literally.
+QString containsClauses(
+    const QList<StatCondition>& offered, const QMap<QString, QString>& typed, SqlParams& params)
+{
+    QString clauses;
+    for (const StatCondition& c : offered) {
+        QString text = typed.value(c.name).trimmed();
+        text.remove(QChar(0)); // never meant, and refused by both engines
+        if (text.isEmpty())
+            continue;
+        const QString name = u"cond_"_s % c.name;
+        params.insert(name, likeContains(text));
+        clauses += u" and "_s % c.field % u" like :"_s % name % u" escape '\\'"_s;
+    }
+    return clauses;
+}
+
+QList<StatCondition> offeredConditions(const QStringList& names)
+{
+    QList<StatCondition> offered;
+    for (const StatCondition& c : clientStatConditions()) {
+        if (names.contains(c.name))
+            offered << c;
+    }
+    return offered;
+}
+
+// The use-state and payment clauses of the choices.
+QString choiceClauses(const ClientStatFilter& filter)
+{
+    QString clauses;
+    if (filter.useState == 1)
+        clauses += u" and F_useFlag = false"_s;
+    else if (filter.useState == 2)
+        clauses += u" and F_useFlag = true"_s;
+    if (filter.payment == 1)
+        clauses += u" and F_IFshoukuan = false"_s;
+    else if (filter.payment == 2)
+        clauses += u" and F_IFshoukuan = true"_s;
+    return clauses;
+}
+
+// Everything but the period that restricts a customer statistic of the kind.
+QString filterClauses(const ClientStatDefinition& def, const ClientStatFilter& filter, SqlParams& params)
+{
+    QString clauses = containsClauses(offeredConditions(def.conditions), filter.conditions, params);
+    if (def.stateChoices)
+        clauses += choiceClauses(filter);
+    return clauses;
+}
+
+const QStringList& summedColumns()
+{
+    static const QStringList columns {
+        u"F_amount"_s, u"F_price"_s, u"F_totalprice"_s, u"F_shouKuan"_s, u"F_ERfukuan"_s, u"F_HTweikuan"_s};
+    return columns;
+}
+
+// The grouping of the totals with one period: sums per value of the column as it is stored, then the
+// empty text and NULL taken together (grouping the stored column keeps the engine's letter-case rule and
+// lets it read the column's index).
+QString plainTotals(const QString& column, const QString& where)
+{
+    QStringList inner {column % u" as F_name"_s};
+    QStringList outer {u"coalesce(F_name, '') as F_name"_s};
+    for (const QString& c : summedColumns()) {
+        inner << u"sum("_s % c % u") as "_s % c;
+        outer << u"sum("_s % c % u") as "_s % c;
+    }
+    return u"select "_s % outer.join(u", "_s) % u" from (select "_s % inner.join(u", "_s)
+        % u" from t_client where "_s % where % u" group by "_s % column
+        % u") g group by coalesce(F_name, '')"_s;
+}
+
+// The grouping of the totals beside the same period a year earlier. A row can fall in both periods when
+// the period is longer than a year; each side counts it.
+QString comparedTotals(
+    const QString& column, const QString& where, const QString& current, const QString& earlier)
+{
+    QStringList flagged {column % u" as F_name"_s,
+        u"case when "_s % current % u" then 1 else 0 end as qb_cur"_s,
+        u"case when "_s % earlier % u" then 1 else 0 end as qb_prev"_s};
+    QStringList inner {u"F_name"_s};
+    QStringList outer {u"coalesce(F_name, '') as F_name"_s};
+    for (const QString& c : summedColumns()) {
+        flagged << c;
+        inner << u"sum(case when qb_cur = 1 then coalesce("_s % c % u", 0) else 0 end) as "_s % c
+              << u"sum(case when qb_prev = 1 then coalesce("_s % c % u", 0) else 0 end) as "_s % c
+                % u"_prev"_s;
+    }
+    for (const QString& c : summedColumns())
+        outer << u"sum("_s % c % u") as "_s % c;
+    for (const QString& c : summedColumns())
+        outer << u"sum("_s % c % u"_prev) as "_s % c % u"_prev"_s;
+    outer << u"case when sum(F_totalprice_prev) = 0 then null else (sum(F_totalprice) - "
+             u"sum(F_totalprice_prev)) "
+             "* 100.0 / sum(F_totalprice_prev) end as F_change"_s;
+    return u"select "_s % outer.join(u", "_s) % u" from (select "_s % inner.join(u", "_s)
+        % u" from (select "_s % flagged.join(u", "_s) % u" from t_client where "_s % where
+        % u") r group by F_name) g "_s % u"group by coalesce(F_name, '')"_s;
+}
+
+// The earlier period of a comparison: each bound a year back (29 February to 28 February); a bound that
+// the operator left open stays open.
+DateBounds earlierBounds(const ClientStatFilter& filter, const DateBounds& bounds)
+{
+    DateBounds earlier {bounds.from.addYears(-1), bounds.to.addYears(-1)};
+    if (!filter.thisYear && !(filter.fromSet && filter.from.isValid()))
+        earlier.from = bounds.from;
+    if (!filter.thisYear && !(filter.toSet && filter.to.isValid()))
+        earlier.to = bounds.to;
+    return earlier;
+}
+
+} // namespace
+
+DateBounds clientStatBounds(const ClientStatFilter& filter, const QDate& today)
+{
+    if (filter.thisYear)
+        return {QDate(today.year(), 1, 1), QDate(today.year(), 12, 31)};
+    return {filter.fromSet && filter.from.isValid() ? filter.from : openFrom(),
+        filter.toSet && filter.to.isValid() ? filter.to : openTo()};
+}
+
+QString periodError(const ClientStatFilter& filter)
+{
+    if (filter.thisYear || !filter.fromSet || !filter.toSet || !filter.from.isValid() || !filter.to.isValid())
+        return {};
+    if (filter.from > filter.to)
+        return u"统计日期的起始日期（%1）晚于终止日期（%2），请重新选择！"_s.arg(
+            filter.from.toString(u"yyyy-MM-dd"_s), filter.to.toString(u"yyyy-MM-dd"_s));
+    return {};
+}
+
+QString compareError(const ClientStatFilter& filter)
+{
+    const QString period = periodError(filter);
+    if (!period.isEmpty())
+        return period;
+    const bool fromOpen = !(filter.fromSet && filter.from.isValid());
+    const bool toOpen = !(filter.toSet && filter.to.isValid());
+    if (!filter.thisYear && fromOpen && toOpen)
+        return u"“历史”未选择起止日期，无法与上年同期比较；请选择统计日期。"_s;
+    return {};
+}
+
+StatStatement clientDetailStatement(ClientStatKind kind, const ClientStatFilter& filter, const QDate& today)
+{
+    const ClientStatDefinition& def = clientStatDefinition(kind);
+    const DateBounds bounds = clientStatBounds(filter, today);
+    StatStatement s;
+    s.statement.sql = u"select * from t_client where "_s
+        % dayRange(u"F_buyDate"_s, bounds.from, bounds.to, u"buy"_s, s.statement.params)
+        % filterClauses(def, filter, s.statement.params);
+    s.order = u"F_ID ASC"_s;
+    return s;
+}
+
+StatStatement clientTotalsStatement(
+    int dimension, const ClientStatFilter& filter, const QDate& today, bool compare)
+{
+    const QString column
+        = totalsDimensions().value(qBound(0, dimension, totalsDimensions().size() - 1)).second;
+    const ClientStatDefinition& def = clientStatDefinition(ClientStatKind::Totals);
+    const DateBounds bounds = clientStatBounds(filter, today);
+    StatStatement s;
+    SqlParams& params = s.statement.params;
+    const QString clauses = filterClauses(def, filter, params);
+    if (!compare) {
+        s.statement.sql = plainTotals(
+            column, dayRange(u"F_buyDate"_s, bounds.from, bounds.to, u"buy"_s, params) % clauses);
+    } else {
+        const DateBounds earlier = earlierBounds(filter, bounds);
+        const QString where = u"(("_s % dayRange(u"F_buyDate"_s, bounds.from, bounds.to, u"inCur"_s, params)
+            % u") or ("_s % dayRange(u"F_buyDate"_s, earlier.from, earlier.to, u"inPrev"_s, params) % u"))"_s
+            % clauses;
+        s.statement.sql = comparedTotals(column, where,
+            dayRange(u"F_buyDate"_s, bounds.from, bounds.to, u"cur"_s, params),
+            dayRange(u"F_buyDate"_s, earlier.from, earlier.to, u"prev"_s, params));
+    }
+    s.order = u"F_name ASC"_s;
+    return s;
+}
+
+StatStatement recordStatStatement(RecordStatKind kind, const RecordStatFilter& filter)
+{
+    const RecordStatDefinition& def = recordStatDefinition(kind);
+    const bool visits = kind == RecordStatKind::Visits;
+    const QString table = visits ? u"t_HFrec"_s : u"t_TSrec"_s;
+    const QString dateField = visits ? u"F_date"_s : u"F_tsdate"_s;
+    StatStatement s;
+    SqlParams& params = s.statement.params;
+    QString where = u"(1=1)"_s;
+    if (filter.fromSet && filter.from.isValid()) {
+        where += u" and t."_s % dateField % u" >= :recFrom"_s;
+        params.insert(u"recFrom"_s, filter.from);
+    }
+    if (filter.toSet && filter.to.isValid()) {
+        where += u" and t."_s % dateField % u" < :recTo"_s;
+        params.insert(u"recTo"_s, filter.to.addDays(1));
+    }
+    where += containsClauses(def.conditions, filter.conditions, params);
+    // Each record once, with the first customer of its code (codes may be shared); a record without a
+    // code, or whose customer is gone, keeps empty customer columns.
+    s.statement.sql
+        = u"select * from (select c.F_name, c.F_buyaddress, c.F_area, c.F_phone, c.F_handphone, t.* "
+          "from "_s
+        % table
+        % u" t left join t_client c on c.F_ID = (select min(k.F_ID) from t_client k "
+          "where k.F_code = t.F_cltcode and k.F_code <> '') where "_s
+        % where % u") r"_s;
+    s.order = dateField % u" ASC, F_ID ASC"_s;
+    return s;
+}
