@@ -268,8 +268,8 @@ void DistributionChartWindow::bindControls()
     });
     connect(btnCX, &QPushButton::clicked, this, &DistributionChartWindow::runCount);
     for (QueryDateEdit* picker : {dtpfromDate, dtptoDate}) {
-        connect(picker->checkBox(), &QCheckBox::toggled, this, &DistributionChartWindow::runCount);
-        connect(picker->dateEdit(), &QDateEdit::dateChanged, this, &DistributionChartWindow::runCount);
+        connect(picker->checkBox(), &QCheckBox::toggled, this, [this] { count(false); });
+        connect(picker->dateEdit(), &QDateEdit::dateChanged, this, [this] { count(false); });
     }
     connect(btnDY, &QPushButton::clicked, this, &DistributionChartWindow::printPage);
     connect(Button1, &QPushButton::clicked, this, &DistributionChartWindow::printReport);
@@ -332,6 +332,11 @@ QString DistributionChartWindow::itemText() const
 
 void DistributionChartWindow::runCount()
 {
+    count(true);
+}
+
+void DistributionChartWindow::count(bool tellPeriodError)
+{
     if (!m_prepared)
         return;
     const QString text = itemText();
@@ -348,13 +353,16 @@ void DistributionChartWindow::runCount()
     DBGridEh1->setColumns(columns);
     customersModel->clear();
     lblCustomers->setText(u"点击图中的一块或列表中的一行，查看其中的客户。"_s);
-    if (f.fromSet && f.toSet && f.from > f.to) {
-        // Said in the status bar: a message box would interrupt typing a date.
+    const QString periodError = distributionPeriodError(f);
+    if (!periodError.isEmpty()) {
         QryTable->clear();
         m_counting = false;
         m_counts.clear();
         drawChart();
         CountPanel->setText(u"起始日期晚于结束日期"_s);
+        // A picker says it in the status bar only: a message box would break into typing a date.
+        if (tellPeriodError)
+            m_database.prompter().showMessage(periodError, MessKind::Warning);
         return;
     }
     const SqlStatement s = distributionStatement(m_dimension, f);

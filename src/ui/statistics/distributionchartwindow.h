@@ -34,7 +34,7 @@ public:
     // count of every customer in the status bar. Counts nothing yet.
     void prepare();
 
-    // Counts for the chosen item and the range (the list click, "查询" and the pickers run this).
+    // Counts for the chosen item and the range (the list click and "查询"; the pickers count too).
     void runCount();
     // The filter as the range bar shows it.
     DistributionFilter filter() const;
@@ -91,6 +91,8 @@ private:
     QWidget* buildCustomersPanel();
     void buildStatusBar();
     void bindControls();
+    // A range that ends before it starts is said in the status bar, and in a message when asked.
+    void count(bool tellPeriodError);
     void countLoaded();
     void countFailed();
     void drawChart();

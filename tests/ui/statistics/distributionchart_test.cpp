@@ -247,6 +247,10 @@ TEST_P(DistributionChartTest, PickersAndItemsRerunTheCount)
     w->dtpfromDate->dateEdit()->setDate(QDate(2024, 3, 17)); // after its end: said, not counted
     EXPECT_EQ(counted(), u"起始日期晚于结束日期"_s);
     EXPECT_EQ(w->QryTable->rowCount(), 0);
+    EXPECT_TRUE(prompter.shown().isEmpty()); // no message box while a date is typed
+    w->btnCX->click();
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages().first().contains(u"晚于"_s));
 
     w->dtpfromDate->dateEdit()->setDate(QDate(2024, 3, 1));
     w->ListBox1->setCurrentRow(3); // "赠品B名称", chosen by keyboard
