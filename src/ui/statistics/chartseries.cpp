@@ -5,7 +5,6 @@
 #include <QBarSet>
 #include <QChart>
 #include <QLegend>
-#include <QLegendMarker>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QStringBuilder>
@@ -48,19 +47,24 @@ void fillPieChart(QChart& chart, const QList<DistributionRow>& rows)
     auto* series = new QPieSeries;
     series->setObjectName(u"Series1"_s);
     const qint64 total = totalOf(rows);
+    // Neighbouring slices in clearly different colours, red first.
+    static const QColor colours[] = {QColor(0xd6, 0x27, 0x28), QColor(0x1f, 0x77, 0xb4),
+        QColor(0x2c, 0xa0, 0x2c), QColor(0xff, 0x7f, 0x0e), QColor(0x94, 0x67, 0xbd),
+        QColor(0x8c, 0x56, 0x4b), QColor(0xe3, 0x77, 0xc2), QColor(0x7f, 0x7f, 0x7f),
+        QColor(0xbc, 0xbd, 0x22), QColor(0x17, 0xbe, 0xcf), QColor(0xff, 0xbb, 0x78),
+        QColor(0x98, 0xdf, 0x8a), QColor(0xae, 0xc7, 0xe8)};
+    int next = 0;
     for (const DistributionRow& row : rows) {
         QPieSlice* slice = series->append(distributionLabel(row.value), static_cast<qreal>(row.count));
         slice->setLabel(distributionLabel(row.value) % u" "_s % shareText(row.count, total));
         slice->setLabelVisible(true);
+        slice->setColor(colours[next++ % std::size(colours)]);
+        slice->setBorderColor(Qt::white);
     }
     series->setPieSize(0.62);
     chart.addSeries(series);
-    chart.legend()->setVisible(true);
-    chart.legend()->setAlignment(Qt::AlignRight);
-    // The legend names the values without their shares.
-    const QList<QLegendMarker*> markers = chart.legend()->markers(series);
-    for (int i = 0; i < markers.size() && i < rows.size(); ++i)
-        markers[i]->setLabel(distributionLabel(rows.at(i).value));
+    // The slices carry their names; a legend would only repeat them, and runs out of room first.
+    chart.legend()->setVisible(false);
 }
 
 void fillBarChart(QChart& chart, const QList<DistributionRow>& rows)
@@ -85,6 +89,7 @@ void fillBarChart(QChart& chart, const QList<DistributionRow>& rows)
     auto* values = new QBarCategoryAxis;
     values->append(categories);
     values->setLabelsAngle(categories.size() > 6 ? -45 : 0);
+    values->setTruncateLabels(false);
     chart.addAxis(values, Qt::AlignBottom);
     series->attachAxis(values);
     auto* counts = new QValueAxis;

@@ -279,7 +279,8 @@ void DistributionChartWindow::bindControls()
     connect(QryTable, &SqlPagedModel::loaded, this, &DistributionChartWindow::countLoaded);
     connect(QryTable, &SqlPagedModel::queryFailed, this, &DistributionChartWindow::countFailed);
     connect(DBGridEh1, &DataGrid::currentRowChanged, this, [this](int row) {
-        if (!m_counting && row >= 0 && DBGridEh1->view()->hasFocus())
+        // Moving through the list by keyboard; rows the list sets itself after a count do not count.
+        if (!m_counting && row >= 0 && focusWidget() == DBGridEh1->view())
             showValueCustomers(QryTable->value(row, u"F_name"_s).toString());
     });
     connect(DBGridEh1->view(), &QTableView::clicked, this, [this](const QModelIndex& index) {
