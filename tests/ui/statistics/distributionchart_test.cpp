@@ -1,5 +1,6 @@
 #include "grids/datagrid.h"
 #include "grids/sqlpagedmodel.h"
+#include "reports/reportdocument.h"
 #include "support/testdatabase.h"
 #include "ui/clients/clientquerydialog.h"
 #include "ui/main/mainwindow.h"
@@ -298,14 +299,23 @@ TEST_P(DistributionChartTest, ReportPrintsTheCountsAndNothingOnAnEmptyResult)
     w->dtpfromDate->dateEdit()->setDate(QDate(2024, 3, 1));
     w->dtptoDate->dateEdit()->setDate(QDate(2024, 3, 15));
     settle(*w);
-    QString html;
-    prompter.answerDialog([&html](QDialog& d) {
-        if (auto* preview = qobject_cast<ReportPreview*>(&d))
-            html = preview->templateName();
+    QString name;
+    QString text;
+    prompter.answerDialog([&name, &text](QDialog& d) {
+        if (auto* preview = qobject_cast<ReportPreview*>(&d)) {
+            name = preview->templateName();
+            text = preview->document().plainText();
+        }
         return 0;
     });
     w->Button1->click();
-    EXPECT_EQ(html, u"frStatFx"_s);
+    EXPECT_EQ(name, u"frStatFx"_s);
+    // Memo1 the chart title, Memo2 the item, the counts with their total (HTML folds runs of blanks).
+    const QString shown = text.simplified();
+    EXPECT_TRUE(shown.contains(u"类 型/客户服务信息统计分析直方图"_s)) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(u"统计方式：类 型"_s));
+    EXPECT_TRUE(shown.contains(u"热水器"_s));
+    EXPECT_TRUE(shown.contains(u"合 计"_s));
 }
 
 TEST_P(DistributionChartTest, ChartPrintoutHoldsThePictureAndTheList)
