@@ -11,8 +11,11 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStringBuilder>
 #include <QTemporaryDir>
+#include <QTextStream>
+#include <cstdio>
 #include <list>
 #include <random>
 
@@ -406,4 +409,46 @@ bool writeArchive(const ArchiveSpec& spec, QString* error)
     }
     error->clear();
     return true;
+}
+
+namespace
+{
+
+QString csvValue(const QVariant& v)
+{
+    if (v.isNull())
+        return {};
+    QString text = v.toString();
+    return u'"' % text.replace(u'"', u"\"\""_s) % u'"';
+}
+
+} // namespace
+
+bool exportTableAsCsv(QSqlDatabase& db, const QString& table, const QString& file)
+{
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(file), qPrintable(out.errorString()));
+        return false;
+    }
+    QTextStream stream(&out);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(u"select * from "_s % table)) {
+        std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
+        return false;
+    }
+    const QSqlRecord record = q.record();
+    QStringList names;
+    for (int i = 0; i < record.count(); ++i)
+        names << record.fieldName(i);
+    stream << names.join(u',') << u'\n';
+    while (q.next()) {
+        QStringList values;
+        for (int i = 0; i < record.count(); ++i)
+            values << csvValue(q.value(i));
+        stream << values.join(u',') << u'\n';
+    }
+    stream.flush();
+    return stream.status() == QTextStream::Ok;
 }

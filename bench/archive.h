@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QString>
 
+class QSqlDatabase;
+
 // Writes a customer archive for benchmarks: a new SQLite database with the program's schema, the given
 // number of customers with realistic Chinese texts in every column, and per customer the given number of
 // repair, follow-up and complaint records. The same arguments always give the same archive.
@@ -21,3 +23,7 @@ inline QDate archiveToday()
 
 // Gives false with the reason when the archive could not be written (an existing file is replaced).
 bool writeArchive(const ArchiveSpec& spec, QString* error);
+
+// Writes one table as CSV with a header row (NULL as nothing, every other value quoted), for psql's \copy.
+// Gives false after a failure, which is printed.
+bool exportTableAsCsv(QSqlDatabase& db, const QString& table, const QString& file);

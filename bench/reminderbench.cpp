@@ -166,44 +166,6 @@ int run(const QString& home, int repeats)
     return 0;
 }
 
-QString csvValue(const QVariant& v)
-{
-    if (v.isNull())
-        return {};
-    QString text = v.toString();
-    return u'"' % text.replace(u'"', u"\"\""_s) % u'"';
-}
-
-// One table as CSV with a header row: NULL as nothing, every value else quoted.
-bool exportTable(QSqlDatabase& db, const QString& table, const QString& file)
-{
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(file), qPrintable(out.errorString()));
-        return false;
-    }
-    QTextStream stream(&out);
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.exec(u"select * from "_s % table)) {
-        std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
-        return false;
-    }
-    const QSqlRecord record = q.record();
-    QStringList names;
-    for (int i = 0; i < record.count(); ++i)
-        names << record.fieldName(i);
-    stream << names.join(u',') << u'\n';
-    while (q.next()) {
-        QStringList values;
-        for (int i = 0; i < record.count(); ++i)
-            values << csvValue(q.value(i));
-        stream << values.join(u',') << u'\n';
-    }
-    stream.flush();
-    return stream.status() == QTextStream::Ok;
-}
-
 int exportArchive(const QString& sqliteFile, const QString& folder)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"export"_s);
@@ -213,7 +175,7 @@ int exportArchive(const QString& sqliteFile, const QString& folder)
         return 1;
     }
     for (const QString& table : {u"t_client"_s, u"t_WXrec"_s}) {
-        if (!exportTable(db, table, folder % u'/' % table % u".csv"_s))
+        if (!exportTableAsCsv(db, table, folder % u'/' % table % u".csv"_s))
             return 1;
     }
     return 0;

@@ -15,5 +15,7 @@ struct ConnectionTarget;
 
 // quimbrel-admin due [--days N] [--csv]
 int dueCommand(Database& database, ConnectionTarget target, const QStringList& options);
+// quimbrel-admin stats FIELD [--from DATE] [--to DATE] [--include-stopped] [--csv]
+int statsCommand(Database& database, ConnectionTarget target, const QStringList& args);
 // quimbrel-admin reset-password NAME [--stdin]
 int resetPasswordCommand(Database& database, ConnectionTarget target, const QString& name, bool fromStdin);

@@ -46,6 +46,11 @@ void usage()
            "          维修、回访、投诉记录列表取该日期范围内的记录\n"
            "  due     [--days N] [--csv]  列出逾期及 N 天内到期的定期维护（N 为 "
            "1–31，默认取提醒窗口的设置）\n"
+           "  stats   字段 [--from 日期] [--to 日期] [--include-stopped] [--csv]\n"
+           "          按字段（F_type、F_xingHao、F_AddgoodA、F_AddgoodB、F_setupDept、F_maker、F_YQSGemp、\n"
+           "          "
+           "F_ERSGemp、F_SQTSemp、F_ZJemp、F_XMjingli，不分大小写）统计客户数量：只计正在使用的客户\n"
+           "          （--include-stopped 包含已停用），可按购买日期范围；--csv 输出“值,数量”，每个值一行\n"
            "  reset-password 操作员名 [--stdin]\n"
            "          为忘记密码的操作员设置新密码：从终端输入两次（不回显），或用 --stdin 从标准输入读一行\n"
            "数据库位置取自 $QUIMBREL_HOME/config.ini（未设置 QUIMBREL_HOME 时为用户数据文件夹）。"_s
@@ -211,7 +216,7 @@ int main(int argc, char* argv[])
     const bool resetting = command == u"reset-password"_s
         && (args.size() == 2 || args.value(2) == u"--stdin"_s) && args.size() <= 3
         && !args.value(1).trimmed().isEmpty() && !args.value(1).startsWith(u"--"_s);
-    if (!simple && command != u"report"_s && command != u"due"_s && !resetting) {
+    if (!simple && command != u"report"_s && command != u"due"_s && command != u"stats"_s && !resetting) {
         usage();
         return 2;
     }
@@ -239,6 +244,8 @@ int main(int argc, char* argv[])
         return report(database, target, request, pdf);
     if (command == u"due"_s)
         return dueCommand(database, target, args.mid(1));
+    if (command == u"stats"_s)
+        return statsCommand(database, target, args.mid(1));
     if (resetting)
         return resetPasswordCommand(database, target, args.at(1).trimmed(), args.size() == 3);
     return command == u"init"_s ? init(database, target) : check(database, target);

@@ -56,28 +56,21 @@ QList<StatCondition> offeredConditions(const QStringList& names)
     return offered;
 }
 
-// The use-state and payment clauses of the choices.
-QString choiceClauses(const ClientStatFilter& filter)
+// The use-state and payment clauses of the choices. "All" says "in (false, true)": it holds for every row
+// (the switches are never NULL) and lets the engine read the statistics' index, which the switches lead.
+QString choiceClauses(int useState, int payment)
 {
-    QString clauses;
-    if (filter.useState == 1)
-        clauses += u" and F_useFlag = false"_s;
-    else if (filter.useState == 2)
-        clauses += u" and F_useFlag = true"_s;
-    if (filter.payment == 1)
-        clauses += u" and F_IFshoukuan = false"_s;
-    else if (filter.payment == 2)
-        clauses += u" and F_IFshoukuan = true"_s;
-    return clauses;
+    static const QString flagValues[] = {u" in (false, true)"_s, u" = false"_s, u" = true"_s};
+    return u" and F_useFlag"_s % flagValues[qBound(0, useState, 2)] % u" and F_IFshoukuan"_s
+        % flagValues[qBound(0, payment, 2)];
 }
 
 // Everything but the period that restricts a customer statistic of the kind.
 QString filterClauses(const ClientStatDefinition& def, const ClientStatFilter& filter, SqlParams& params)
 {
     QString clauses = containsClauses(offeredConditions(def.conditions), filter.conditions, params);
-    if (def.stateChoices)
-        clauses += choiceClauses(filter);
-    return clauses;
+    return clauses
+        % (def.stateChoices ? choiceClauses(filter.useState, filter.payment) : choiceClauses(0, 0));
 }
 
 const QStringList& summedColumns()
@@ -141,6 +134,16 @@ DateBounds earlierBounds(const ClientStatFilter& filter, const DateBounds& bound
     if (!filter.thisYear && !(filter.toSet && filter.to.isValid()))
         earlier.to = bounds.to;
     return earlier;
+}
+
+// Whether a condition on the customer's columns holds text.
+bool hasCustomerCondition(const RecordStatDefinition& def, const RecordStatFilter& filter)
+{
+    for (const StatCondition& c : def.conditions) {
+        if (c.field.startsWith(u"c."_s) && !filter.conditions.value(c.name).trimmed().isEmpty())
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -231,15 +234,28 @@ StatStatement recordStatStatement(RecordStatKind kind, const RecordStatFilter& f
         params.insert(u"recTo"_s, filter.to.addDays(1));
     }
     where += containsClauses(def.conditions, filter.conditions, params);
-    // Each record once, with the first customer of its code (codes may be shared); a record without a
-    // code, or whose customer is gone, keeps empty customer columns.
-    s.statement.sql
-        = u"select * from (select c.F_name, c.F_buyaddress, c.F_area, c.F_phone, c.F_handphone, t.* "
-          "from "_s
-        % table
-        % u" t left join t_client c on c.F_ID = (select min(k.F_ID) from t_client k "
-          "where k.F_code = t.F_cltcode and k.F_code <> '') where "_s
-        % where % u") r"_s;
+    // Each record once, with the first customer (lowest F_ID) of its code, since codes may be shared; a
+    // record without a code, or whose customer is gone, keeps empty customer columns.
+    auto customerOf = [](const QString& alias) -> QString {
+        return alias % u".F_code = t.F_cltcode and "_s % alias % u".F_code <> ''"_s;
+    };
+    QString body;
+    if (hasCustomerCondition(def, filter)) {
+        // The customer's texts are searched in every record: joined once per record.
+        body = u"select c.F_name, c.F_buyaddress, c.F_area, c.F_phone, c.F_handphone, t.* from "_s % table
+            % u" t left join t_client c on c.F_ID = (select min(k.F_ID) from t_client k where "_s
+            % customerOf(u"k"_s) % u")"_s;
+    } else {
+        // Looked up for the rows read only: a count or a page of the list does not touch the customers.
+        QStringList columns;
+        for (const QString& column :
+            {u"F_name"_s, u"F_buyaddress"_s, u"F_area"_s, u"F_phone"_s, u"F_handphone"_s}) {
+            columns << u"(select c."_s % column % u" from t_client c where "_s % customerOf(u"c"_s)
+                    % u" order by c.F_ID limit 1) as "_s % column;
+        }
+        body = u"select "_s % columns.join(u", "_s) % u", t.* from "_s % table % u" t"_s;
+    }
+    s.statement.sql = u"select * from ("_s % body % u" where "_s % where % u") r"_s;
     s.order = dateField % u" ASC, F_ID ASC"_s;
     return s;
 }

@@ -46,10 +46,17 @@ SqlStatement distributionStatement(int dimension, const DistributionFilter& filt
         where += u" and F_buyDate < :buyTo"_s;
         s.params.insert(u"buyTo"_s, filter.to.addDays(1));
     }
-    if (!filter.includeStopped)
-        where += u" and F_useFlag = false"_s;
-    // Grouped by the stored column first (its letter-case rule, its index), then the empty text and NULL
-    // taken together as one value.
+    // "in (false, true)" holds for every row (the switches are never NULL) and lets the engine read the
+    // statistics' index, which the switches lead, within a purchase-date range. Without any condition, a
+    // column's own index (or the statistics' index) holds all the grouping needs.
+    const bool everyone = filter.includeStopped && !boundSet(filter.fromSet, filter.from)
+        && !boundSet(filter.toSet, filter.to);
+    if (!everyone) {
+        where += filter.includeStopped ? u" and F_useFlag in (false, true)"_s : u" and F_useFlag = false"_s;
+        where += u" and F_IFshoukuan in (false, true)"_s;
+    }
+    // Grouped by the stored column first (its letter-case rule), then the empty text and NULL taken
+    // together as one value.
     s.sql = u"select coalesce(F_name, '') as F_name, sum(F_num) as F_num from (select "_s % column
         % u" as F_name, count(*) as F_num from t_client where "_s % where % u" group by "_s % column
         % u") g group by coalesce(F_name, '') order by F_num desc, F_name"_s;

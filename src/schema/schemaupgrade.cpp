@@ -137,18 +137,24 @@ bool addRowVersions(StepRunner& run, const SqlDialect& dialect)
     return true;
 }
 
-// Version 3: indexes on the maintenance flags with the due date, for the reminders. An index of the
-// same name that is there already is made again, so that it has this definition.
-bool addReminderIndexes(StepRunner& run, const SqlDialect& dialect)
+// Creates the indexes that the given version added; an index of the same name that is there already is
+// made again, so that it has this definition.
+bool renewIndexesOf(int version, StepRunner& run, const SqlDialect& dialect)
 {
     for (const IndexDef& i : schemaIndexes()) {
-        if (i.sinceVersion != 3)
+        if (i.sinceVersion != version)
             continue;
         if (!run.exec(u"DROP INDEX IF EXISTS "_s % i.name.toString())
             || !run.exec(dialect.createIndexStatement(i)))
             return false;
     }
     return true;
+}
+
+// Version 3: indexes on the maintenance flags with the due date, for the reminders.
+bool addReminderIndexes(StepRunner& run, const SqlDialect& dialect)
+{
+    return renewIndexesOf(3, run, dialect);
 }
 
 // Version 4: the search index's update trigger fires only for the searched texts (see the dialect), so
@@ -163,12 +169,19 @@ bool narrowSearchUpdateTrigger(StepRunner& run, const SqlDialect& dialect)
     return true; // an engine whose search index needs no trigger
 }
 
+// Version 5: indexes for the statistics (see tables.cpp), with the planner's figures renewed, since a
+// new index without them can be passed over for a worse plan.
+bool addStatisticsIndexes(StepRunner& run, const SqlDialect& dialect)
+{
+    return renewIndexesOf(5, run, dialect) && run.exec(u"ANALYZE t_client"_s);
+}
+
 // Steps that bring an existing database from version N-1 to N; index 0 upgrades version 1 to 2.
 // A new database never runs them: it is created at the current version directly.
 const std::vector<std::function<bool(StepRunner&, const SqlDialect&)>>& upgradeSteps()
 {
     static const std::vector<std::function<bool(StepRunner&, const SqlDialect&)>> steps {
-        addRowVersions, addReminderIndexes, narrowSearchUpdateTrigger};
+        addRowVersions, addReminderIndexes, narrowSearchUpdateTrigger, addStatisticsIndexes};
     return steps;
 }
 

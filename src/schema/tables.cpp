@@ -275,6 +275,14 @@ constexpr IndexDef indexes[] = {
     // with a contract is one index range (F_ID closes the order of the lists).
     {u"ix_client_due", u"t_client", u"F_WH, F_useFlag, F_WHendDate, F_ID", false, 3},
     {u"ix_wxrec_due", u"t_WXrec", u"F_WH, F_WHendDate, F_ID", false, 3},
+    // Every column that the statistics filter, group or sum, behind the two switches and the purchase
+    // date: the counts, the totals and the other chart columns read this index alone.
+    {u"ix_client_stats", u"t_client",
+        u"F_useFlag, F_IFshoukuan, F_buyDate, F_type, F_xingHao, F_setupDept, F_maker, F_YQSGemp, F_ERSGemp, "
+        "F_SQTSemp, F_ZJemp, F_XMjingli, F_AddgoodA, F_AddgoodB, F_amount, F_price, F_totalprice, "
+        "F_shoukuan, "
+        "F_ERfukuan, F_HTweikuan",
+        false, 5},
 };
 
 } // namespace

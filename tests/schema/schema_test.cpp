@@ -205,6 +205,26 @@ TEST_P(NewDatabase, UpgradesAVersionThreeDatabaseAndTheSearchStillFollowsChanges
     EXPECT_EQ(found(u"朝阳客"_s), u"K2"_s);
 }
 
+// Version 5 adds the statistics' index.
+TEST_P(NewDatabase, UpgradesAVersionFourDatabaseWithTheStatisticsIndex)
+{
+    const QString indexNames = GetParam() == TestEngine::Sqlite
+        ? u"select name from sqlite_master where type = 'index' and name = 'ix_client_stats'"_s
+        : u"select indexname from pg_indexes where indexname = 'ix_client_stats'"_s;
+    const QList<QStringList> expected {{u"ix_client_stats"_s}};
+    EXPECT_EQ(rows(indexNames), expected);
+    ASSERT_TRUE(database->execSql(u"drop index ix_client_stats"_s));
+    ASSERT_TRUE(database->execSql(u"update SchemaInfo set F_version = 4"_s));
+
+    QString why;
+    SchemaReport report;
+    auto upgraded = reopen(&why, &report);
+    ASSERT_TRUE(upgraded) << why.toStdString();
+    EXPECT_EQ(report.steps, upgradeStepsFrom(4));
+    EXPECT_EQ(rows(indexNames), expected);
+    EXPECT_TRUE(checkDatabase(upgraded->connection(), upgraded->dialect()).isEmpty());
+}
+
 INSTANTIATE_FOR_ENGINES(NewDatabase);
 
 // Creation is one transaction: when a step fails, the database is left as empty as it was.
