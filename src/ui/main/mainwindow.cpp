@@ -29,6 +29,7 @@
 #include "ui/settings/customsettingswindow.h"
 #include "ui/shared/forms.h"
 #include "ui/statistics/clientstatisticswindow.h"
+#include "ui/statistics/distributionchartwindow.h"
 #include "ui/statistics/recordstatisticswindow.h"
 #include "ui/transfer/aboutbox.h"
 #include "ui/transfer/mobileexportwindow.h"
@@ -275,6 +276,9 @@ bool MainWindow::runCommand(int code)
         runMobileExport(m_database, {list->orderedStatement(), list->params()}, this);
         break;
     }
+    case 401:
+        openDistributionChart(m_database);
+        break;
     case 402:
         openReminders();
         break;

@@ -116,7 +116,7 @@ TEST_P(MainWindowTools, MaintenanceCommandsOpenTheirWindows)
 TEST_P(MainWindowTools, CommandsOfUnfinishedWindowsSaySo)
 {
     MainWindow w(*database);
-    for (int code : {401, 501}) {
+    for (int code : {501}) {
         prompter.clear();
         EXPECT_TRUE(w.runCommand(code));
         EXPECT_EQ(prompter.messages(), QStringList {u"该功能尚未完成"_s}) << code;
