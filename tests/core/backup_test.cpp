@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringBuilder>
+#include <QTemporaryDir>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -280,5 +282,141 @@ TEST_P(Backup, OlderDailyBackupsGoOnlyAfterANewOneIsVerified)
 }
 
 INSTANTIATE_FOR_ENGINES(Backup);
+
+} // namespace
+
+namespace
+{
+
+// A good backup of a new archive, and files made from it with one fault each.
+class BackupFileCheck : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ScratchDatabase scratch(TestEngine::Sqlite);
+        AppIni ini(dir.filePath(u"config.ini"_s));
+        ScriptedPrompter prompter;
+        Clock clock;
+        Database database(ini, prompter, clock);
+        QString why;
+        ASSERT_TRUE(database.open(scratch.target(), &why)) << why.toStdString();
+        good = dir.filePath(u"good.back"_s);
+        const BackupResult result = BackupService(database).backupTo(good);
+        ASSERT_TRUE(result.ok) << result.error.toStdString();
+    }
+
+    QString derived(const QString& name, const std::function<void(QFile&)>& change)
+    {
+        const QString path = dir.filePath(name);
+        QFile::copy(good, path);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+        change(file);
+        return path;
+    }
+
+    QString changedBySql(const QString& name, const QString& sql)
+    {
+        const QString path = derived(name, [](QFile&) {});
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+            db.setDatabaseName(path);
+            EXPECT_TRUE(db.open());
+            QSqlQuery q(db);
+            EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return path;
+    }
+
+    QTemporaryDir dir;
+    QString good;
+};
+
+TEST_F(BackupFileCheck, AGoodBackupTellsItsVersionAndRows)
+{
+    const BackupFileReport report = verifyBackupFile(good);
+    ASSERT_TRUE(report.ok) << report.error.toStdString();
+    EXPECT_EQ(report.schemaVersion, CurrentSchemaVersion);
+    EXPECT_EQ(report.rowCounts.value(u"Limits"_s), 36);
+    EXPECT_EQ(report.rowCounts.value(u"t_client"_s), 0);
+}
+
+TEST_F(BackupFileCheck, RefusesWhatIsNotAWholeBackupOfThisProgram)
+{
+    const struct {
+        QString file;
+        QString says;
+    } cases[] = {
+        {derived(u"text.back"_s, [](QFile& f) { f.resize(0), f.write("客户,电话\n张三,123\n"); }),
+            u"不是数据库文件"_s},
+        {derived(u"empty.back"_s, [](QFile& f) { f.resize(0); }), u"空文件"_s},
+        {derived(u"truncated.back"_s, [](QFile& f) { f.resize(f.size() / 2); }), u"被截断"_s},
+        {derived(u"scribbled.back"_s,
+             [](QFile& f) {
+                 f.seek(f.size() / 2);
+                 f.write(QByteArray(8192, '\x5a'));
+             }),
+            u"已损坏"_s},
+        {changedBySql(
+             u"newer.back"_s, u"update SchemaInfo set F_version = %1"_s.arg(CurrentSchemaVersion + 1)),
+            u"高于本程序"_s},
+        {changedBySql(u"notable.back"_s, u"drop table KeyValue"_s), u"缺少数据表：KeyValue"_s},
+        {changedBySql(u"noversion.back"_s, u"drop table SchemaInfo"_s), u"缺少版本信息"_s},
+        {changedBySql(u"nocolumn.back"_s, u"alter table t_code drop column F_version"_s),
+            u"缺少字段：F_version"_s},
+        {dir.filePath(u"missing.back"_s), u"找不到"_s},
+    };
+    for (const auto& c : cases) {
+        const BackupFileReport report = verifyBackupFile(c.file);
+        EXPECT_FALSE(report.ok) << c.file.toStdString();
+        EXPECT_TRUE(report.error.contains(c.says))
+            << c.file.toStdString() << ": " << report.error.toStdString();
+    }
+}
+
+TEST(BackupSchedule, RunsOnTheDaysTheSettingNames)
+{
+    const QDate monday(2024, 7, 8);
+    const QDate firstTuesday(2024, 10, 1);
+    const struct {
+        int mode;
+        QDate day;
+        bool due;
+    } cases[] = {
+        {0, monday, false},
+        {1, monday, true},
+        {1, firstTuesday, true},
+        {2, monday, true},
+        {2, monday.addDays(1), false},
+        {3, firstTuesday, true},
+        {3, monday, false},
+        {7, monday, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(scheduledBackupDue(c.mode, c.day), c.due)
+            << c.mode << " " << c.day.toString().toStdString();
+}
+
+TEST(BackupSettings, KeepCountAndTheLastFailedDay)
+{
+    QTemporaryDir dir;
+    AppIni ini(dir.filePath(u"config.ini"_s));
+    EXPECT_EQ(backupKeepCount(ini), 30);
+    ASSERT_TRUE(setBackupKeepCount(ini, 7));
+    EXPECT_EQ(AppIni(ini.path()).readString(u"backup"_s, u"keep"_s), u"7"_s);
+    EXPECT_EQ(backupKeepCount(ini), 7);
+    ASSERT_TRUE(ini.writeString(u"backup"_s, u"keep"_s, u"很多"_s));
+    EXPECT_EQ(backupKeepCount(ini), 30);
+
+    EXPECT_FALSE(backupLastFailedDay(ini).isValid());
+    ASSERT_TRUE(setBackupLastFailedDay(ini, QDate(2024, 7, 9)));
+    EXPECT_EQ(ini.readString(u"backup"_s, u"lastFailedDay"_s), u"20240709"_s);
+    EXPECT_EQ(backupLastFailedDay(ini), QDate(2024, 7, 9));
+    ASSERT_TRUE(setBackupLastFailedDay(ini, {}));
+    EXPECT_FALSE(backupLastFailedDay(ini).isValid());
+}
 
 } // namespace
