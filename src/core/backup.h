@@ -67,7 +67,8 @@ QStringList removeOldBackups(const QString& folder, int keep);
 BackupFileReport verifyBackupFile(const QString& file);
 
 // How many other sessions use the archive right now (PostgreSQL: other connections to the same
-// database; SQLite: -1 when it cannot be told). Used to warn before a restore.
+// database; SQLite: -1 when it cannot be told). Used to warn before a restore. The server cannot tell
+// which program a connection belongs to: the reading connections of this program's own lists count too.
 int otherSessionCount(Database& database);
 
 class BackupService

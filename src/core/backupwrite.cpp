@@ -4,6 +4,7 @@
 #include "schema/dialect.h"
 #include "schema/tables.h"
 
+#include <QDeadlineTimer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -23,6 +24,7 @@ namespace
 
 constexpr int pagesPerStep = 2048; // 8 MB of 4 KB pages between two looks at the progress
 constexpr int rowsPerFetch = 5000;
+constexpr int busyPatienceMs = 30000;
 
 bool fail(QString* error, const QString& why)
 {
@@ -45,16 +47,17 @@ bool copyPages(
     if (!backup)
         return fail(error, lastError(target));
     int rc = SQLITE_OK;
-    int busyTries = 0;
+    // Another program holding the lock a while is waited for, not for ever.
+    QDeadlineTimer patience(busyPatienceMs);
     while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
         rc = sqlite3_backup_step(backup, pagesPerStep);
         if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-            if (++busyTries > 200)
+            if (patience.hasExpired())
                 break;
             QThread::msleep(50);
             continue;
         }
-        busyTries = 0;
+        patience.setRemainingTime(busyPatienceMs);
         // Once done the target has committed: the last report can no longer cancel anything.
         const int total = sqlite3_backup_pagecount(backup);
         const bool goOn = !progress || progress(total - sqlite3_backup_remaining(backup), total);
