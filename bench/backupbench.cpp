@@ -83,7 +83,7 @@ bool repeatRecords(QSqlDatabase& db, int records)
     if (!exec(db, u"PRAGMA journal_mode=OFF"_s) || !exec(db, u"PRAGMA synchronous=OFF"_s)
         || !exec(db, u"BEGIN"_s))
         return false;
-    for (const QString table : {u"t_WXrec"_s, u"t_HFrec"_s, u"t_TSrec"_s}) {
+    for (const QString& table : {u"t_WXrec"_s, u"t_HFrec"_s, u"t_TSrec"_s}) {
         const QString filter
             = u"where tbl_name = '"_s % table % u"' and type = 'index' and sql is not null"_s;
         const QStringList indexes = column(db, u"select sql from sqlite_master "_s % filter, 0);
