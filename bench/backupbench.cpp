@@ -2,7 +2,7 @@
 // given a server, on PostgreSQL.
 //
 // quimbrel-backupbench [--archive-dir=DIR] [--customers=N] [--records=N]
-//                      [--pg-host=H --pg-port=P --pg-user=U [--pg-customers=N]]
+//                      [--pg-host=H --pg-port=P --pg-user=U [--pg-customers=N]] [--no-sqlite] [--full-check]
 //
 // SQLite: the archive DIR/customers-N-records-R.db (written when missing) is backed up, the backup checked
 // both ways, and the archive restored from it (its contents stay the same). PostgreSQL: a generated archive
@@ -39,6 +39,7 @@ struct Options {
     int pgPort = 5432;
     QString pgUser;
     int pgCustomers = 100000;
+    bool fullCheck = false; // integrity_check too: many minutes at a million customers
 };
 
 template <typename F> double seconds(F&& f)
@@ -142,7 +143,7 @@ bool ensureArchive(const QString& file, int customers, int records)
 }
 
 // Backs the open archive up into the folder, checks the file both ways and restores the archive from it.
-bool measure(Database& database, const QString& folder, const char* engine)
+bool measure(Database& database, const QString& folder, const char* engine, bool fullCheck)
 {
     BackupService service(database);
     const QString file = dailyBackupFileName(folder, database.clock().today());
@@ -153,10 +154,15 @@ bool measure(Database& database, const QString& folder, const char* engine)
         return false;
     }
     BackupFileReport report;
-    const double fullCheck = seconds([&] { report = verifyBackupFile(file); });
+    const double quickCheck = seconds([&] { report = verifyBackupFile(file, BackupCheck::Quick); });
+
     std::printf("%-10s backup  %8.1f s   %lld rows, %.0f MB\n", engine, backupTime,
         static_cast<long long>(totalRows(report)), double(QFileInfo(file).size()) / 1e6);
-    std::printf("%-10s check   %8.1f s   (integrity_check, row counts)\n", engine, fullCheck);
+    std::printf("%-10s check   %8.1f s   (quick_check, row counts)\n", engine, quickCheck);
+    if (fullCheck) {
+        const double full = seconds([&] { verifyBackupFile(file, BackupCheck::Full); });
+        std::printf("%-10s check   %8.1f s   (integrity_check, row counts)\n", engine, full);
+    }
 
     BackupResult restore;
     const double restoreTime
@@ -189,7 +195,7 @@ int benchSqlite(const Options& options, Prompter& prompter, Clock& clock)
     }
     std::printf("SQLite archive %s: %d customers, %d records of each kind per customer\n",
         qPrintable(archive), options.customers, options.records);
-    return measure(database, work.path(), "SQLite") ? 0 : 1;
+    return measure(database, work.path(), "SQLite", options.fullCheck) ? 0 : 1;
 }
 
 bool createServerDatabase(const Options& options, const QString& name)
@@ -247,7 +253,7 @@ int benchPostgres(const Options& options, Prompter& prompter, Clock& clock)
     }
     std::printf("%-10s restore %8.1f s   (the generated SQLite archive into an empty database)\n",
         "PostgreSQL", loadTime);
-    return measure(database, work.path(), "PostgreSQL") ? 0 : 1;
+    return measure(database, work.path(), "PostgreSQL", options.fullCheck) ? 0 : 1;
 }
 
 } // namespace
@@ -255,6 +261,7 @@ int benchPostgres(const Options& options, Prompter& prompter, Clock& clock)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each figure as soon as it is measured
     Options options;
     for (const QString& arg : QCoreApplication::arguments().mid(1)) {
         const QString value = arg.section(u'=', 1);
@@ -272,6 +279,8 @@ int main(int argc, char** argv)
             options.pgUser = value;
         else if (arg.startsWith(u"--pg-customers="_s))
             options.pgCustomers = value.toInt();
+        else if (arg == u"--full-check"_s)
+            options.fullCheck = true;
         else if (arg == u"--no-sqlite"_s)
             options.customers = 0;
     }

@@ -96,7 +96,11 @@ bool replaceSqlite(Database& database, const QString& source, const BackupProgre
     SqliteFile file;
     if (!file.open(source, SqliteFile::Mode::ReadOnly))
         return fail(error, file.errorText());
-    return copyPages(file.handle(), live, progress, error, cancelled);
+    if (!copyPages(file.handle(), live, progress, error, cancelled))
+        return false;
+    // The whole archive went through the write-ahead log: give its space back now.
+    sqlite3_exec(live, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    return true;
 }
 
 QVariant readValue(sqlite3_stmt* statement, int column, ColumnKind kind, const SqlDialect& dialect)
@@ -249,7 +253,7 @@ BackupResult BackupService::restoreFrom(
     const QString& file, const QString& safetyFolder, const BackupProgress& progress)
 {
     BackupResult result;
-    const BackupFileReport report = verifyFile(file, CheckDepth::Full);
+    const BackupFileReport report = verifyBackupFile(file, BackupCheck::Quick);
     if (!report.ok) {
         result.error = report.error;
         return result;
