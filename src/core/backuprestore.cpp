@@ -15,6 +15,7 @@
 #include <QSqlQuery>
 #include <QStringBuilder>
 #include <QUuid>
+#include <optional>
 #include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
@@ -280,19 +281,20 @@ BackupResult BackupService::restoreFrom(
     probe.close();
     const bool resize = wal && filePageSize != livePageSize;
     const bool upgrade = report.schemaVersion < CurrentSchemaVersion;
-    TemporaryFile working(QDir(safetyFolder).filePath(u"restore-working-copy.back"_s));
+    std::optional<TemporaryFile> working;
     QString source = file;
     QString why;
     if (resize || upgrade) {
-        if (!working.created()) {
-            result.error = working.error();
+        working.emplace(QDir(safetyFolder).filePath(u"restore-working-copy.back"_s));
+        if (!working->created()) {
+            result.error = working->error();
             return result;
         }
-        if (!prepareWorkingCopy(file, working.path(), resize ? livePageSize : 0, upgrade, &why)) {
+        if (!prepareWorkingCopy(file, working->path(), resize ? livePageSize : 0, upgrade, &why)) {
             result.error = u"无法升级备份文件的版本，数据没有改动：%1"_s.arg(why);
             return result;
         }
-        source = working.path();
+        source = working->path();
     }
 
     const BackupResult safety = backupTo(
