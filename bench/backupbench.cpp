@@ -4,10 +4,10 @@
 // quimbrel-backupbench [--archive-dir=DIR] [--customers=N] [--records=N]
 //                      [--pg-host=H --pg-port=P --pg-user=U [--pg-customers=N]] [--no-sqlite] [--full-check]
 //
-// SQLite: the archive DIR/customers-N-records-R.db (written when missing) is backed up, the backup checked
-// both ways, and the archive restored from it (its contents stay the same). PostgreSQL: a generated archive
-// of --pg-customers customers is restored into a new database of the server, backed up from there and
-// restored again.
+// SQLite: the archive DIR/customers-N-records-R.db (customers-N.db with one record; written when missing) is
+// backed up, the backup checked, and the archive restored from it (its contents stay the same).
+// PostgreSQL: a generated archive of --pg-customers customers is restored into a new database of the server,
+// backed up from there and restored again.
 #include "archive.h"
 #include "core/appini.h"
 #include "core/backup.h"
@@ -110,6 +110,13 @@ bool repeatRecords(QSqlDatabase& db, int records)
     return exec(db, u"COMMIT"_s) && exec(db, u"ANALYZE"_s) && exec(db, u"PRAGMA journal_mode=WAL"_s);
 }
 
+// The other benchmarks' archives have one record of each kind per customer.
+QString archivePath(const QString& dir, int customers, int records)
+{
+    const QString single = dir % u"/customers-"_s % QString::number(customers);
+    return records == 1 ? single % u".db"_s : single % u"-records-"_s % QString::number(records) % u".db"_s;
+}
+
 // The generator writes every row through the program's indexes, which takes an hour or more at three
 // million records per table on a busy machine. When the archive with one record of each kind per customer
 // is there (the other benchmarks' archive), a copy of it with its records repeated serves instead.
@@ -179,8 +186,7 @@ bool measure(Database& database, const QString& folder, const char* engine, bool
 
 int benchSqlite(const Options& options, Prompter& prompter, Clock& clock)
 {
-    const QString archive = options.archiveDir % u"/customers-"_s % QString::number(options.customers)
-        % u"-records-"_s % QString::number(options.records) % u".db"_s;
+    const QString archive = archivePath(options.archiveDir, options.customers, options.records);
     if (!ensureArchive(archive, options.customers, options.records))
         return 1;
     QTemporaryDir work(options.archiveDir % u"/backupbench-XXXXXX"_s);
@@ -221,8 +227,7 @@ bool createServerDatabase(const Options& options, const QString& name)
 
 int benchPostgres(const Options& options, Prompter& prompter, Clock& clock)
 {
-    const QString archive = options.archiveDir % u"/customers-"_s % QString::number(options.pgCustomers)
-        % u"-records-"_s % QString::number(options.records) % u".db"_s;
+    const QString archive = archivePath(options.archiveDir, options.pgCustomers, options.records);
     if (!ensureArchive(archive, options.pgCustomers, options.records))
         return 1;
     const QString name = u"backupbench"_s;
