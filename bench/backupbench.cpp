@@ -114,7 +114,9 @@ bool repeatRecords(QSqlDatabase& db, int records)
 QString archivePath(const QString& dir, int customers, int records)
 {
     const QString single = dir % u"/customers-"_s % QString::number(customers);
-    return records == 1 ? single % u".db"_s : single % u"-records-"_s % QString::number(records) % u".db"_s;
+    if (records == 1)
+        return single % u".db"_s;
+    return single % u"-records-"_s % QString::number(records) % u".db"_s;
 }
 
 // The generator writes every row through the program's indexes, which takes an hour or more at three
