@@ -23,3 +23,15 @@ int resetPasswordCommand(Database& database, ConnectionTarget target, const QStr
 int exportCommand(Database& database, ConnectionTarget target, const QStringList& options);
 // quimbrel-admin import FILE [--sheet NAME] [--mapping FILE] [--on-duplicate skip|update|add] [--dry-run]
 int importCommand(Database& database, ConnectionTarget target, const QStringList& options);
+
+// quimbrel-admin backup [--to DIR] | restore FILE [--yes] | verify FILE | compact
+struct BackupArguments {
+    QString command;
+    QString folder; // backup --to
+    QString file; // restore, verify
+    bool yes = false; // restore without asking
+};
+// Reads the arguments of the backup commands; false when they are not one of them or not well formed.
+bool parseBackupArguments(const QStringList& args, BackupArguments& parsed);
+int backupCommand(Database& database, const ConnectionTarget& target, const BackupArguments& arguments,
+    const QString& home);
