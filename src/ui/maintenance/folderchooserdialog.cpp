@@ -1,0 +1,132 @@
+#include "ui/maintenance/folderchooserdialog.h"
+
+#include "core/prompts.h"
+#include "ui/shared/forms.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+bool isInside(const QString& path, const QString& folder)
+{
+    if (folder == QDir::rootPath())
+        return path.startsWith(folder);
+    return path == folder || path.startsWith(folder + u'/');
+}
+} // namespace
+
+FolderChooserDialog::FolderChooserDialog(const QString& initial, QWidget* parent)
+    : QDialog(parent)
+    , m_initial(initial)
+    , m_places(new QComboBox(this))
+    , m_tree(new QTreeView(this))
+    , m_model(new QFileSystemModel(this))
+    , m_path(new QLabel(this))
+{
+    setObjectName(u"DlgSelectPath"_s);
+    setWindowTitle(u"选择文件路径"_s);
+
+    m_places->setObjectName(u"cbbPlace"_s);
+    for (const QFileInfo& root : QDir::drives())
+        m_places->addItem(QDir::toNativeSeparators(root.absoluteFilePath()), root.absoluteFilePath());
+    const QString home = QDir::homePath();
+    if (m_places->findData(home) < 0)
+        m_places->addItem(u"主文件夹 (%1)"_s.arg(QDir::toNativeSeparators(home)), home);
+
+    m_model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    m_model->setReadOnly(true);
+    m_model->setRootPath(QDir::rootPath());
+    m_tree->setObjectName(u"treeFolders"_s);
+    m_tree->setModel(m_model);
+    for (int column = 1; column < m_model->columnCount(); ++column)
+        m_tree->hideColumn(column);
+    m_tree->header()->hide();
+    m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
+
+    m_path->setObjectName(u"lblPath"_s);
+    m_path->setWordWrap(true);
+    m_path->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto* placeRow = new QFormLayout;
+    placeRow->addRow(u"位置："_s, m_places);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(placeRow);
+    layout->addWidget(m_tree, 1);
+    layout->addWidget(new QLabel(u"路径名："_s, this));
+    layout->addWidget(m_path);
+    layout->addWidget(okCancelButtons(this, u"btnOK"_s, u"btnCancel"_s));
+    resize(360, 420);
+
+    connect(m_places, &QComboBox::activated, this, &FolderChooserDialog::placeChosen);
+    connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+        &FolderChooserDialog::showSelected);
+
+    // The tree opens on the initial folder when there is one, otherwise on the working folder.
+    const QFileInfo start(initial.trimmed());
+    selectFolder(
+        !initial.trimmed().isEmpty() && start.isDir() ? start.absoluteFilePath() : QDir::currentPath());
+}
+
+void FolderChooserDialog::placeChosen(int index)
+{
+    const QString place = m_places->itemData(index).toString();
+    m_tree->setRootIndex(m_model->index(place));
+    m_tree->setCurrentIndex(m_model->index(place));
+}
+
+void FolderChooserDialog::selectFolder(const QString& path)
+{
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    // The most specific starting place that holds the folder.
+    int best = 0;
+    for (int i = 0; i < m_places->count(); ++i) {
+        const QString place = m_places->itemData(i).toString();
+        if (isInside(clean, place) && place.size() >= m_places->itemData(best).toString().size())
+            best = i;
+    }
+    if (m_places->currentIndex() != best || !m_tree->rootIndex().isValid()) {
+        m_places->setCurrentIndex(best);
+        m_tree->setRootIndex(m_model->index(m_places->itemData(best).toString()));
+    }
+    const QModelIndex index = m_model->index(clean);
+    m_tree->setCurrentIndex(index);
+    m_tree->scrollTo(index);
+    showSelected();
+}
+
+QString FolderChooserDialog::selectedPath() const
+{
+    const QModelIndex index = m_tree->currentIndex();
+    return index.isValid() ? QDir::toNativeSeparators(m_model->filePath(index)) : QString();
+}
+
+void FolderChooserDialog::showSelected()
+{
+    m_path->setText(selectedPath());
+}
+
+QString FolderChooserDialog::chosenPath() const
+{
+    if (result() != QDialog::Accepted)
+        return m_initial;
+    const QString selected = selectedPath().trimmed();
+    return selected.isEmpty() ? m_initial : selected;
+}
+
+QString FolderChooserDialog::selectPath(Prompter& prompter, const QString& initial, QWidget* parent)
+{
+    FolderChooserDialog dialog(initial, parent);
+    prompter.execDialog(dialog);
+    return dialog.chosenPath();
+}
