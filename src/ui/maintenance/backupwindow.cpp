@@ -346,7 +346,6 @@ void BackupWindow::runRestore(const QString& file)
         return;
     }
     m_restored = true;
-    Q_EMIT restored();
     prompter.showMessage(
         u"数据恢复成功！恢复前的数据已保存为 %1。"_s.arg(QDir::toNativeSeparators(result.file)),
         MessKind::Information);

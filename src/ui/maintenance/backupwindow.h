@@ -39,10 +39,6 @@ public:
     // Sees every progress dialog at every step (tests press its 取消).
     void setProgressObserver(BackupProgressDialog::Observer observer) { m_observer = std::move(observer); }
 
-Q_SIGNALS:
-    // A restore replaced the data.
-    void restored();
-
 private:
     QWidget* buildSettings();
     QString typedFolder() const;
