@@ -48,6 +48,13 @@ void usage()
            "1–31，默认取提醒窗口的设置）\n"
            "  reset-password 操作员名 [--stdin]\n"
            "          为忘记密码的操作员设置新密码：从终端输入两次（不回显），或用 --stdin 从标准输入读一行\n"
+           "  backup  [--to 目录]  把数据库备份为当天的 dpYYYYMMDD.back（默认目录取公司信息中的备份路径，\n"
+           "          未设置时为 $QUIMBREL_HOME/backup），检查无误后按 [backup] keep 保留最近的备份\n"
+           "  restore 备份文件 [--yes]  检查备份文件，先把当前数据另存为安全备份，再用备份替换全部数据；\n"
+           "          不加 --yes 时在终端询问确认\n"
+           "  verify  备份文件  检查备份文件是否完好，列出版本和各数据表的行数\n"
+           "  compact 压缩数据库（SQLite：VACUUM；PostgreSQL：VACUUM ANALYZE）\n"
+           "退出状态：0 成功，1 失败，2 用法错误。\n"
            "数据库位置取自 $QUIMBREL_HOME/config.ini（未设置 QUIMBREL_HOME 时为用户数据文件夹）。"_s
         << Qt::endl;
 }
@@ -211,7 +218,9 @@ int main(int argc, char* argv[])
     const bool resetting = command == u"reset-password"_s
         && (args.size() == 2 || args.value(2) == u"--stdin"_s) && args.size() <= 3
         && !args.value(1).trimmed().isEmpty() && !args.value(1).startsWith(u"--"_s);
-    if (!simple && command != u"report"_s && command != u"due"_s && !resetting) {
+    BackupArguments backupArguments;
+    const bool backupGroup = parseBackupArguments(args, backupArguments);
+    if (!simple && command != u"report"_s && command != u"due"_s && !resetting && !backupGroup) {
         usage();
         return 2;
     }
@@ -239,6 +248,8 @@ int main(int argc, char* argv[])
         return report(database, target, request, pdf);
     if (command == u"due"_s)
         return dueCommand(database, target, args.mid(1));
+    if (backupGroup)
+        return backupCommand(database, target, backupArguments, home);
     if (resetting)
         return resetPasswordCommand(database, target, args.at(1).trimmed(), args.size() == 3);
     return command == u"init"_s ? init(database, target) : check(database, target);

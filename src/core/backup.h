@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QMap>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
+class AppIni;
 class Database;
 
 // Backups of the archive. A backup file is an ordinary SQLite database with this program's schema
@@ -41,12 +43,32 @@ QString dailyBackupFileName(const QString& folder, const QDate& day);
 // the month) call for a backup today?
 bool scheduledBackupDue(int mode, const QDate& today);
 
+// [backup] keep in config.ini: how many daily backups a folder keeps ("保留最近 N 份备份"), default 30;
+// 0 keeps every one. A negative or unreadable value counts as the default.
+int backupKeepCount(const AppIni& ini);
+bool setBackupKeepCount(AppIni& ini, int keep);
+// [backup] lastFailedDay: the day the last automatic backup failed (yyyyMMdd), so that a failure is told
+// once; a null date when none is noted. Setting a null date clears it.
+QDate backupLastFailedDay(const AppIni& ini);
+bool setBackupLastFailedDay(AppIni& ini, const QDate& day);
+
+// The folder backups go to: SysInfo's F_BakPath (trimmed) when set, else <home>/backup.
+QString defaultBackupFolder(Database& database, const QString& home);
+
+// The safety backup a restore writes first: <folder>/dpYYYYMMDD-HHmmss-before-restore.back.
+QString safetyBackupFileName(const QString& folder, const QDateTime& when);
+
+// Removes the oldest dpYYYYMMDD.back files of the folder beyond the newest `keep` (nothing when keep is
+// 0); other files, safety backups among them, are never touched. Gives the files removed.
+QStringList removeOldBackups(const QString& folder, int keep);
+
 // Checks a file without changing it: opens it read-only as SQLite, runs the integrity check, reads
 // the schema version (not newer than this program's), finds every table of the schema, counts rows.
 BackupFileReport verifyBackupFile(const QString& file);
 
 // How many other sessions use the archive right now (PostgreSQL: other connections to the same
-// database; SQLite: -1 when it cannot be told). Used to warn before a restore.
+// database; SQLite: -1 when it cannot be told). Used to warn before a restore. The server cannot tell
+// which program a connection belongs to: the reading connections of this program's own lists count too.
 int otherSessionCount(Database& database);
 
 class BackupService
@@ -67,7 +89,8 @@ public:
     // replaces every table's rows in one transaction (sequences and counters set past the restored
     // keys). On failure or cancel the archive is as it was. A backup of an older schema version is
     // brought up to this program's version as part of the restore.
-    BackupResult restoreFrom(const QString& file, const QString& safetyFolder, const BackupProgress& progress = {});
+    BackupResult restoreFrom(
+        const QString& file, const QString& safetyFolder, const BackupProgress& progress = {});
 
     // VACUUM (SQLite) or VACUUM ANALYZE (PostgreSQL); the connection is opened again afterwards.
     bool compact(QString* error);

@@ -1,0 +1,367 @@
+#include "core/backupfiles.h"
+
+#include "schema/schemaupgrade.h"
+#include "schema/tables.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QStringBuilder>
+#include <QTemporaryFile>
+#include <QtEndian>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace BackupFiles
+{
+
+SqliteFile::~SqliteFile()
+{
+    close();
+}
+
+bool SqliteFile::open(const QString& path, Mode mode)
+{
+    close();
+    int flags = SQLITE_OPEN_READONLY;
+    if (mode == Mode::ReadWrite)
+        flags = SQLITE_OPEN_READWRITE;
+    else if (mode == Mode::Create)
+        flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr);
+    if (rc != SQLITE_OK)
+        return false; // the handle stays for errorText(), closed with the object
+    sqlite3_busy_timeout(m_db, 5000);
+    sqlite3_extended_result_codes(m_db, 1);
+    return true;
+}
+
+bool SqliteFile::close()
+{
+    if (!m_db)
+        return true;
+    const int rc = sqlite3_close_v2(m_db);
+    m_db = nullptr;
+    return rc == SQLITE_OK;
+}
+
+QString SqliteFile::errorText() const
+{
+    return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : u"out of memory"_s;
+}
+
+int SqliteFile::errorCode() const
+{
+    return m_db ? sqlite3_extended_errcode(m_db) : SQLITE_NOMEM;
+}
+
+bool SqliteFile::exec(const QString& sql)
+{
+    return m_db && sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+qint64 SqliteFile::queryInt(const QString& sql, bool* ok)
+{
+    if (ok)
+        *ok = false;
+    sqlite3_stmt* statement = nullptr;
+    if (!m_db || sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &statement, nullptr) != SQLITE_OK)
+        return 0;
+    qint64 value = 0;
+    const int rc = sqlite3_step(statement);
+    if (rc == SQLITE_ROW)
+        value = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    if (ok)
+        *ok = rc == SQLITE_ROW || rc == SQLITE_DONE;
+    return value;
+}
+
+sqlite3* sqliteHandle(QSqlDatabase& db)
+{
+    if (!db.isValid() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+QString describeSqliteFailure(int code, const QString& sqliteText)
+{
+    switch (code & 0xff) {
+    case SQLITE_FULL:
+        return u"磁盘空间不足。"_s;
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+        return u"无法写入（%1），请检查文件夹的权限。"_s.arg(sqliteText);
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return u"数据库正被其他程序占用（%1），请稍后再试。"_s.arg(sqliteText);
+    case SQLITE_IOERR:
+        return u"读写磁盘出错（%1）。"_s.arg(sqliteText);
+    default:
+        return sqliteText;
+    }
+}
+
+TemporaryFile::TemporaryFile(const QString& target)
+    : m_target(QFileInfo(target).absoluteFilePath())
+{
+    const QFileInfo info(m_target);
+    QTemporaryFile file(info.absolutePath() % u"/."_s % info.fileName() % u".XXXXXX.tmp"_s);
+    file.setAutoRemove(false);
+    if (!file.open()) {
+        m_error = u"无法在文件夹 %1 中写入备份文件：%2"_s.arg(
+            QDir::toNativeSeparators(info.absolutePath()), file.errorString());
+        return;
+    }
+    m_path = file.fileName();
+    file.close();
+}
+
+TemporaryFile::~TemporaryFile()
+{
+    remove();
+}
+
+void TemporaryFile::remove()
+{
+    if (m_path.isEmpty())
+        return;
+    // SQLite's journal beside it, if a failure left one.
+    for (const QString& suffix : {u"-journal"_s, u"-wal"_s, u"-shm"_s})
+        QFile::remove(m_path % suffix);
+    QFile::remove(m_path);
+    m_path.clear();
+}
+
+bool syncFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool TemporaryFile::replaceTarget()
+{
+    if (m_path.isEmpty())
+        return false;
+    if (!syncFile(m_path)) {
+        m_error = u"无法把备份文件写入磁盘：%1"_s.arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    if (::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(m_target).constData()) != 0) {
+        m_error = u"无法把备份文件改名为 %1：%2"_s.arg(
+            QDir::toNativeSeparators(m_target), QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    m_path.clear();
+    // The rename itself is durable only once the folder is flushed.
+    syncFile(QFileInfo(m_target).absolutePath());
+    return true;
+}
+
+bool countRows(SqliteFile& file, QMap<QString, qint64>& counts, QString* error)
+{
+    for (const TableDef& table : schemaTables()) {
+        bool ok = false;
+        const qint64 n = file.queryInt(u"select count(*) from "_s % table.name.toString(), &ok);
+        if (!ok) {
+            if (error)
+                *error = u"无法读取数据表 %1：%2"_s.arg(table.name.toString(), file.errorText());
+            return false;
+        }
+        counts.insert(table.name.toString(), n);
+    }
+    return true;
+}
+
+namespace
+{
+
+// The file's own header: a database file of SQLite, and, where the header tells its length, whole.
+QString headerProblem(const QString& file)
+{
+    const QString name = QDir::toNativeSeparators(file);
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return u"无法读取备份文件 %1：%2"_s.arg(name, f.errorString());
+    if (f.size() == 0)
+        return u"备份文件 %1 是空文件，不是有效的备份。"_s.arg(name);
+    const QByteArray header = f.read(100);
+    if (header.size() < 100 || !header.startsWith(QByteArrayView("SQLite format 3\0", 16)))
+        return u"文件 %1 不是本系统的备份文件（不是数据库文件）。"_s.arg(name);
+    const auto* bytes = reinterpret_cast<const uchar*>(header.constData());
+    const quint32 pageSize
+        = qFromBigEndian<quint16>(bytes + 16) == 1 ? 65536 : qFromBigEndian<quint16>(bytes + 16);
+    const quint32 changeCounter = qFromBigEndian<quint32>(bytes + 24);
+    const quint32 pageCount = qFromBigEndian<quint32>(bytes + 28);
+    const quint32 validFor = qFromBigEndian<quint32>(bytes + 92);
+    if (validFor == changeCounter && pageCount > 0 && f.size() < qint64(pageCount) * pageSize)
+        return u"备份文件 %1 不完整（文件被截断），不能使用。"_s.arg(name);
+    return {};
+}
+
+QString checkProblems(SqliteFile& db, CheckDepth depth)
+{
+    const QByteArray pragma
+        = depth == CheckDepth::Full ? "PRAGMA integrity_check(20)" : "PRAGMA quick_check(20)";
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db.handle(), pragma.constData(), -1, &statement, nullptr) != SQLITE_OK)
+        return db.errorText();
+    QStringList problems;
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        const QString line
+            = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        if (line != u"ok"_s)
+            problems << line;
+    }
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_DONE)
+        problems << db.errorText();
+    return problems.mid(0, 5).join(u'\n');
+}
+
+QStringList columnNames(SqliteFile& db, const QString& table)
+{
+    QStringList names;
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray sql = "PRAGMA table_info(" + table.toUtf8() + ")";
+    if (sqlite3_prepare_v2(db.handle(), sql.constData(), -1, &statement, nullptr) != SQLITE_OK)
+        return names;
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        names
+            << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1))).toLower();
+    sqlite3_finalize(statement);
+    return names;
+}
+
+// The program's tables and, at this program's version, their columns.
+QString structureProblem(SqliteFile& db, const QString& name, int version)
+{
+    QStringList tables;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(
+            db.handle(), "select name from sqlite_master where type = 'table'", -1, &statement, nullptr)
+        != SQLITE_OK)
+        return u"备份文件 %1 已损坏：%2"_s.arg(name, db.errorText());
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        tables
+            << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))).toLower();
+    sqlite3_finalize(statement);
+
+    QStringList missing;
+    for (const TableDef& table : schemaTables()) {
+        if (!tables.contains(table.name.toString().toLower()))
+            missing << table.name.toString();
+    }
+    if (!missing.isEmpty())
+        return u"备份文件 %1 缺少数据表：%2，不是完整的备份。"_s.arg(name, missing.join(u"、"_s));
+    if (version != CurrentSchemaVersion)
+        return {}; // an older file gains its later columns when it is brought up to date
+    for (const TableDef& table : schemaTables()) {
+        const QStringList columns = columnNames(db, table.name.toString());
+        QStringList lacking;
+        for (const ColumnDef& column : table.columns) {
+            if (!columns.contains(column.name.toString().toLower()))
+                lacking << column.name.toString();
+        }
+        if (!lacking.isEmpty())
+            return u"备份文件 %1 的数据表 %2 缺少字段：%3。"_s.arg(
+                name, table.name.toString(), lacking.join(u"、"_s));
+    }
+    return {};
+}
+
+} // namespace
+
+BackupFileReport verifyFile(const QString& file, CheckDepth depth)
+{
+    BackupFileReport report;
+    const QString name = QDir::toNativeSeparators(file);
+    const QFileInfo info(file);
+    if (!info.exists()) {
+        report.error = u"找不到备份文件 %1。"_s.arg(name);
+        return report;
+    }
+    if (!info.isFile()) {
+        report.error = u"%1 不是文件。"_s.arg(name);
+        return report;
+    }
+    report.error = headerProblem(file);
+    if (!report.error.isEmpty())
+        return report;
+
+    SqliteFile db;
+    if (!db.open(file, SqliteFile::Mode::ReadOnly)) {
+        report.error = u"无法打开备份文件 %1：%2"_s.arg(name, db.errorText());
+        return report;
+    }
+    const QString damage = checkProblems(db, depth);
+    if (!damage.isEmpty()) {
+        report.error = u"备份文件 %1 已损坏，不能使用。\n检查结果：%2"_s.arg(name, damage);
+        return report;
+    }
+    const bool hasVersion
+        = db.queryInt(
+              u"select count(*) from sqlite_master where type = 'table' and lower(name) = 'schemainfo'"_s)
+        > 0;
+    if (!hasVersion) {
+        report.error = u"文件 %1 不是本系统的备份文件（缺少版本信息）。"_s.arg(name);
+        return report;
+    }
+    bool ok = false;
+    report.schemaVersion = int(db.queryInt(u"select max(F_version) from SchemaInfo"_s, &ok));
+    if (!ok || report.schemaVersion <= 0) {
+        report.error = u"备份文件 %1 的版本信息已损坏。"_s.arg(name);
+        return report;
+    }
+    if (report.schemaVersion > CurrentSchemaVersion) {
+        report.error = u"备份文件 %1 的版本（%2）高于本程序所支持的版本（%3），请先升级程序。"_s.arg(name)
+                           .arg(report.schemaVersion)
+                           .arg(CurrentSchemaVersion);
+        return report;
+    }
+    report.error = structureProblem(db, name, report.schemaVersion);
+    if (!report.error.isEmpty())
+        return report;
+    QString why;
+    if (!countRows(db, report.rowCounts, &why)) {
+        report.error = u"备份文件 %1 已损坏：%2"_s.arg(name, why);
+        report.rowCounts.clear();
+        return report;
+    }
+    report.ok = true;
+    return report;
+}
+
+BackupProgress stageProgress(const BackupProgress& whole, int part, int parts)
+{
+    if (!whole)
+        return {};
+    return [whole, part, parts](qint64 done, qint64 total) {
+        constexpr qint64 scale = 1000;
+        const qint64 share = total > 0 ? done * scale / total : 0;
+        return whole(part * scale + share, parts * scale);
+    };
+}
+
+QString cancelledText()
+{
+    return u"操作已取消，数据没有改动。"_s;
+}
+
+} // namespace BackupFiles

@@ -1,0 +1,105 @@
+#pragma once
+
+// What the backup, its verification and the restore share: SQLite files opened directly through
+// SQLite's own interface, the temporary file beside a target, and the durable replacement of a file.
+// Not for other callers: use backup.h.
+
+#include "core/backup.h"
+
+#include <QString>
+
+struct sqlite3;
+class QSqlDatabase;
+
+namespace BackupFiles
+{
+
+// An SQLite database opened directly; closed with the object.
+class SqliteFile
+{
+public:
+    SqliteFile() = default;
+    ~SqliteFile();
+    SqliteFile(const SqliteFile&) = delete;
+    SqliteFile& operator=(const SqliteFile&) = delete;
+
+    enum class Mode { ReadOnly, ReadWrite, Create };
+    bool open(const QString& path, Mode mode);
+    bool close(); // false when SQLite could not close the file cleanly
+    sqlite3* handle() const { return m_db; }
+    // The last error of this connection, as SQLite words it.
+    QString errorText() const;
+    int errorCode() const;
+
+    // Runs statements without results; false with errorText() on the first failure.
+    bool exec(const QString& sql);
+    // The first column of the first row, or a null value after a failure.
+    qint64 queryInt(const QString& sql, bool* ok = nullptr);
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+// The SQLite connection behind a QSQLITE connection; nullptr for any other driver.
+sqlite3* sqliteHandle(QSqlDatabase& db);
+
+// Why SQLite failed, for the operator: a full disk and an unwritable folder say so; anything else
+// quotes SQLite's words.
+QString describeSqliteFailure(int code, const QString& sqliteText);
+
+// A file that is removed again unless it was kept: the temporary name of a backup in its target's
+// folder, so that the final rename never crosses file systems.
+class TemporaryFile
+{
+public:
+    explicit TemporaryFile(const QString& target);
+    ~TemporaryFile();
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    bool created() const { return !m_path.isEmpty(); }
+    const QString& error() const { return m_error; }
+    const QString& path() const { return m_path; }
+    // Flushes the file to the disk and renames it over the target (also flushed); false with error().
+    bool replaceTarget();
+    void remove();
+
+private:
+    QString m_target;
+    QString m_path;
+    QString m_error;
+};
+
+// Flushes a file's contents to the disk.
+bool syncFile(const QString& path);
+
+// Counts the rows of the program's tables in an open SQLite file; false with the reason.
+bool countRows(SqliteFile& file, QMap<QString, qint64>& counts, QString* error);
+
+// How thoroughly a file is checked: the whole integrity check, or SQLite's quicker check that leaves out
+// the comparison of indexes with their tables (a backup just written from a sound archive).
+enum class CheckDepth { Full, Quick };
+BackupFileReport verifyFile(const QString& file, CheckDepth depth);
+
+// Copies every page of one SQLite database into another in one write transaction of the target, a step
+// at a time with the progress between; a failure or a cancel rolls the target back.
+bool copyPages(
+    sqlite3* source, sqlite3* target, const BackupProgress& progress, QString* error, bool* cancelled);
+
+// Writes a consistent snapshot of the archive behind `live` into `temporary` (an empty file) and gives
+// the row counts of the program's tables taken in the same snapshot. SQLite: the online backup from a
+// connection of its own that holds one read transaction throughout; PostgreSQL: every table copied inside
+// one REPEATABLE READ READ ONLY transaction of a connection of its own. False with the reason, or with
+// `cancelled` set when the progress asked to stop.
+bool writeSqliteSnapshot(QSqlDatabase& live, const QString& temporary, QMap<QString, qint64>& counts,
+    const BackupProgress& progress, QString* error, bool* cancelled);
+bool writePostgresSnapshot(QSqlDatabase& live, const QString& temporary, QMap<QString, qint64>& counts,
+    const BackupProgress& progress, QString* error, bool* cancelled);
+
+// Progress of one stage mapped into a share of the whole: stage `part` of `parts`.
+BackupProgress stageProgress(const BackupProgress& whole, int part, int parts);
+
+// The messages every part uses.
+QString cancelledText();
+
+} // namespace BackupFiles

@@ -1,0 +1,292 @@
+// Writing a backup file: the snapshot of a SQLite archive or of a PostgreSQL one, both into an SQLite file
+// with the program's schema.
+#include "core/backupfiles.h"
+#include "schema/dialect.h"
+#include "schema/tables.h"
+
+#include <QDeadlineTimer>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringBuilder>
+#include <QThread>
+#include <QUuid>
+#include <memory>
+#include <sqlite3.h>
+
+using namespace Qt::StringLiterals;
+
+namespace BackupFiles
+{
+
+namespace
+{
+
+constexpr int pagesPerStep = 2048; // 8 MB of 4 KB pages between two looks at the progress
+constexpr int rowsPerFetch = 5000;
+constexpr int busyPatienceMs = 30000;
+
+bool fail(QString* error, const QString& why)
+{
+    if (error)
+        *error = why;
+    return false;
+}
+
+QString lastError(sqlite3* db)
+{
+    return describeSqliteFailure(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+} // namespace
+
+bool copyPages(
+    sqlite3* source, sqlite3* target, const BackupProgress& progress, QString* error, bool* cancelled)
+{
+    sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
+    if (!backup)
+        return fail(error, lastError(target));
+    int rc = SQLITE_OK;
+    // Another program holding the lock a while is waited for, not for ever.
+    QDeadlineTimer patience(busyPatienceMs);
+    while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+        rc = sqlite3_backup_step(backup, pagesPerStep);
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+            if (patience.hasExpired())
+                break;
+            QThread::msleep(50);
+            continue;
+        }
+        patience.setRemainingTime(busyPatienceMs);
+        // Once done the target has committed: the last report can no longer cancel anything.
+        const int total = sqlite3_backup_pagecount(backup);
+        const bool goOn = !progress || progress(total - sqlite3_backup_remaining(backup), total);
+        if (rc == SQLITE_OK && !goOn) {
+            sqlite3_backup_finish(backup);
+            *cancelled = true;
+            return false;
+        }
+    }
+    const int finished = sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE)
+        return fail(error, describeSqliteFailure(rc, QString::fromUtf8(sqlite3_errstr(rc))));
+    if (finished != SQLITE_OK)
+        return fail(error, lastError(target));
+    return true;
+}
+
+namespace
+{
+
+// A backup file is one self-contained file: no write-ahead log beside it.
+bool closeAsSingleFile(SqliteFile& target, QString* error)
+{
+    if (!target.exec(u"PRAGMA journal_mode=DELETE"_s))
+        return fail(error, describeSqliteFailure(target.errorCode(), target.errorText()));
+    if (!target.close())
+        return fail(error, u"无法关闭备份文件。"_s);
+    return true;
+}
+
+} // namespace
+
+bool writeSqliteSnapshot(QSqlDatabase& live, const QString& temporary, QMap<QString, qint64>& counts,
+    const BackupProgress& progress, QString* error, bool* cancelled)
+{
+    // A connection of its own: its read transaction pins one moment of the archive for the counts and
+    // every page copied, while the program's connection and other workstations go on writing.
+    SqliteFile source;
+    if (!source.open(live.databaseName(), SqliteFile::Mode::ReadOnly))
+        return fail(error, u"无法打开数据库：%1"_s.arg(source.errorText()));
+    if (!source.exec(u"BEGIN"_s))
+        return fail(error, describeSqliteFailure(source.errorCode(), source.errorText()));
+    QString why;
+    if (!countRows(source, counts, &why))
+        return fail(error, why);
+
+    SqliteFile target;
+    if (!target.open(temporary, SqliteFile::Mode::Create) || !target.exec(u"PRAGMA synchronous=OFF"_s))
+        return fail(error, describeSqliteFailure(target.errorCode(), target.errorText()));
+    if (!copyPages(source.handle(), target.handle(), progress, error, cancelled))
+        return false;
+    source.exec(u"COMMIT"_s);
+    return closeAsSingleFile(target, error);
+}
+
+namespace
+{
+
+void bindValue(sqlite3_stmt* statement, int index, const QVariant& value, ColumnKind kind)
+{
+    if (value.isNull()) {
+        sqlite3_bind_null(statement, index);
+        return;
+    }
+    switch (kind) {
+    case ColumnKind::Key:
+    case ColumnKind::Long:
+        sqlite3_bind_int64(statement, index, value.toLongLong());
+        return;
+    case ColumnKind::Bool:
+        sqlite3_bind_int(statement, index, value.toBool() ? 1 : 0);
+        return;
+    case ColumnKind::Double:
+        sqlite3_bind_double(statement, index, value.toDouble());
+        return;
+    case ColumnKind::Date: {
+        const QDateTime when = SqlDialect::readDateTime(value);
+        if (!when.isValid()) {
+            sqlite3_bind_null(statement, index);
+            return;
+        }
+        const QByteArray text = when.toString(u"yyyy-MM-dd hh:mm:ss"_s).toUtf8();
+        sqlite3_bind_text(statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    case ColumnKind::Text:
+    case ColumnKind::Memo:
+        break;
+    }
+    const QByteArray text = value.toString().toUtf8();
+    sqlite3_bind_text(statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+}
+
+struct RowCopy {
+    qint64 done = 0;
+    qint64 total = 0;
+    const BackupProgress& progress;
+};
+
+// One table's rows from the server's snapshot into the file, a batch at a time through a cursor.
+bool copyTable(QSqlDatabase& pg, SqliteFile& target, const TableDef& table, RowCopy& copy, QString* error,
+    bool* cancelled)
+{
+    QStringList names;
+    QStringList marks;
+    for (const ColumnDef& c : table.columns) {
+        names << c.name.toString();
+        marks << u"?"_s;
+    }
+    const QString tableName = table.name.toString();
+    QSqlQuery q(pg);
+    if (!q.exec(u"DECLARE backup_rows NO SCROLL CURSOR FOR SELECT "_s % names.join(u", "_s) % u" FROM "_s
+            % tableName))
+        return fail(error, u"无法读取数据表 %1：%2"_s.arg(tableName, q.lastError().text()));
+    const QByteArray insert = (u"INSERT INTO "_s % tableName % u" ("_s % names.join(u", "_s) % u") VALUES ("_s
+        % marks.join(u", "_s) % u')')
+                                  .toUtf8();
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(target.handle(), insert.constData(), -1, &statement, nullptr) != SQLITE_OK)
+        return fail(error, target.errorText());
+    bool ok = true;
+    for (bool more = true; ok && more;) {
+        QSqlQuery batch(pg);
+        batch.setForwardOnly(true);
+        if (!batch.exec(u"FETCH FORWARD %1 FROM backup_rows"_s.arg(rowsPerFetch))) {
+            ok = fail(error, u"无法读取数据表 %1：%2"_s.arg(tableName, batch.lastError().text()));
+            break;
+        }
+        int rows = 0;
+        while (ok && batch.next()) {
+            ++rows;
+            for (int i = 0; i < int(table.columns.size()); ++i)
+                bindValue(statement, i + 1, batch.value(i), table.columns[size_t(i)].kind);
+            if (sqlite3_step(statement) != SQLITE_DONE)
+                ok = fail(error, describeSqliteFailure(target.errorCode(), target.errorText()));
+            sqlite3_reset(statement);
+        }
+        more = rows == rowsPerFetch;
+        copy.done += rows;
+        if (ok && copy.progress && !copy.progress(copy.done, copy.total)) {
+            *cancelled = true;
+            ok = false;
+        }
+    }
+    sqlite3_finalize(statement);
+    q.exec(u"CLOSE backup_rows"_s);
+    return ok;
+}
+
+// The indexes and the search index of the archive, built once the rows are in (faster than row by row).
+bool addIndexes(SqliteFile& target, const SqlDialect& dialect, QString* error)
+{
+    QStringList statements;
+    for (const IndexDef& index : schemaIndexes())
+        statements << dialect.createIndexStatement(index);
+    statements << dialect.searchIndexStatements();
+    for (const QString& s : statements) {
+        if (!target.exec(s))
+            return fail(error, describeSqliteFailure(target.errorCode(), target.errorText()));
+    }
+    // The search index reads the customers it was created after.
+    const bool searchIndex
+        = target.queryInt(u"select count(*) from sqlite_master where name = 'client_fts'"_s) > 0;
+    if (searchIndex && !target.exec(u"INSERT INTO client_fts(client_fts) VALUES ('rebuild')"_s))
+        return fail(error, describeSqliteFailure(target.errorCode(), target.errorText()));
+    return true;
+}
+
+bool copyServerTables(QSqlDatabase& pg, SqliteFile& target, QMap<QString, qint64>& counts,
+    const BackupProgress& progress, QString* error, bool* cancelled)
+{
+    const std::unique_ptr<SqlDialect> dialect = SqlDialect::forDriver(u"QSQLITE"_s);
+    if (!target.exec(u"PRAGMA journal_mode=OFF"_s) || !target.exec(u"PRAGMA synchronous=OFF"_s)
+        || !target.exec(u"BEGIN"_s))
+        return fail(error, describeSqliteFailure(target.errorCode(), target.errorText()));
+    for (const TableDef& table : schemaTables()) {
+        if (!target.exec(dialect->createTableStatement(table)))
+            return fail(error, describeSqliteFailure(target.errorCode(), target.errorText()));
+    }
+    RowCopy copy {0, 0, progress};
+    for (const qint64 n : std::as_const(counts))
+        copy.total += n;
+    for (const TableDef& table : schemaTables()) {
+        if (!copyTable(pg, target, table, copy, error, cancelled))
+            return false;
+    }
+    if (!addIndexes(target, *dialect, error))
+        return false;
+    if (!target.exec(u"COMMIT"_s))
+        return fail(error, describeSqliteFailure(target.errorCode(), target.errorText()));
+    return true;
+}
+
+} // namespace
+
+bool writePostgresSnapshot(QSqlDatabase& live, const QString& temporary, QMap<QString, qint64>& counts,
+    const BackupProgress& progress, QString* error, bool* cancelled)
+{
+    const QString name = u"quimbrel-backup-"_s % QUuid::createUuid().toString(QUuid::WithoutBraces);
+    bool ok = false;
+    {
+        QSqlDatabase pg = QSqlDatabase::cloneDatabase(live, name);
+        if (!pg.open())
+            return fail(error, u"无法连接数据库：%1"_s.arg(pg.lastError().text()));
+        QSqlQuery q(pg);
+        // One snapshot for the counts and every row; reading only, so it never waits for a writer.
+        if (!q.exec(u"BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"_s)) {
+            ok = fail(error, q.lastError().text());
+        } else {
+            ok = true;
+            for (const TableDef& table : schemaTables()) {
+                if (!q.exec(u"select count(*) from "_s % table.name.toString()) || !q.next()) {
+                    ok = fail(
+                        error, u"无法读取数据表 %1：%2"_s.arg(table.name.toString(), q.lastError().text()));
+                    break;
+                }
+                counts.insert(table.name.toString(), q.value(0).toLongLong());
+            }
+            SqliteFile target;
+            if (ok && !target.open(temporary, SqliteFile::Mode::Create))
+                ok = fail(error, describeSqliteFailure(target.errorCode(), target.errorText()));
+            ok = ok && copyServerTables(pg, target, counts, progress, error, cancelled)
+                && closeAsSingleFile(target, error);
+            q.exec(u"ROLLBACK"_s);
+        }
+        pg.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+} // namespace BackupFiles

@@ -1,0 +1,132 @@
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+struct RunResult {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs quimbrel-admin with its standard input from a pipe (not a terminal).
+RunResult runAdmin(const QString& home, const QStringList& args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"QUIMBREL_HOME"_s, home);
+    p.setProcessEnvironment(env);
+    p.start(QString::fromUtf8(QUIMBREL_ADMIN_EXE), args);
+    EXPECT_TRUE(p.waitForStarted(10000));
+    p.closeWriteChannel();
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+        QString::fromUtf8(p.readAllStandardError())};
+}
+
+class AdminBackup : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const RunResult init = runAdmin(home.path(), {u"init"_s});
+        ASSERT_EQ(init.exitCode, 0) << init.err.toStdString();
+    }
+
+    int customers()
+    {
+        int n = -1;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"adminbackup"_s);
+            db.setDatabaseName(home.filePath(u"data/Service.db"_s));
+            if (db.open()) {
+                QSqlQuery q(db);
+                if (q.exec(u"select count(*) from t_client"_s) && q.next())
+                    n = q.value(0).toInt();
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(u"adminbackup"_s);
+        return n;
+    }
+
+    void addCustomer()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"adminbackup"_s);
+            db.setDatabaseName(home.filePath(u"data/Service.db"_s));
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec(u"insert into t_client (F_code) values ('after')"_s));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(u"adminbackup"_s);
+    }
+
+    QTemporaryDir home;
+};
+
+TEST_F(AdminBackup, BackupVerifyRestoreAndCompactForScripts)
+{
+    const RunResult backup = runAdmin(home.path(), {u"backup"_s});
+    ASSERT_EQ(backup.exitCode, 0) << backup.err.toStdString();
+    const QString file
+        = home.filePath(u"backup/dp"_s + QDate::currentDate().toString(u"yyyyMMdd"_s) + u".back"_s);
+    EXPECT_TRUE(backup.out.contains(QDir::toNativeSeparators(file))) << backup.out.toStdString();
+
+    const RunResult verify = runAdmin(home.path(), {u"verify"_s, file});
+    EXPECT_EQ(verify.exitCode, 0) << verify.err.toStdString();
+    EXPECT_TRUE(verify.out.contains(u"Limits"_s)) << verify.out.toStdString();
+
+    addCustomer();
+    // Without a terminal to ask on, a restore needs --yes.
+    const RunResult unasked = runAdmin(home.path(), {u"restore"_s, file});
+    EXPECT_EQ(unasked.exitCode, 2);
+    EXPECT_TRUE(unasked.err.contains(u"--yes"_s)) << unasked.err.toStdString();
+    EXPECT_EQ(customers(), 1);
+
+    const RunResult restore = runAdmin(home.path(), {u"restore"_s, file, u"--yes"_s});
+    EXPECT_EQ(restore.exitCode, 0) << restore.err.toStdString();
+    EXPECT_EQ(customers(), 0);
+    EXPECT_EQ(QDir(home.filePath(u"backup"_s)).entryList({u"*-before-restore.back"_s}).size(), 1);
+
+    EXPECT_EQ(runAdmin(home.path(), {u"compact"_s}).exitCode, 0);
+}
+
+TEST_F(AdminBackup, ExitCodesTellFailureFromMisuse)
+{
+    QFile text(home.filePath(u"notes.back"_s));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a backup\n");
+    text.close();
+    const struct {
+        QStringList args;
+        int exitCode;
+    } cases[] = {
+        {{u"verify"_s, text.fileName()}, 1},
+        {{u"restore"_s, text.fileName(), u"--yes"_s}, 1},
+        {{u"backup"_s, u"--to"_s, u"/proc"_s}, 1},
+        {{u"verify"_s}, 2},
+        {{u"backup"_s, u"--to"_s}, 2},
+        {{u"restore"_s, u"--yes"_s}, 2},
+        {{u"compact"_s, u"now"_s}, 2},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = runAdmin(home.path(), c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args.join(u' ').toStdString() << "\n" << r.err.toStdString();
+        if (c.exitCode == 1)
+            EXPECT_FALSE(r.err.isEmpty()) << c.args.join(u' ').toStdString();
+    }
+    EXPECT_EQ(customers(), 0);
+}
+
+} // namespace
