@@ -15,6 +15,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -145,6 +146,18 @@ QWidget* BackupWindow::buildSettings()
     keepRow->addStretch();
     column->addLayout(keepRow);
     return settings;
+}
+
+// Enter presses only the button that has the focus: in the folder box it would otherwise start a
+// backup into a half-typed folder.
+void BackupWindow::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !qobject_cast<QAbstractButton*>(QApplication::focusWidget())) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 QString BackupWindow::typedFolder() const

@@ -39,6 +39,9 @@ public:
     // Sees every progress dialog at every step (tests press its 取消).
     void setProgressObserver(BackupProgressDialog::Observer observer) { m_observer = std::move(observer); }
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     QWidget* buildSettings();
     QString typedFolder() const;

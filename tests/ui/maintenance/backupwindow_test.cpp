@@ -40,6 +40,7 @@ protected:
         addClient(u"C1"_s);
         window = std::make_unique<BackupWindow>(*database);
         window->show();
+        QApplication::setActiveWindow(window.get());
     }
     void TearDown() override
     {
@@ -153,11 +154,13 @@ TEST_P(BackupWindowTest, AFailedBackupSaysWhyAndAFolderThatCannotBeMadeIsTold)
 
 TEST_P(BackupWindowTest, CancellingTheProgressLeavesNoBackup)
 {
+    // Large enough to be copied in more than one step.
+    ASSERT_TRUE(database->execSql(
+        u"insert into t_HFrec (F_cltcode, F_mem1) values ('C1', hex(randomblob(6000000)))"_s));
     typeFolder(folder);
     ASSERT_TRUE(QDir().mkpath(folder));
-    window->setProgressObserver([](QProgressDialog& progress) {
-        QTest::mouseClick(progress.findChild<QPushButton*>(), Qt::LeftButton);
-    });
+    window->setProgressObserver(
+        [](QProgressDialog& progress) { progress.findChild<QPushButton*>()->click(); });
     press(u"btnBackup"_s);
     EXPECT_EQ(prompter.messages(), QStringList {u"已取消备份"_s});
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList {});
@@ -271,8 +274,13 @@ TEST_P(BackupWindowTest, OtherSessionsAreToldAndNoKeepsTheData)
     EXPECT_TRUE(child<QPushButton>(u"btnRestore"_s)->isEnabled());
 }
 
+// On both engines: the lists read through connections of their own.
+class BackupRestoreTest : public BackupWindowTest
+{
+};
+
 // Through the main window's command: the restored data shows in its lists at once.
-TEST_P(BackupWindowTest, ARestoreReplacesTheDataAndTheMainWindowReadsItsListsAgain)
+TEST_P(BackupRestoreTest, ARestoreReplacesTheDataAndTheMainWindowReadsItsListsAgain)
 {
     window.reset();
     const QString backup = backupNowTo(u"old.back"_s);
@@ -319,7 +327,6 @@ TEST_P(BackupWindowTest, ARestoreReplacesTheDataAndTheMainWindowReadsItsListsAga
 
 TEST_P(BackupWindowTest, TheWindowWorksByKeyboardAndEnterInTheFolderBoxPressesNothing)
 {
-    QApplication::setActiveWindow(window.get());
     auto* box = child<QLineEdit>(u"edtBackPath"_s);
     box->setFocus();
     QTest::keyClicks(box, folder);
@@ -345,5 +352,6 @@ TEST_P(BackupWindowTest, TheWindowWorksByKeyboardAndEnterInTheFolderBoxPressesNo
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BackupWindowTest, ::testing::Values(TestEngine::Sqlite), engineName);
+INSTANTIATE_FOR_ENGINES(BackupRestoreTest);
 
 } // namespace
