@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -65,7 +66,9 @@ BackupWindow::BackupWindow(Database& database, QWidget* parent)
 
     auto* picture = new QLabel(this);
     picture->setObjectName(u"imgBackup"_s);
-    picture->setPixmap(style()->standardIcon(QStyle::SP_DriveHDIcon).pixmap(64, 64));
+    // The desktop's disk picture when its theme has one; the style's small one, enlarged, otherwise.
+    const QIcon disk = QIcon::fromTheme(u"drive-harddisk"_s, style()->standardIcon(QStyle::SP_DriveHDIcon));
+    picture->setPixmap(disk.pixmap(64, 64).scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     picture->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     picture->setMinimumWidth(80);
 

@@ -11,6 +11,7 @@
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -44,7 +45,8 @@ FolderChooserDialog::FolderChooserDialog(const QString& initial, QWidget* parent
     if (m_places->findData(home) < 0)
         m_places->addItem(u"主文件夹 (%1)"_s.arg(QDir::toNativeSeparators(home)), home);
 
-    m_model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    // Hidden folders too: the program's own home folder usually lies under one.
+    m_model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives | QDir::Hidden);
     m_model->setReadOnly(true);
     m_model->setRootPath(QDir::rootPath());
     m_tree->setObjectName(u"treeFolders"_s);
@@ -53,6 +55,8 @@ FolderChooserDialog::FolderChooserDialog(const QString& initial, QWidget* parent
         m_tree->hideColumn(column);
     m_tree->header()->hide();
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tree->setSortingEnabled(true);
+    m_tree->sortByColumn(0, Qt::AscendingOrder);
 
     m_path->setObjectName(u"lblPath"_s);
     m_path->setWordWrap(true);
@@ -69,8 +73,17 @@ FolderChooserDialog::FolderChooserDialog(const QString& initial, QWidget* parent
     resize(360, 420);
 
     connect(m_places, &QComboBox::activated, this, &FolderChooserDialog::placeChosen);
-    connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
-        &FolderChooserDialog::showSelected);
+    // Folders are read in the background: the selected one comes into view once its parents are read.
+    connect(m_model, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
+        if (!m_wanted.isEmpty() && isInside(m_wanted, loaded))
+            showCurrent();
+    });
+    connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        // The operator moved on: a folder read later no longer moves the tree.
+        if (selectedPath() != QDir::toNativeSeparators(m_wanted))
+            m_wanted.clear();
+        showSelected();
+    });
 
     // The tree opens on the initial folder when there is one, otherwise on the working folder.
     const QFileInfo start(initial.trimmed());
@@ -80,29 +93,48 @@ FolderChooserDialog::FolderChooserDialog(const QString& initial, QWidget* parent
 
 void FolderChooserDialog::placeChosen(int index)
 {
-    const QString place = m_places->itemData(index).toString();
-    m_tree->setRootIndex(m_model->index(place));
-    m_tree->setCurrentIndex(m_model->index(place));
+    selectFolder(m_places->itemData(index).toString());
+    m_tree->expand(m_tree->currentIndex());
 }
 
 void FolderChooserDialog::selectFolder(const QString& path)
 {
     const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    // The most specific starting place that holds the folder.
+    // The place shown is the most specific one that holds the folder.
     int best = 0;
     for (int i = 0; i < m_places->count(); ++i) {
         const QString place = m_places->itemData(i).toString();
         if (isInside(clean, place) && place.size() >= m_places->itemData(best).toString().size())
             best = i;
     }
-    if (m_places->currentIndex() != best || !m_tree->rootIndex().isValid()) {
-        m_places->setCurrentIndex(best);
-        m_tree->setRootIndex(m_model->index(m_places->itemData(best).toString()));
-    }
-    const QModelIndex index = m_model->index(clean);
-    m_tree->setCurrentIndex(index);
-    m_tree->scrollTo(index);
+    m_places->setCurrentIndex(best);
+    m_wanted = clean;
+    // The model reads in the background only the folders it is asked to watch.
+    m_model->setRootPath(clean);
+    showCurrent();
     showSelected();
+}
+
+void FolderChooserDialog::showCurrent()
+{
+    const QModelIndex wanted = m_model->index(m_wanted);
+    for (QModelIndex parent = wanted.parent(); parent.isValid(); parent = parent.parent()) {
+        if (m_model->canFetchMore(parent))
+            m_model->fetchMore(parent); // the wanted folder's neighbours as well
+        m_tree->expand(parent);
+    }
+    m_tree->setCurrentIndex(wanted);
+    m_tree->scrollTo(wanted);
+}
+
+void FolderChooserDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // A hidden tree has no size to scroll in: scroll again once it is laid out.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_wanted.isEmpty())
+            showCurrent();
+    });
 }
 
 QString FolderChooserDialog::selectedPath() const

@@ -55,6 +55,12 @@ TEST(FolderChooserDialog, OpensOnTheInitialFolderAndGivesTheSelectedOne)
     button(dialog, u"btnOK"_s)->click();
     EXPECT_EQ(dialog.chosenPath(), a + u"/b"_s);
 
+    // Choosing the home folder from the places, by keyboard, opens the tree on it.
+    auto* places = dialog.findChild<QComboBox*>(u"cbbPlace"_s);
+    QTest::keyClick(places, Qt::Key_Down);
+    EXPECT_EQ(places->currentData().toString(), QDir::homePath());
+    EXPECT_EQ(dialog.selectedPath(), QDir::homePath());
+
     // A missing folder opens the tree on the working folder.
     FolderChooserDialog missing(u"/no/such/folder"_s);
     EXPECT_EQ(missing.selectedPath(), QDir::currentPath());
