@@ -2,12 +2,12 @@
 // given a server, on PostgreSQL.
 //
 // quimbrel-backupbench [--archive-dir=DIR] [--customers=N] [--records=N]
-//                      [--pg-host=H --pg-port=P --pg-user=U [--pg-customers=N]]
+//                      [--pg-host=H --pg-port=P --pg-user=U [--pg-customers=N]] [--no-sqlite] [--full-check]
 //
-// SQLite: the archive DIR/customers-N-records-R.db (written when missing) is backed up, the backup checked
-// both ways, and the archive restored from it (its contents stay the same). PostgreSQL: a generated archive
-// of --pg-customers customers is restored into a new database of the server, backed up from there and
-// restored again.
+// SQLite: the archive DIR/customers-N-records-R.db (customers-N.db with one record; written when missing) is
+// backed up, the backup checked, and the archive restored from it (its contents stay the same).
+// PostgreSQL: a generated archive of --pg-customers customers is restored into a new database of the server,
+// backed up from there and restored again.
 #include "archive.h"
 #include "core/appini.h"
 #include "core/backup.h"
@@ -39,6 +39,7 @@ struct Options {
     int pgPort = 5432;
     QString pgUser;
     int pgCustomers = 100000;
+    bool fullCheck = false; // integrity_check too: many minutes at a million customers
 };
 
 template <typename F> double seconds(F&& f)
@@ -83,7 +84,7 @@ bool repeatRecords(QSqlDatabase& db, int records)
     if (!exec(db, u"PRAGMA journal_mode=OFF"_s) || !exec(db, u"PRAGMA synchronous=OFF"_s)
         || !exec(db, u"BEGIN"_s))
         return false;
-    for (const QString table : {u"t_WXrec"_s, u"t_HFrec"_s, u"t_TSrec"_s}) {
+    for (const QString& table : {u"t_WXrec"_s, u"t_HFrec"_s, u"t_TSrec"_s}) {
         const QString filter
             = u"where tbl_name = '"_s % table % u"' and type = 'index' and sql is not null"_s;
         const QStringList indexes = column(db, u"select sql from sqlite_master "_s % filter, 0);
@@ -107,6 +108,15 @@ bool repeatRecords(QSqlDatabase& db, int records)
         }
     }
     return exec(db, u"COMMIT"_s) && exec(db, u"ANALYZE"_s) && exec(db, u"PRAGMA journal_mode=WAL"_s);
+}
+
+// The other benchmarks' archives have one record of each kind per customer.
+QString archivePath(const QString& dir, int customers, int records)
+{
+    const QString single = dir % u"/customers-"_s % QString::number(customers);
+    if (records == 1)
+        return single % u".db"_s;
+    return single % u"-records-"_s % QString::number(records) % u".db"_s;
 }
 
 // The generator writes every row through the program's indexes, which takes an hour or more at three
@@ -142,7 +152,7 @@ bool ensureArchive(const QString& file, int customers, int records)
 }
 
 // Backs the open archive up into the folder, checks the file both ways and restores the archive from it.
-bool measure(Database& database, const QString& folder, const char* engine)
+bool measure(Database& database, const QString& folder, const char* engine, bool fullCheck)
 {
     BackupService service(database);
     const QString file = dailyBackupFileName(folder, database.clock().today());
@@ -153,10 +163,15 @@ bool measure(Database& database, const QString& folder, const char* engine)
         return false;
     }
     BackupFileReport report;
-    const double fullCheck = seconds([&] { report = verifyBackupFile(file); });
+    const double quickCheck = seconds([&] { report = verifyBackupFile(file, BackupCheck::Quick); });
+
     std::printf("%-10s backup  %8.1f s   %lld rows, %.0f MB\n", engine, backupTime,
         static_cast<long long>(totalRows(report)), double(QFileInfo(file).size()) / 1e6);
-    std::printf("%-10s check   %8.1f s   (integrity_check, row counts)\n", engine, fullCheck);
+    std::printf("%-10s check   %8.1f s   (quick_check, row counts)\n", engine, quickCheck);
+    if (fullCheck) {
+        const double full = seconds([&] { verifyBackupFile(file, BackupCheck::Full); });
+        std::printf("%-10s check   %8.1f s   (integrity_check, row counts)\n", engine, full);
+    }
 
     BackupResult restore;
     const double restoreTime
@@ -173,8 +188,7 @@ bool measure(Database& database, const QString& folder, const char* engine)
 
 int benchSqlite(const Options& options, Prompter& prompter, Clock& clock)
 {
-    const QString archive = options.archiveDir % u"/customers-"_s % QString::number(options.customers)
-        % u"-records-"_s % QString::number(options.records) % u".db"_s;
+    const QString archive = archivePath(options.archiveDir, options.customers, options.records);
     if (!ensureArchive(archive, options.customers, options.records))
         return 1;
     QTemporaryDir work(options.archiveDir % u"/backupbench-XXXXXX"_s);
@@ -189,7 +203,7 @@ int benchSqlite(const Options& options, Prompter& prompter, Clock& clock)
     }
     std::printf("SQLite archive %s: %d customers, %d records of each kind per customer\n",
         qPrintable(archive), options.customers, options.records);
-    return measure(database, work.path(), "SQLite") ? 0 : 1;
+    return measure(database, work.path(), "SQLite", options.fullCheck) ? 0 : 1;
 }
 
 bool createServerDatabase(const Options& options, const QString& name)
@@ -215,8 +229,7 @@ bool createServerDatabase(const Options& options, const QString& name)
 
 int benchPostgres(const Options& options, Prompter& prompter, Clock& clock)
 {
-    const QString archive = options.archiveDir % u"/customers-"_s % QString::number(options.pgCustomers)
-        % u"-records-"_s % QString::number(options.records) % u".db"_s;
+    const QString archive = archivePath(options.archiveDir, options.pgCustomers, options.records);
     if (!ensureArchive(archive, options.pgCustomers, options.records))
         return 1;
     const QString name = u"backupbench"_s;
@@ -247,7 +260,7 @@ int benchPostgres(const Options& options, Prompter& prompter, Clock& clock)
     }
     std::printf("%-10s restore %8.1f s   (the generated SQLite archive into an empty database)\n",
         "PostgreSQL", loadTime);
-    return measure(database, work.path(), "PostgreSQL") ? 0 : 1;
+    return measure(database, work.path(), "PostgreSQL", options.fullCheck) ? 0 : 1;
 }
 
 } // namespace
@@ -255,6 +268,7 @@ int benchPostgres(const Options& options, Prompter& prompter, Clock& clock)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each figure as soon as it is measured
     Options options;
     for (const QString& arg : QCoreApplication::arguments().mid(1)) {
         const QString value = arg.section(u'=', 1);
@@ -272,6 +286,8 @@ int main(int argc, char** argv)
             options.pgUser = value;
         else if (arg.startsWith(u"--pg-customers="_s))
             options.pgCustomers = value.toInt();
+        else if (arg == u"--full-check"_s)
+            options.fullCheck = true;
         else if (arg == u"--no-sqlite"_s)
             options.customers = 0;
     }

@@ -73,7 +73,7 @@ int restore(
         return 2;
     }
     // The file is checked before anything is asked or changed.
-    const BackupFileReport report = verifyBackupFile(file);
+    const BackupFileReport report = verifyBackupFile(file, BackupCheck::Quick);
     if (!report.ok) {
         err() << u"恢复失败！"_s << report.error << Qt::endl;
         return 1;

@@ -112,11 +112,6 @@ QStringList removeOldBackups(const QString& folder, int keep)
     return removed;
 }
 
-BackupFileReport verifyBackupFile(const QString& file)
-{
-    return verifyFile(file, CheckDepth::Full);
-}
-
 int otherSessionCount(Database& database)
 {
     if (onSqlite(database))
@@ -168,7 +163,7 @@ BackupResult BackupService::backupTo(const QString& file, int keep, const Backup
     }
 
     // The copy counts only once it reads back whole: every table, the version, the same rows.
-    const BackupFileReport check = verifyFile(temporary.path(), CheckDepth::Quick);
+    const BackupFileReport check = verifyBackupFile(temporary.path(), BackupCheck::Quick);
     if (!check.ok) {
         result.error = u"刚写入的备份文件没有通过检查：%1"_s.arg(check.error);
         return result;

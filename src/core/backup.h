@@ -62,9 +62,14 @@ QString safetyBackupFileName(const QString& folder, const QDateTime& when);
 // 0); other files, safety backups among them, are never touched. Gives the files removed.
 QStringList removeOldBackups(const QString& folder, int keep);
 
+// How thoroughly the engine's own structures are checked: SQLite's integrity_check, or its quick_check,
+// which reads every page and row but leaves out comparing each index with its table (minutes against
+// seconds at a million customers). Backups and restores use the quick one; `verify` the full one.
+enum class BackupCheck { Full, Quick };
+
 // Checks a file without changing it: opens it read-only as SQLite, runs the integrity check, reads
 // the schema version (not newer than this program's), finds every table of the schema, counts rows.
-BackupFileReport verifyBackupFile(const QString& file);
+BackupFileReport verifyBackupFile(const QString& file, BackupCheck check = BackupCheck::Full);
 
 // How many other sessions use the archive right now (PostgreSQL: other connections to the same
 // database; SQLite: -1 when it cannot be told). Used to warn before a restore. The server cannot tell

@@ -214,10 +214,10 @@ QString headerProblem(const QString& file)
     return {};
 }
 
-QString checkProblems(SqliteFile& db, CheckDepth depth)
+QString checkProblems(SqliteFile& db, BackupCheck depth)
 {
     const QByteArray pragma
-        = depth == CheckDepth::Full ? "PRAGMA integrity_check(20)" : "PRAGMA quick_check(20)";
+        = depth == BackupCheck::Full ? "PRAGMA integrity_check(20)" : "PRAGMA quick_check(20)";
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db.handle(), pragma.constData(), -1, &statement, nullptr) != SQLITE_OK)
         return db.errorText();
@@ -288,7 +288,11 @@ QString structureProblem(SqliteFile& db, const QString& name, int version)
 
 } // namespace
 
-BackupFileReport verifyFile(const QString& file, CheckDepth depth)
+} // namespace BackupFiles
+
+using namespace BackupFiles;
+
+BackupFileReport verifyBackupFile(const QString& file, BackupCheck depth)
 {
     BackupFileReport report;
     const QString name = QDir::toNativeSeparators(file);
@@ -347,6 +351,9 @@ BackupFileReport verifyFile(const QString& file, CheckDepth depth)
     report.ok = true;
     return report;
 }
+
+namespace BackupFiles
+{
 
 BackupProgress stageProgress(const BackupProgress& whole, int part, int parts)
 {

@@ -76,11 +76,6 @@ bool syncFile(const QString& path);
 // Counts the rows of the program's tables in an open SQLite file; false with the reason.
 bool countRows(SqliteFile& file, QMap<QString, qint64>& counts, QString* error);
 
-// How thoroughly a file is checked: the whole integrity check, or SQLite's quicker check that leaves out
-// the comparison of indexes with their tables (a backup just written from a sound archive).
-enum class CheckDepth { Full, Quick };
-BackupFileReport verifyFile(const QString& file, CheckDepth depth);
-
 // Copies every page of one SQLite database into another in one write transaction of the target, a step
 // at a time with the progress between; a failure or a cancel rolls the target back.
 bool copyPages(

@@ -15,6 +15,7 @@
 #include <QSqlQuery>
 #include <QStringBuilder>
 #include <QUuid>
+#include <optional>
 #include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
@@ -96,7 +97,11 @@ bool replaceSqlite(Database& database, const QString& source, const BackupProgre
     SqliteFile file;
     if (!file.open(source, SqliteFile::Mode::ReadOnly))
         return fail(error, file.errorText());
-    return copyPages(file.handle(), live, progress, error, cancelled);
+    if (!copyPages(file.handle(), live, progress, error, cancelled))
+        return false;
+    // The whole archive went through the write-ahead log: give its space back now.
+    sqlite3_exec(live, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    return true;
 }
 
 QVariant readValue(sqlite3_stmt* statement, int column, ColumnKind kind, const SqlDialect& dialect)
@@ -249,7 +254,7 @@ BackupResult BackupService::restoreFrom(
     const QString& file, const QString& safetyFolder, const BackupProgress& progress)
 {
     BackupResult result;
-    const BackupFileReport report = verifyFile(file, CheckDepth::Full);
+    const BackupFileReport report = verifyBackupFile(file, BackupCheck::Quick);
     if (!report.ok) {
         result.error = report.error;
         return result;
@@ -276,19 +281,20 @@ BackupResult BackupService::restoreFrom(
     probe.close();
     const bool resize = wal && filePageSize != livePageSize;
     const bool upgrade = report.schemaVersion < CurrentSchemaVersion;
-    TemporaryFile working(QDir(safetyFolder).filePath(u"restore-working-copy.back"_s));
+    std::optional<TemporaryFile> working;
     QString source = file;
     QString why;
     if (resize || upgrade) {
-        if (!working.created()) {
-            result.error = working.error();
+        working.emplace(QDir(safetyFolder).filePath(u"restore-working-copy.back"_s));
+        if (!working->created()) {
+            result.error = working->error();
             return result;
         }
-        if (!prepareWorkingCopy(file, working.path(), resize ? livePageSize : 0, upgrade, &why)) {
+        if (!prepareWorkingCopy(file, working->path(), resize ? livePageSize : 0, upgrade, &why)) {
             result.error = u"无法升级备份文件的版本，数据没有改动：%1"_s.arg(why);
             return result;
         }
-        source = working.path();
+        source = working->path();
     }
 
     const BackupResult safety = backupTo(

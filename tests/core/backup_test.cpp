@@ -193,6 +193,34 @@ TEST_P(Backup, ACancelledRestoreLeavesTheDataAsItWas)
     EXPECT_TRUE(verifyBackupFile(restore.file).ok);
 }
 
+TEST_P(Backup, AFailedRestoreLeavesTheDataAsItWas)
+{
+    const QString file = dailyBackupFileName(folder, clock.today());
+    ASSERT_TRUE(BackupService(*database).backupTo(file).ok);
+    ASSERT_TRUE(database->execSql(u"insert into t_TSrec (F_cltcode) values ('C1')"_s));
+    ASSERT_TRUE(database->execSql(u"update t_client set F_name = '改过'"_s));
+    const std::string before = contents();
+    QSqlQuery reading(database->connection());
+    if (GetParam() == TestEngine::Sqlite) {
+        // A list still reading from the program's connection.
+        ASSERT_TRUE(reading.exec(u"select F_ID from Limits"_s));
+        ASSERT_TRUE(reading.next());
+    } else {
+        // The server refuses the complaints halfway through the tables.
+        ASSERT_TRUE(database->execSql(u"create function refuse() returns trigger as $$ begin "
+                                      "raise exception 'refused'; end $$ language plpgsql"_s));
+        ASSERT_TRUE(database->execSql(
+            u"create trigger refuse before insert on t_HFrec for each row execute function refuse()"_s));
+    }
+    const BackupResult restore = BackupService(*database).restoreFrom(file, home->filePath(u"safety"_s));
+    reading.finish();
+    EXPECT_FALSE(restore.ok);
+    EXPECT_FALSE(restore.cancelled);
+    EXPECT_TRUE(restore.error.startsWith(u"恢复失败，数据没有改动"_s)) << restore.error.toStdString();
+    EXPECT_EQ(contents(), before);
+    EXPECT_TRUE(verifyBackupFile(restore.file).ok); // the safety backup was written first
+}
+
 TEST_P(Backup, ARefusedFileChangesNothing)
 {
     const QString file = QDir(folder).filePath(u"notes.back"_s);
