@@ -11,6 +11,7 @@
 #include "ui/clients/clientquerydialog.h"
 #include "ui/main/clientlistview.h"
 #include "ui/main/mainwindow.h"
+#include "ui/maintenance/backupwindow.h"
 #include "ui/operators/permissions.h"
 #include "ui/records/repairlistwindow.h"
 #include "ui/settings/connectiondialog.h"
@@ -117,5 +118,9 @@ int main(int argc, char** argv)
 
     CustomSettingsWindow settings(database, &main);
     ok = save(settings, folder, u"custom-settings.png"_s) && ok;
+    settings.hide();
+
+    BackupWindow backup(database, &main);
+    ok = save(backup, folder, u"backup.png"_s) && ok;
     return ok ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "ui/main/mainwindow.h"
 
 #include "core/appini.h"
+#include "core/autobackup.h"
 #include "core/clientlist.h"
 #include "core/clock.h"
 #include "core/database.h"
@@ -16,6 +17,8 @@
 #include "ui/main/clientlistview.h"
 #include "ui/main/maincommands.h"
 #include "ui/main/recordpanes.h"
+#include "ui/maintenance/backupprogress.h"
+#include "ui/maintenance/backupwindow.h"
 #include "ui/maintenance/companyinfowindow.h"
 #include "ui/maintenance/dataclearingwindow.h"
 #include "ui/operators/logindialog.h"
@@ -301,6 +304,10 @@ bool MainWindow::runCommand(int code)
     case 502:
         runDataClearing(m_database);
         break;
+    case 503:
+        if (runBackupWindow(m_database, this))
+            dataReplaced();
+        break;
     case 504:
         if (runConnectionSettings(m_database, this))
             closeWithoutAsking(); // the program has started again on the new connection
@@ -349,6 +356,7 @@ void MainWindow::openStartupReminders()
     if (m_startupDone)
         return;
     m_startupDone = true;
+    runStartupBackup();
     if (!m_database.ini().remindAtStartup())
         return;
     m_startupReminders = new ReminderWindow(m_database, this);
@@ -360,6 +368,21 @@ void MainWindow::openStartupReminders()
     // Nothing is lost: either list with rows keeps the window open.
     if (m_startupReminders->clientRowCount() == 0 && m_startupReminders->repairRowCount() == 0)
         m_startupReminders->close();
+}
+
+void MainWindow::runStartupBackup()
+{
+    StartupBackup backup(m_database);
+    BackupProgressDialog progress(u"正在自动备份数据...."_s, this);
+    if (backup.run(progress.callback()) == StartupBackup::Outcome::Written)
+        showHint(u"已自动备份到 "_s + QDir::toNativeSeparators(backup.file()));
+}
+
+void MainWindow::dataReplaced()
+{
+    m_clientList->refresh();
+    m_recordPanes->reopen();
+    updateReminderCounts();
 }
 
 bool MainWindow::editClientById(qint64 clientId)

@@ -35,8 +35,9 @@ public:
     // Runs a command the way a menu item does: only while it is visible.
     bool runCommand(int code);
 
-    // After start-up with [set] awokeflag set: the reminder window, modeless and on top; it closes
-    // at once only when both of its lists are empty. Runs once, when the window is first shown.
+    // Runs once, when the window is first shown: the start-up backup on the schedule of [config] ibak,
+    // then, with [set] awokeflag set, the reminder window, modeless and on top; it closes at once only
+    // when both of its lists are empty.
     void openStartupReminders();
     // The start-up reminder window (null when none was opened); it lives until the end of the run.
     ReminderWindow* startupReminders() const { return m_startupReminders; }
@@ -65,6 +66,9 @@ private:
     void changeOperator();
     void showHint(const QString& text);
     void openReminders();
+    void runStartupBackup();
+    // After a restore: every list read again from the restored data.
+    void dataReplaced();
     void bindReminderWindow(ReminderWindow& window);
 
     Database& m_database;
