@@ -350,10 +350,12 @@ bool ImportWizard::withProgress(const QString& text, const std::function<void(co
     progress.setAutoReset(false);
     progress.setValue(0);
     work([&](qint64 done, qint64 total) {
-        if (total > 0)
+        if (total > 0) {
+            progress.setRange(0, 1000);
             progress.setValue(int(qMin<qint64>(1000, done * 1000 / total)));
-        else
-            progress.setRange(0, 0);
+        } else {
+            progress.setRange(0, 0); // a text file's length in rows is not known before the end
+        }
         Q_EMIT progressed(done, total);
         QCoreApplication::processEvents();
         return !progress.wasCanceled();
