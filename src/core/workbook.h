@@ -19,7 +19,10 @@ struct WorkbookCell {
         Empty,
         Text, // text as stored (a .csv cell is always text)
         Number, // a number; text holds it as the spreadsheet would show it without grouping
-        Date, // a number formatted as a date or time by the file's style; date/dateTime hold it
+        // A number formatted as a date or time by the file's style: number is the serial number in
+        // the 1900 date system (a 1904 workbook's serials are converted), dateTime() the moment it
+        // stands for, text "yyyy-MM-dd", "yyyy-MM-dd hh:mm:ss" or (below one day) "hh:mm:ss".
+        Date,
         Boolean, // TRUE/FALSE; text "TRUE" or "FALSE"
         Error, // #N/A, #DIV/0!, ... ; text holds the error text
     };
@@ -27,6 +30,9 @@ struct WorkbookCell {
     QString text;
     double number = 0; // Number, Date (the serial number), Boolean (0/1)
     bool isEmpty() const { return kind == Kind::Empty || (kind == Kind::Text && text.trimmed().isEmpty()); }
+    // For a Date cell; invalid for a serial no calendar has (below 0, the 1900 quirk's 29 February,
+    // beyond 9999).
+    QDateTime dateTime() const;
 };
 
 struct SheetData {
@@ -56,7 +62,8 @@ public:
 
     // Reads a sheet whole. False with a Chinese reason (unknown sheet, damaged part, more rows or
     // columns than a spreadsheet can have, cancelled). Memory stays proportional to the cells read.
-    virtual bool readSheet(const QString& name, SheetData& sheet, QString* error, const WorkbookProgress& progress = {})
+    virtual bool readSheet(
+        const QString& name, SheetData& sheet, QString* error, const WorkbookProgress& progress = {})
         = 0;
 
     // For text files: the encoding and separator found ("UTF-8"/"GBK", ',' ';' '\t'); empty otherwise.
@@ -65,4 +72,6 @@ public:
 };
 
 // A spreadsheet serial date (1900 date system, with the 1900 leap-year quirk) as a date and time.
+// The result is the wall-clock date and time written in the sheet, in UTC so that no daylight
+// saving gap can move it; invalid for a serial that is no date (see WorkbookCell::dateTime).
 QDateTime serialToDateTime(double serial);
