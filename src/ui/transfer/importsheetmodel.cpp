@@ -2,23 +2,6 @@
 
 #include "core/workbook.h"
 
-using namespace Qt::StringLiterals;
-
-namespace
-{
-
-// What the spreadsheet shows: a date cell as a date, not as its serial number.
-QString shownText(const WorkbookCell& cell)
-{
-    if (cell.kind != WorkbookCell::Kind::Date)
-        return cell.text;
-    const QDateTime when = serialToDateTime(cell.number);
-    return when.time() == QTime(0, 0) ? when.date().toString(u"yyyy-MM-dd"_s)
-                                      : when.toString(u"yyyy-MM-dd hh:mm:ss"_s);
-}
-
-} // namespace
-
 ImportSheetModel::ImportSheetModel(const SheetData& sheet, QObject* parent)
     : QAbstractTableModel(parent)
     , m_sheet(sheet)
@@ -41,7 +24,7 @@ QVariant ImportSheetModel::data(const QModelIndex& index, int role) const
         || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     const QList<WorkbookCell>& cells = m_sheet.rows.at(index.row());
-    return index.column() < cells.size() ? shownText(cells.at(index.column())) : QString();
+    return index.column() < cells.size() ? cells.at(index.column()).text : QString();
 }
 
 QVariant ImportSheetModel::headerData(int section, Qt::Orientation orientation, int role) const
