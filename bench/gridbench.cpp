@@ -42,10 +42,17 @@ struct Archive {
     std::unique_ptr<Database> database;
 };
 
-Archive& archive(int customers)
+// The archives opened so far. main() closes them while the application object still exists: a
+// database connection closed after it is gone crashes at exit.
+std::map<int, std::unique_ptr<Archive>>& openArchives()
 {
     static std::map<int, std::unique_ptr<Archive>> open;
-    auto& slot = open[customers];
+    return open;
+}
+
+Archive& archive(int customers)
+{
+    auto& slot = openArchives()[customers];
     if (slot)
         return *slot;
     slot = std::make_unique<Archive>();
@@ -257,5 +264,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&restCount, rest.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    openArchives().clear();
     return 0;
 }

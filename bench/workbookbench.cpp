@@ -3,6 +3,7 @@
 // each in a process of its own and reports the time and the peak memory of that process.
 //
 //   quimbrel-workbookbench [ROWS]     (default 100000)
+//   quimbrel-workbookbench --read FILE ROWS     reads a file only (to profile the reader)
 
 #include "core/workbook.h"
 
@@ -110,9 +111,13 @@ int readAndReport(const QString& path, int rows)
     const double seconds = timer.nsecsElapsed() / 1e9;
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("%-5s %7d rows x %d columns: %.2f s (%.0f rows/s), peak memory %.0f MB, file %.1f MB\n",
+    // The processor time is what counts on a busy machine; the process did nothing else.
+    const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    std::printf(
+        "%-5s %7d rows x %d columns: %.2f s (%.2f s of processor time), peak memory %.0f MB, file %.1f MB\n",
         qPrintable(QFileInfo(path).suffix()), static_cast<int>(sheet.rows.size()),
-        static_cast<int>(sheet.titles.size()), seconds, rows / seconds, usage.ru_maxrss / 1024.0,
+        static_cast<int>(sheet.titles.size()), seconds, cpu, usage.ru_maxrss / 1024.0,
         QFileInfo(path).size() / 1048576.0);
     std::fflush(stdout);
     return sheet.rows.size() == rows ? 0 : 1;
@@ -123,14 +128,20 @@ int readAndReport(const QString& path, int rows)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int rows = app.arguments().size() > 1 ? app.arguments().at(1).toInt() : 100000;
+    const QStringList args = app.arguments();
+    if (args.size() == 4 && args.at(1) == u"--read")
+        return readAndReport(args.at(2), args.at(3).toInt());
+    const int rows = args.size() > 1 ? args.at(1).toInt() : 100000;
     QTemporaryDir dir;
+    dir.setAutoRemove(!qEnvironmentVariableIsSet("QUIMBREL_KEEP_WORKBOOKS"));
     const QString xlsx = dir.filePath(u"customers.xlsx"_s);
     const QString csv = dir.filePath(u"customers.csv"_s);
     if (inChild([&] { return writeXlsx(xlsx, rows) && writeCsv(csv, rows) ? 0 : 1; }) != 0) {
         std::printf("cannot write the workbooks\n");
         return 1;
     }
+    if (!dir.autoRemove())
+        std::printf("workbooks kept in %s\n", qPrintable(dir.path()));
     int failures = 0;
     for (const QString& path : {xlsx, csv})
         failures += inChild([&] { return readAndReport(path, rows); });

@@ -145,8 +145,9 @@ int main(int argc, char** argv)
         }
     }
     std::printf(
-        "%d mutated files (seed %u): %d opened, %d sheets read whole, %d refused with a reason, %d faults\n",
-        rounds, seed, opened, read, rounds - opened, faults);
+        "%d mutated files (seed %u): %d refused when opened, %d opened; %d sheets read whole, the others "
+        "refused; every refusal with a reason; %d faults\n",
+        rounds, seed, rounds - opened, opened, read, faults);
     if (faults > 0)
         dir.setAutoRemove(false);
     return faults == 0 ? 0 : 1;

@@ -17,3 +17,7 @@ struct ConnectionTarget;
 int dueCommand(Database& database, ConnectionTarget target, const QStringList& options);
 // quimbrel-admin reset-password NAME [--stdin]
 int resetPasswordCommand(Database& database, ConnectionTarget target, const QString& name, bool fromStdin);
+// quimbrel-admin export clients FILE.xlsx|FILE.csv
+int exportCommand(Database& database, ConnectionTarget target, const QStringList& options);
+// quimbrel-admin import FILE [--sheet NAME] [--mapping FILE] [--on-duplicate skip|update|add] [--dry-run]
+int importCommand(Database& database, ConnectionTarget target, const QStringList& options);

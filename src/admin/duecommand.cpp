@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/reminders.h"
+#include "core/tableexport.h"
 #include "schema/dialect.h"
 
 #include <QSqlQuery>
@@ -41,13 +42,6 @@ bool readDueRows(Database& database, ReminderKind kind, int days, QList<DueRow>&
             text(u"F_xingHao")});
     }
     return true;
-}
-
-QString csvField(const QString& value)
-{
-    if (!value.contains(u',') && !value.contains(u'"') && !value.contains(u'\n') && !value.contains(u'\r'))
-        return value;
-    return u'"' % QString(value).replace(u'"', u"\"\""_s) % u'"';
 }
 
 void printDueText(const QString& title, int days, const QList<DueRow>& rows)
@@ -128,7 +122,7 @@ int dueCommand(Database& database, ConnectionTarget target, const QStringList& o
         for (const DueRow& row : clients + repairs) {
             QStringList fields;
             for (const QString& v : row)
-                fields << csvField(v);
+                fields << csvQuoted(v);
             out() << fields.join(u',') << u'\n';
         }
         out().flush();

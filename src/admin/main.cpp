@@ -46,6 +46,12 @@ void usage()
            "          维修、回访、投诉记录列表取该日期范围内的记录\n"
            "  due     [--days N] [--csv]  列出逾期及 N 天内到期的定期维护（N 为 "
            "1–31，默认取提醒窗口的设置）\n"
+           "  import  文件 [--sheet 工作表] [--mapping 对应关系文件] [--on-duplicate skip|update|add] "
+           "[--dry-run]\n"
+           "          从 .xlsx/.xls/.csv/.txt 导入客户资料：每行先检查，有错误的行不导入并列出原因；\n"
+           "          合同编号（或名称加电话）已存在的行默认跳过\n"
+           "  export  clients 文件.xlsx|文件.csv  "
+           "导出全部客户资料（列标题与导入的字段名称一致，可直接再导入）\n"
            "  reset-password 操作员名 [--stdin]\n"
            "          为忘记密码的操作员设置新密码：从终端输入两次（不回显），或用 --stdin 从标准输入读一行\n"
            "数据库位置取自 $QUIMBREL_HOME/config.ini（未设置 QUIMBREL_HOME 时为用户数据文件夹）。"_s
@@ -211,7 +217,8 @@ int main(int argc, char* argv[])
     const bool resetting = command == u"reset-password"_s
         && (args.size() == 2 || args.value(2) == u"--stdin"_s) && args.size() <= 3
         && !args.value(1).trimmed().isEmpty() && !args.value(1).startsWith(u"--"_s);
-    if (!simple && command != u"report"_s && command != u"due"_s && !resetting) {
+    const QStringList withOptions {u"report"_s, u"due"_s, u"export"_s, u"import"_s};
+    if (!simple && !withOptions.contains(command) && !resetting) {
         usage();
         return 2;
     }
@@ -239,6 +246,10 @@ int main(int argc, char* argv[])
         return report(database, target, request, pdf);
     if (command == u"due"_s)
         return dueCommand(database, target, args.mid(1));
+    if (command == u"export"_s)
+        return exportCommand(database, target, args.mid(1));
+    if (command == u"import"_s)
+        return importCommand(database, target, args.mid(1));
     if (resetting)
         return resetPasswordCommand(database, target, args.at(1).trimmed(), args.size() == 3);
     return command == u"init"_s ? init(database, target) : check(database, target);

@@ -127,6 +127,9 @@ struct ImportSummary {
     QList<Refused> refusedRows;
 };
 
+// What writeImport would do with the plan under the action, without writing anything.
+ImportSummary summarizeImport(const ImportPlan& plan, DuplicateAction action);
+
 // Writes the rows without a problem in one transaction (with one log row); rows with a problem are
 // refused and listed. Duplicates follow the action. A failure or cancel writes nothing.
 ImportSummary writeImport(Database& database, const ImportPlan& plan, DuplicateAction action,

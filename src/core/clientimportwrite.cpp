@@ -6,6 +6,7 @@
 #include "core/database.h"
 #include "core/formats.h"
 #include "core/rowchange.h"
+#include "core/tableexport.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -192,13 +193,15 @@ bool ImportWriter::write(const ImportRow& row, qint64 updateId, QString* why)
 
 } // namespace
 
-ImportSummary writeImport(
-    Database& database, const ImportPlan& plan, DuplicateAction action, const WorkbookProgress& progress)
+namespace
 {
-    ImportSummary summary;
+
+// The rows to write under the duplicate action, counting every row in the summary. Under "update", a
+// later row of the sheet with the same key as an earlier one is written over it: its values replace
+// the earlier row's.
+QList<Pending> classifyRows(const ImportPlan& plan, DuplicateAction action, ImportSummary& summary)
+{
     const QList<ImportRow>& rows = plan.rows();
-    // Under "update", a later row of the sheet with the same key as an earlier one is written over it:
-    // its values replace the earlier row's.
     QList<Pending> pending;
     QHash<int, qsizetype> pendingOfRow;
     for (int r = 0; r < rows.size(); ++r) {
@@ -230,13 +233,34 @@ ImportSummary writeImport(
         pending.append({r, 0});
         ++summary.added;
     }
+    return pending;
+}
+
+} // namespace
+
+ImportSummary summarizeImport(const ImportPlan& plan, DuplicateAction action)
+{
+    ImportSummary summary;
+    classifyRows(plan, action, summary);
+    summary.ok = true;
+    return summary;
+}
+
+ImportSummary writeImport(
+    Database& database, const ImportPlan& plan, DuplicateAction action, const WorkbookProgress& progress)
+{
+    ImportSummary summary;
+    const QList<ImportRow>& rows = plan.rows();
+    const QList<Pending> pending = classifyRows(plan, action, summary);
 
     // The writer outlives the transaction: its statements are freed after the rollback or commit.
     ImportWriter writer(database, plan);
     DbTransaction transaction(database);
     QString why;
     if (!transaction.started() || !writer.prepare(&why)) {
-        summary.error = u"导入失败：%1"_s.arg(why.isEmpty() ? database.connection().lastError().text() : why);
+        const QString reason = why.isEmpty() ? database.connection().lastError().text() : why;
+        summary = ImportSummary {};
+        summary.error = u"导入失败：%1"_s.arg(reason);
         return summary;
     }
     const qsizetype total = pending.size();
@@ -266,31 +290,17 @@ ImportSummary writeImport(
     return summary;
 }
 
-namespace
-{
-
-QString csvField(const QString& text)
-{
-    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
-        return text;
-    QString quoted = text;
-    quoted.replace(u"\""_s, u"\"\""_s);
-    return u'"' % quoted % u'"';
-}
-
-} // namespace
-
 bool saveRefusedRows(
     const ImportPlan& plan, const ImportSummary& summary, const QString& path, QString* error)
 {
     QStringList head {u"行号"_s, u"原因"_s};
     for (const ImportField& f : plan.columns())
-        head << csvField(f.caption);
+        head << csvQuoted(f.caption);
     QString text = head.join(u',') % u"\r\n"_s;
     for (const ImportSummary::Refused& r : summary.refusedRows) {
-        QStringList line {QString::number(r.sourceRow), csvField(r.reason)};
+        QStringList line {QString::number(r.sourceRow), csvQuoted(r.reason)};
         for (const QString& t : r.texts)
-            line << csvField(t);
+            line << csvQuoted(t);
         text += line.join(u',') % u"\r\n"_s;
     }
     QSaveFile f(path);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -15,8 +16,10 @@ namespace workbookparts
 namespace
 {
 
-// Lines looked at to find the separator.
+// Lines looked at to find the separator, and the text they are taken from.
 constexpr int sampleRecords = 20;
+constexpr qsizetype sampleSize = 64 * 1024;
+constexpr qint64 readChunk = 1024 * 1024;
 
 bool isGbk(const QByteArray& bytes)
 {
@@ -49,41 +52,67 @@ bool decodeWith(QStringDecoder&& decoder, QByteArrayView bytes, QString& text)
     return !decoder.hasError();
 }
 
-// Splits the text into records of fields.
+// Splits text into records of fields. Text is added in pieces as it is decoded; a record that runs
+// past the end of the text so far waits for more.
 class CsvScanner
 {
 public:
-    CsvScanner(QStringView text, QChar separator)
-        : m_text(text)
-        , m_separator(separator)
+    enum Result { Record, End, NeedMore };
+
+    explicit CsvScanner(QChar separator)
+        : m_separator(separator)
     {
     }
 
-    // The next record into fields; false at the end of the text. unterminated() tells of a quote
-    // left open to the end of the text.
-    bool next(QList<QString>& fields);
+    // More text; final when it reaches the end of the file.
+    void append(QStringView more, bool final);
+    Result next(QList<QString>& fields);
+    // A quote left open to the end of the file (the last record then holds the rest of the file).
     bool unterminated() const { return m_unterminated; }
     // The line the last record started on (1-based).
     int recordLine() const { return m_recordLine; }
-    qsizetype position() const { return m_pos; }
 
 private:
+    bool readRecord(QList<QString>& fields);
     QString quotedField();
 
-    QStringView m_text;
+    QString m_text;
     QChar m_separator;
     qsizetype m_pos = 0;
+    bool m_final = false;
     int m_line = 1;
     int m_recordLine = 1;
     bool m_unterminated = false;
 };
 
-bool CsvScanner::next(QList<QString>& fields)
+void CsvScanner::append(QStringView more, bool final)
+{
+    m_text.remove(0, m_pos);
+    m_pos = 0;
+    m_text += more;
+    m_final = final;
+}
+
+CsvScanner::Result CsvScanner::next(QList<QString>& fields)
 {
     fields.resize(0);
     if (m_pos >= m_text.size())
-        return false;
+        return m_final ? End : NeedMore;
+    const qsizetype start = m_pos;
+    const int line = m_line;
     m_recordLine = m_line;
+    if (readRecord(fields) || m_final)
+        return Record;
+    // The record may go on in the text still to come.
+    m_pos = start;
+    m_line = line;
+    m_unterminated = false;
+    return NeedMore;
+}
+
+// False when the record ran into the end of the text without its line end.
+bool CsvScanner::readRecord(QList<QString>& fields)
+{
     while (true) {
         QString field;
         if (m_pos < m_text.size() && m_text.at(m_pos) == u'"')
@@ -94,15 +123,19 @@ bool CsvScanner::next(QList<QString>& fields)
             ++m_pos;
         // Text after a closing quote is kept, not dropped.
         if (m_pos > start)
-            field += m_text.mid(start, m_pos - start);
+            field += QStringView(m_text).sliced(start, m_pos - start);
         fields.append(field);
         if (m_pos >= m_text.size())
-            return true;
+            return false;
         const QChar c = m_text.at(m_pos++);
         if (c == m_separator)
             continue;
-        if (c == u'\r' && m_pos < m_text.size() && m_text.at(m_pos) == u'\n')
-            ++m_pos;
+        if (c == u'\r') {
+            if (m_pos >= m_text.size())
+                return false;
+            if (m_text.at(m_pos) == u'\n')
+                ++m_pos;
+        }
         ++m_line;
         return true;
     }
@@ -131,16 +164,17 @@ QString CsvScanner::quotedField()
 }
 
 // The separator that splits the first lines into the same number of columns, most columns first.
-QChar detectSeparator(QStringView text)
+QChar detectSeparator(QStringView sample, bool whole)
 {
     QChar best = u',';
     qsizetype bestColumns = 1;
     for (const QChar candidate : {u',', u'\t', u';'}) {
-        CsvScanner scanner(text, candidate);
+        CsvScanner scanner(candidate);
+        scanner.append(sample, whole);
         QList<QString> fields;
         qsizetype columns = -1;
         bool consistent = true;
-        for (int i = 0; i < sampleRecords && consistent && scanner.next(fields);) {
+        for (int i = 0; i < sampleRecords && consistent && scanner.next(fields) == CsvScanner::Record;) {
             if (fields.size() == 1 && fields.first().isEmpty())
                 continue; // an empty line says nothing
             consistent = columns < 0 || columns == fields.size();
@@ -155,6 +189,8 @@ QChar detectSeparator(QStringView text)
     return best;
 }
 
+// The file is read twice: whole when opened, to find its encoding and separator, then in pieces
+// while the sheet is read, so that its text is never held whole beside the cells.
 class TextWorkbook : public Workbook
 {
 public:
@@ -167,39 +203,47 @@ public:
     QChar detectedSeparator() const override { return m_separator; }
 
 private:
-    bool decode(const QByteArray& bytes, QString* error);
+    bool decode(const QByteArray& bytes, QString& text, QString* error);
+    bool readRecords(QFile& file, SheetBuilder& builder, QString& reason);
 
+    QString m_path;
     QString m_fileName;
     QString m_sheetName;
-    QString m_text;
     QString m_encoding;
+    QByteArray m_decoderName;
+    qint64 m_textStart = 0; // after a byte order mark
     QChar m_separator;
+    bool m_separatorLine = false; // a first line "sep=;"
 };
 
-bool TextWorkbook::decode(const QByteArray& bytes, QString* error)
+bool TextWorkbook::decode(const QByteArray& bytes, QString& text, QString* error)
 {
+    const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         m_encoding = u"UTF-8"_s;
-        if (decodeWith(QStringDecoder(QStringConverter::Utf8), QByteArrayView(bytes).sliced(3), m_text))
-            return true;
-    } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        m_decoderName = "UTF-8";
+        m_textStart = 3;
+    } else if (utf16) {
         // Excel's "Unicode text" is UTF-16 with a byte order mark.
         m_encoding = u"UTF-16"_s;
-        const auto encoding
-            = bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE;
-        if (decodeWith(QStringDecoder(encoding), QByteArrayView(bytes).sliced(2), m_text))
-            return true;
+        m_decoderName = bytes.startsWith("\xFF\xFE") ? "UTF-16LE" : "UTF-16BE";
+        m_textStart = 2;
     } else if (bytes.contains('\0')) {
         *error = u"文件“%1”不是文本文件，也不是 Excel 工作簿，无法导入。"_s.arg(m_fileName);
         return false;
-    } else if (decodeWith(QStringDecoder(QStringConverter::Utf8), bytes, m_text)) {
+    } else if (decodeWith(QStringDecoder(QStringConverter::Utf8), bytes, text)) {
         m_encoding = u"UTF-8"_s;
+        m_decoderName = "UTF-8";
         return true;
-    } else if (isGbk(bytes) && decodeWith(QStringDecoder("GB18030"), bytes, m_text)) {
+    } else if (isGbk(bytes)) {
         m_encoding = u"GBK"_s;
-        return true;
+        m_decoderName = "GB18030";
     }
-    m_text.clear();
+    if (!m_decoderName.isEmpty()
+        && decodeWith(
+            QStringDecoder(m_decoderName.constData()), QByteArrayView(bytes).sliced(m_textStart), text))
+        return true;
+    text.clear();
     *error
         = u"无法识别文件“%1”的文字编码（既不是 UTF-8 也不是 GBK），请用 Excel 或记事本另存为“CSV UTF-8”后再导入。"_s
               .arg(m_fileName);
@@ -209,6 +253,7 @@ bool TextWorkbook::decode(const QByteArray& bytes, QString* error)
 bool TextWorkbook::load(const QString& path, QString* error)
 {
     const QFileInfo info(path);
+    m_path = path;
     m_fileName = info.fileName();
     m_sheetName = info.completeBaseName();
     QFile file(path);
@@ -216,17 +261,60 @@ bool TextWorkbook::load(const QString& path, QString* error)
         *error = u"无法打开文件“%1”。"_s.arg(m_fileName);
         return false;
     }
-    if (!decode(file.readAll(), error))
+    QString text;
+    if (!decode(file.readAll(), text, error))
         return false;
     // Excel understands a first line "sep=;" as the separator to use.
-    if (m_text.size() >= 5 && m_text.startsWith(u"sep=", Qt::CaseInsensitive)
-        && (m_text.size() == 5 || m_text.at(5) == u'\r' || m_text.at(5) == u'\n')) {
-        m_separator = m_text.at(4);
-        m_text.remove(0, m_text.size() > 6 && m_text.at(5) == u'\r' && m_text.at(6) == u'\n' ? 7 : 6);
+    if (text.size() >= 5 && text.startsWith(u"sep=", Qt::CaseInsensitive)
+        && (text.size() == 5 || text.at(5) == u'\r' || text.at(5) == u'\n')) {
+        m_separator = text.at(4);
+        m_separatorLine = true;
     } else {
-        m_separator = detectSeparator(m_text);
+        m_separator = detectSeparator(
+            QStringView(text).first(std::min<qsizetype>(text.size(), sampleSize)), text.size() <= sampleSize);
     }
     return true;
+}
+
+bool TextWorkbook::readRecords(QFile& file, SheetBuilder& builder, QString& reason)
+{
+    QStringDecoder decoder(m_decoderName.constData());
+    CsvScanner scanner(m_separator);
+    QList<QString> fields;
+    int row = 0;
+    bool skipLine = m_separatorLine;
+    while (true) {
+        const CsvScanner::Result result = scanner.next(fields);
+        if (result == CsvScanner::End)
+            return true;
+        if (result == CsvScanner::NeedMore) {
+            const QByteArray chunk = file.read(readChunk);
+            scanner.append(QString(decoder.decode(chunk)), file.atEnd() || chunk.isEmpty());
+            continue;
+        }
+        if (std::exchange(skipLine, false))
+            continue;
+        if (scanner.unterminated()) {
+            reason = u"文件“%1”第 %2 行的引号没有配对（从那里到文件末尾都成了一个单元格），请检查后再导入。"_s
+                         .arg(m_fileName)
+                         .arg(scanner.recordLine());
+            return false;
+        }
+        if (fields.size() > maxColumns || ++row > maxRows) {
+            reason = u"文件“%1”第 %2 行超出了工作表的范围（最多 1048576 行、16384 列）。"_s.arg(m_fileName)
+                         .arg(scanner.recordLine());
+            return false;
+        }
+        builder.beginRow(scanner.recordLine());
+        for (int i = 0; i < fields.size(); ++i) {
+            if (!fields.at(i).isEmpty())
+                builder.setCell(i, {WorkbookCell::Kind::Text, fields.at(i), 0});
+        }
+        if (!builder.endRow()) {
+            reason = cancelledMessage();
+            return false;
+        }
+    }
 }
 
 bool TextWorkbook::readSheet(
@@ -239,35 +327,16 @@ bool TextWorkbook::readSheet(
         reason = u"文件“%1”中没有名为“%2”的表。"_s.arg(m_fileName, name);
         return false;
     }
-    SheetBuilder builder(sheet, progress, -1);
-    CsvScanner scanner(m_text, m_separator);
-    QList<QString> fields;
-    int row = 0;
-    while (scanner.next(fields)) {
-        if (scanner.unterminated()) {
-            reason = u"文件“%1”第 %2 行的引号没有配对（从那里到文件末尾都成了一个单元格），请检查后再导入。"_s
-                         .arg(m_fileName)
-                         .arg(scanner.recordLine());
-        } else if (fields.size() > maxColumns || ++row > maxRows) {
-            reason = u"文件“%1”第 %2 行超出了工作表的范围（最多 1048576 行、16384 列）。"_s.arg(m_fileName)
-                         .arg(scanner.recordLine());
-        }
-        if (!reason.isEmpty())
-            break;
-        builder.beginRow(scanner.recordLine());
-        for (int i = 0; i < fields.size(); ++i) {
-            if (!fields.at(i).isEmpty())
-                builder.setCell(i, {WorkbookCell::Kind::Text, fields.at(i), 0});
-        }
-        if (!builder.endRow()) {
-            reason = cancelledMessage();
-            break;
-        }
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(m_textStart)) {
+        reason = u"无法打开文件“%1”。"_s.arg(m_fileName);
+        return false;
     }
-    if (reason.isEmpty() && !builder.finish())
-        reason = cancelledMessage();
-    if (reason.isEmpty())
+    SheetBuilder builder(sheet, progress, -1);
+    if (readRecords(file, builder, reason) && builder.finish())
         return true;
+    if (reason.isEmpty())
+        reason = cancelledMessage();
     sheet = SheetData();
     return false;
 }

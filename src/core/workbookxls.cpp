@@ -1,10 +1,12 @@
 // Files in the OLE2 compound format: an .xls workbook (read with FreeXL), or an .xlsx with an
 // opening password, which Excel stores encrypted inside such a container.
 
+#include "core/workbookcompound.h"
 #include "core/workbookparts.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <freexl.h>
 
 using namespace Qt::StringLiterals;
@@ -15,107 +17,88 @@ namespace workbookparts
 namespace
 {
 
-constexpr quint32 endOfChain = 0xFFFFFFFE;
-constexpr int headerSize = 512;
-constexpr int directoryEntrySize = 128;
-constexpr int headerFatEntries = 109;
-
-quint32 le32(const QByteArray& data, qsizetype at)
-{
-    quint32 v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | static_cast<quint8>(data.at(at + i));
-    return v;
-}
-
 quint16 le16(const QByteArray& data, qsizetype at)
 {
     return static_cast<quint16>(
         static_cast<quint8>(data.at(at)) | (static_cast<quint8>(data.at(at + 1)) << 8));
 }
 
-// The names in a compound file's directory; false when the directory cannot be followed.
-class CompoundDirectory
+quint32 le32(const QByteArray& data, qsizetype at)
 {
-public:
-    bool read(const QString& path);
-    const QStringList& names() const { return m_names; }
-
-private:
-    bool sector(quint32 number, QByteArray& out);
-    bool readFat();
-
-    QFile m_file;
-    int m_sectorSize = 512;
-    QByteArray m_header;
-    QList<quint32> m_fat;
-    QStringList m_names;
-};
-
-bool CompoundDirectory::sector(quint32 number, QByteArray& out)
-{
-    const qint64 at = (static_cast<qint64>(number) + 1) * m_sectorSize;
-    if (at + m_sectorSize > m_file.size() || !m_file.seek(at))
-        return false;
-    out = m_file.read(m_sectorSize);
-    return out.size() == m_sectorSize;
+    return le16(data, at) | (quint32(le16(data, at + 2)) << 16);
 }
 
-bool CompoundDirectory::readFat()
+QString errorText(quint8 code)
 {
-    const quint32 fatSectors = le32(m_header, 0x2C);
-    if (fatSectors > m_file.size() / m_sectorSize)
-        return false;
-    QList<quint32> fatSectorNumbers;
-    for (int i = 0; i < headerFatEntries && quint32(fatSectorNumbers.size()) < fatSectors; ++i)
-        fatSectorNumbers << le32(m_header, 0x4C + i * 4);
-    // Larger files list further FAT sectors in a chain of their own.
-    quint32 next = le32(m_header, 0x44);
-    QByteArray data;
-    for (qsizetype guard = 0; quint32(fatSectorNumbers.size()) < fatSectors; ++guard) {
-        if (next >= endOfChain || guard > m_file.size() / m_sectorSize || !sector(next, data))
-            return false;
-        for (int i = 0; i < m_sectorSize / 4 - 1 && quint32(fatSectorNumbers.size()) < fatSectors; ++i)
-            fatSectorNumbers << le32(data, i * 4);
-        next = le32(data, m_sectorSize - 4);
+    switch (code) {
+    case 0x00:
+        return u"#NULL!"_s;
+    case 0x07:
+        return u"#DIV/0!"_s;
+    case 0x0F:
+        return u"#VALUE!"_s;
+    case 0x17:
+        return u"#REF!"_s;
+    case 0x1D:
+        return u"#NAME?"_s;
+    case 0x24:
+        return u"#NUM!"_s;
+    default:
+        return u"#N/A"_s;
     }
-    for (const quint32 number : std::as_const(fatSectorNumbers)) {
-        if (!sector(number, data))
-            return false;
-        for (int i = 0; i < m_sectorSize / 4; ++i)
-            m_fat << le32(data, i * 4);
-    }
-    return true;
 }
 
-bool CompoundDirectory::read(const QString& path)
+// Cells by row << 16 | column.
+using CellsByPlace = QHash<quint32, WorkbookCell>;
+
+WorkbookCell booleanOrError(quint8 value, bool isError)
 {
-    m_file.setFileName(path);
-    if (!m_file.open(QIODevice::ReadOnly))
-        return false;
-    m_header = m_file.read(headerSize);
-    if (m_header.size() < headerSize)
-        return false;
-    const quint16 shift = le16(m_header, 0x1E);
-    if (shift != 9 && shift != 12)
-        return false;
-    m_sectorSize = 1 << shift;
-    if (!readFat())
-        return false;
-    QByteArray data;
-    quint32 number = le32(m_header, 0x30);
-    for (qsizetype guard = 0; number < endOfChain; ++guard) {
-        if (guard > m_fat.size() || number >= quint32(m_fat.size()) || !sector(number, data))
-            return false;
-        for (int at = 0; at + directoryEntrySize <= m_sectorSize; at += directoryEntrySize) {
-            const int nameBytes = std::min<int>(le16(data, at + 0x40), 64);
-            if (nameBytes >= 2 && data.at(at + 0x42) != 0) // 0 is an unused entry
-                m_names << QString::fromUtf16(
-                    reinterpret_cast<const char16_t*>(data.constData() + at), nameBytes / 2 - 1);
+    if (isError)
+        return {WorkbookCell::Kind::Error, errorText(value), 0};
+    return {WorkbookCell::Kind::Boolean, value ? u"TRUE"_s : u"FALSE"_s, value ? 1.0 : 0.0};
+}
+
+// FreeXL gives a TRUE/FALSE or error cell, and a formula's boolean, error or empty result, as a
+// number: the sheets' records are read here to give those cells back their kind.
+QHash<QString, CellsByPlace> booleansAndErrors(const QByteArray& stream)
+{
+    QHash<QString, CellsByPlace> sheets;
+    QHash<quint32, QString> sheetAt; // the offset of a sheet's first record: its name
+    QString current;
+    for (qsizetype at = 0; at + 4 <= stream.size();) {
+        const quint16 type = le16(stream, at);
+        const qsizetype data = at + 4;
+        const qsizetype length = le16(stream, at + 2);
+        if (data + length > stream.size())
+            break;
+        if (type == 0x0809) { // BOF
+            current = sheetAt.value(static_cast<quint32>(at));
+        } else if (type == 0x0085 && length >= 8) { // BOUNDSHEET
+            const int count = static_cast<quint8>(stream.at(data + 6));
+            const bool wide = stream.at(data + 7) & 1;
+            if (8 + count * (wide ? 2 : 1) <= length) {
+                const char* chars = stream.constData() + data + 8;
+                sheetAt.insert(le32(stream, data),
+                    wide ? QString::fromUtf16(reinterpret_cast<const char16_t*>(chars), count)
+                         : QString::fromLatin1(chars, count));
+            }
+        } else if (!current.isEmpty() && type == 0x0205 && length >= 8) { // BOOLERR
+            sheets[current].insert(quint32(le16(stream, data)) << 16 | le16(stream, data + 2),
+                booleanOrError(static_cast<quint8>(stream.at(data + 6)), stream.at(data + 7) != 0));
+        } else if (!current.isEmpty() && type == 0x0006 && length >= 20
+            && le16(stream, data + 12) == 0xFFFF) {
+            // A FORMULA whose result is no number: 1 boolean, 2 error, 3 empty (0, text, FreeXL reads).
+            const quint8 kind = static_cast<quint8>(stream.at(data + 6));
+            const quint32 place = quint32(le16(stream, data)) << 16 | le16(stream, data + 2);
+            if (kind == 1 || kind == 2)
+                sheets[current].insert(
+                    place, booleanOrError(static_cast<quint8>(stream.at(data + 8)), kind == 2));
+            else if (kind == 3)
+                sheets[current].insert(place, WorkbookCell());
         }
-        number = m_fat.at(number);
+        at = data + length;
     }
-    return true;
+    return sheets;
 }
 
 QString freexlReason(int code, const QString& fileName)
@@ -145,6 +128,7 @@ public:
     }
 
     bool load(const QString& path, QString* error);
+    void setCellKinds(QHash<QString, CellsByPlace>&& kinds) { m_kinds = std::move(kinds); }
     QStringList sheetNames() const override { return m_sheets; }
     bool readSheet(
         const QString& name, SheetData& sheet, QString* error, const WorkbookProgress& progress) override;
@@ -155,6 +139,7 @@ private:
     const void* m_handle = nullptr;
     QString m_fileName;
     QStringList m_sheets;
+    QHash<QString, CellsByPlace> m_kinds; // per sheet, the cells FreeXL reads as numbers
 };
 
 bool XlsWorkbook::load(const QString& path, QString* error)
@@ -238,10 +223,13 @@ bool XlsWorkbook::readSheet(
     if (rc == FREEXL_OK)
         rc = freexl_worksheet_dimensions(m_handle, &rows, &columns);
     SheetBuilder builder(sheet, progress, rows > 0 ? rows - 1 : 0);
+    const CellsByPlace kinds = m_kinds.value(name);
     for (unsigned row = 0; rc == FREEXL_OK && row < rows; ++row) {
         builder.beginRow(static_cast<int>(row + 1));
-        for (unsigned short column = 0; rc == FREEXL_OK && column < columns; ++column)
-            builder.setCell(column, cellAt(row, column, &rc));
+        for (unsigned short column = 0; rc == FREEXL_OK && column < columns; ++column) {
+            const auto kind = kinds.constFind(row << 16 | column);
+            builder.setCell(column, kind == kinds.cend() ? cellAt(row, column, &rc) : WorkbookCell(*kind));
+        }
         if (rc == FREEXL_OK && !builder.endRow()) {
             reason = cancelledMessage();
             break;
@@ -264,7 +252,7 @@ std::unique_ptr<Workbook> openCompoundFile(const QString& path, QString* error)
     QString ignored;
     QString& reason = error ? *error : ignored;
     const QString fileName = QFileInfo(path).fileName();
-    CompoundDirectory directory;
+    CompoundFile directory;
     if (!directory.read(path)) {
         reason = damagedMessage(fileName);
         return nullptr;
@@ -282,6 +270,10 @@ std::unique_ptr<Workbook> openCompoundFile(const QString& path, QString* error)
     auto workbook = std::make_unique<XlsWorkbook>();
     if (!workbook->load(path, &reason))
         return nullptr;
+    QByteArray stream = directory.stream(u"Workbook"_s);
+    if (stream.isEmpty())
+        stream = directory.stream(u"Book"_s);
+    workbook->setCellKinds(booleansAndErrors(stream));
     return workbook;
 }
 

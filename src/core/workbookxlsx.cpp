@@ -1,6 +1,8 @@
 // .xlsx: the parts of the zip read as XML streams; a sheet is unpacked and parsed as it is read.
 
 #include "core/workbookparts.h"
+#include "core/workbookxlsxsheet.h"
+#include "core/workbookxmlscanner.h"
 #include "core/workbookzip.h"
 
 #include <QFileInfo>
@@ -54,28 +56,6 @@ QStringView attributeByLocalName(const QXmlStreamAttributes& attributes, QString
     return {};
 }
 
-// Control characters are stored escaped as _xHHHH_.
-QString unescapeText(QString text)
-{
-    if (!text.contains(u"_x"))
-        return text;
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        bool ok = false;
-        if (text.at(i) == u'_' && i + 6 < text.size() && text.at(i + 1) == u'x' && text.at(i + 6) == u'_') {
-            const ushort code = QStringView(text).mid(i + 2, 4).toUShort(&ok, 16);
-            if (ok) {
-                out += QChar(code);
-                i += 6;
-                continue;
-            }
-        }
-        out += text.at(i);
-    }
-    return out;
-}
-
 // The text of a shared string or an inline string: its runs joined, phonetic guides left out.
 QString runText(QXmlStreamReader& xml)
 {
@@ -124,236 +104,7 @@ bool isBuiltInDateFormat(int id)
         || (id >= 50 && id <= 58);
 }
 
-// "AB12" as column 27 (0-based) and row 12; false for anything else. Values beyond the sheet's
-// limits are returned as one past them, so the caller can say which limit was passed.
-bool parseCellReference(QStringView ref, int& column, int& row)
-{
-    qsizetype i = 0;
-    qint64 col = 0;
-    for (; i < ref.size() && ref.at(i).isLetter(); ++i) {
-        const char16_t c = ref.at(i).toUpper().unicode();
-        if (c < u'A' || c > u'Z')
-            return false;
-        col = std::min<qint64>(col * 26 + (c - u'A' + 1), maxColumns + 1);
-    }
-    qint64 number = 0;
-    const qsizetype digits = i;
-    for (; i < ref.size() && ref.at(i).isDigit(); ++i)
-        number = std::min<qint64>(number * 10 + ref.at(i).digitValue(), qint64(maxRows) + 1);
-    if (digits == 0 || i == digits || i != ref.size() || number == 0)
-        return false;
-    column = static_cast<int>(col - 1);
-    row = static_cast<int>(number);
-    return true;
-}
-
 } // namespace
-
-// Reads the cells of one sheet part into a builder.
-class XlsxSheetReader
-{
-public:
-    XlsxSheetReader(
-        const QStringList& shared, const QList<bool>& dateStyles, bool date1904, SheetBuilder& builder)
-        : m_shared(shared)
-        , m_dateStyles(dateStyles)
-        , m_date1904(date1904)
-        , m_builder(builder)
-    {
-    }
-
-    // False when the sheet cannot be read (error() says why) or the reading was cancelled.
-    bool read(QXmlStreamReader& xml);
-    const QString& error() const { return m_error; }
-    QStringList notes() const;
-
-private:
-    void readDimension(QStringView ref);
-    bool readRow(QXmlStreamReader& xml);
-    bool readCell(QXmlStreamReader& xml);
-    bool makeCell(QStringView type, int style, const QString& value, WorkbookCell& cell);
-    bool outOfRange(const QString& place);
-
-    const QStringList& m_shared;
-    const QList<bool>& m_dateStyles;
-    bool m_date1904;
-    SheetBuilder& m_builder;
-    int m_row = 0;
-    int m_column = -1;
-    bool m_inRow = false;
-    QString m_error;
-    QStringList m_merged;
-    QStringList m_formulasWithoutValue;
-    int m_formulaCount = 0;
-};
-
-bool XlsxSheetReader::read(QXmlStreamReader& xml)
-{
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement()) {
-            const QStringView name = xml.name();
-            if (name == u"row" && !readRow(xml))
-                return false;
-            if (name == u"c" && m_inRow && !readCell(xml))
-                return false;
-            if (name == u"mergeCell")
-                m_merged << xml.attributes().value(u"ref"_s).toString();
-            if (name == u"dimension")
-                readDimension(xml.attributes().value(u"ref"_s));
-        } else if (xml.isEndElement() && xml.name() == u"row") {
-            m_inRow = false;
-            if (!m_builder.endRow()) {
-                m_error = cancelledMessage();
-                return false;
-            }
-        }
-    }
-    return !xml.hasError();
-}
-
-// The used range tells how many rows to expect, for the progress.
-void XlsxSheetReader::readDimension(QStringView ref)
-{
-    const qsizetype colon = ref.indexOf(u':');
-    int column = 0;
-    int lastRow = 0;
-    if (colon > 0 && parseCellReference(ref.mid(colon + 1), column, lastRow))
-        m_builder.setTotal(std::max(0, lastRow - 1));
-}
-
-// place is "单元格 XFE1 " or "第 1048577 行".
-bool XlsxSheetReader::outOfRange(const QString& place)
-{
-    m_error
-        = u"%1超出了工作表的范围（最多 1048576 行、16384 列，即到 XFD1048576），文件已损坏，无法读取。"_s.arg(
-            place);
-    return false;
-}
-
-bool XlsxSheetReader::readRow(QXmlStreamReader& xml)
-{
-    const QStringView number = xml.attributes().value(u"r"_s);
-    bool ok = true;
-    const qint64 row = number.isEmpty() ? m_row + 1 : number.toLongLong(&ok);
-    if (!ok || row <= 0 || row > maxRows)
-        return outOfRange(
-            u"第 %1 行"_s.arg(number.isEmpty() ? QString::number(row) : number.left(24).toString()));
-    m_row = static_cast<int>(row);
-    m_column = -1;
-    m_inRow = true;
-    m_builder.beginRow(m_row);
-    return true;
-}
-
-bool XlsxSheetReader::readCell(QXmlStreamReader& xml)
-{
-    const QXmlStreamAttributes attributes = xml.attributes();
-    const QStringView ref = attributes.value(u"r"_s);
-    int column = m_column + 1;
-    if (!ref.isEmpty()) {
-        int row = 0;
-        if (!parseCellReference(ref, column, row)) {
-            m_error
-                = u"第 %1 行有无效的单元格引用“%2”，文件已损坏，无法读取。"_s.arg(m_row).arg(ref.left(24));
-            return false;
-        }
-        if (row > maxRows)
-            return outOfRange(u"单元格 %1 "_s.arg(ref.left(24)));
-    }
-    if (column >= maxColumns)
-        return outOfRange(
-            u"单元格 %1 "_s.arg(ref.isEmpty() ? cellName(m_row, column) : ref.left(24).toString()));
-    m_column = column;
-    const QString type = attributes.value(u"t"_s).toString();
-    const int style = attributes.value(u"s"_s).toInt();
-    QString value;
-    bool hasValue = false;
-    bool hasFormula = false;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement()) {
-            hasValue = hasValue || xml.name() == u"v" || xml.name() == u"is";
-            if (xml.name() == u"v")
-                value = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-            else if (xml.name() == u"is")
-                value = runText(xml);
-            else if (xml.name() == u"f")
-                hasFormula = true;
-            if (xml.isStartElement())
-                xml.skipCurrentElement();
-        } else if (xml.isEndElement()) {
-            break;
-        }
-    }
-    if (xml.hasError())
-        return false;
-    if (hasFormula && !hasValue) {
-        if (++m_formulaCount <= 10)
-            m_formulasWithoutValue << cellName(m_row, column);
-        return true;
-    }
-    WorkbookCell cell;
-    if (!makeCell(type, style, value, cell))
-        return false;
-    m_builder.setCell(column, std::move(cell));
-    return true;
-}
-
-bool XlsxSheetReader::makeCell(QStringView type, int style, const QString& value, WorkbookCell& cell)
-{
-    if (type == u"s") {
-        bool ok = false;
-        const int index = value.toInt(&ok);
-        if (!ok || index < 0 || index >= m_shared.size()) {
-            m_error
-                = u"单元格 %1 引用的共享文本不存在，文件已损坏，无法读取。"_s.arg(cellName(m_row, m_column));
-            return false;
-        }
-        cell.kind = WorkbookCell::Kind::Text;
-        cell.text = m_shared.at(index);
-    } else if (type == u"inlineStr" || type == u"str") {
-        cell.kind = WorkbookCell::Kind::Text;
-        cell.text = type == u"str" ? unescapeText(value) : value;
-    } else if (type == u"b") {
-        cell.kind = WorkbookCell::Kind::Boolean;
-        cell.number = (value == u"1" || value.compare(u"true", Qt::CaseInsensitive) == 0) ? 1 : 0;
-        cell.text = cell.number != 0 ? u"TRUE"_s : u"FALSE"_s;
-    } else if (type == u"e") {
-        cell.kind = WorkbookCell::Kind::Error;
-        cell.text = value;
-    } else if (type == u"d") {
-        const QDateTime moment = QDateTime::fromString(value, Qt::ISODate);
-        if (moment.isValid())
-            cell = dateCell(dateTimeToSerial(moment.date(), moment.time()));
-        else
-            cell = {WorkbookCell::Kind::Text, value, 0};
-    } else if (!value.isEmpty()) {
-        bool ok = false;
-        const double number = value.toDouble(&ok);
-        if (!ok)
-            cell = {WorkbookCell::Kind::Text, value, 0};
-        else if (style >= 0 && style < m_dateStyles.size() && m_dateStyles.at(style))
-            cell = dateCell(m_date1904 ? number + days1904 : number);
-        else
-            cell = numberCell(number);
-    }
-    return true;
-}
-
-QStringList XlsxSheetReader::notes() const
-{
-    QStringList notes;
-    for (const QString& range : m_merged)
-        notes << u"%1 为合并单元格，只有左上角有值"_s.arg(range);
-    if (m_formulaCount > 0) {
-        QString cells = m_formulasWithoutValue.join(u"、"_s);
-        if (m_formulaCount > m_formulasWithoutValue.size())
-            cells += u" 等 %1 个单元格"_s.arg(m_formulaCount);
-        notes << u"%1 的公式没有保存计算结果，按空值读取（请在 Excel 中打开、保存后再导入）"_s.arg(cells);
-    }
-    return notes;
-}
 
 namespace
 {
@@ -370,9 +121,8 @@ public:
 private:
     using Handler = std::function<bool(QXmlStreamReader&)>;
     // Streams a part through the handler; false with a reason for a missing, damaged or malformed
-    // part, or when the handler stopped (handlerError then says why).
-    bool readPart(const QString& part, const Handler& handler, QString* error,
-        const QString* handlerError = nullptr) const;
+    // part.
+    bool readPart(const QString& part, const Handler& handler, QString* error) const;
     QHash<QString, Relationship> readRelationships(const QString& part, QString* error) const;
     bool readWorkbook(const QString& part, QString* error);
     bool readSharedStrings(const QString& part, QString* error);
@@ -390,8 +140,7 @@ private:
     bool m_date1904 = false;
 };
 
-bool XlsxWorkbook::readPart(
-    const QString& part, const Handler& handler, QString* error, const QString* handlerError) const
+bool XlsxWorkbook::readPart(const QString& part, const Handler& handler, QString* error) const
 {
     std::unique_ptr<ZipEntryDevice> device = m_zip.openEntry(part, error);
     if (!device)
@@ -406,7 +155,7 @@ bool XlsxWorkbook::readPart(
                      .arg(xml.lineNumber())
                      .arg(xml.columnNumber());
     } else if (!handled) {
-        *error = handlerError ? *handlerError : damagedMessage(m_fileName);
+        *error = damagedMessage(m_fileName);
     } else {
         return true;
     }
@@ -578,14 +327,20 @@ bool XlsxWorkbook::readSheet(
     }
     SheetBuilder builder(sheet, progress, -1);
     XlsxSheetReader reader(m_shared, m_dateStyles, m_date1904, builder);
-    const QString& readerError = reader.error();
-    const bool read
-        = readPart(
-              found->part, [&](QXmlStreamReader& xml) { return reader.read(xml); }, &reason, &readerError)
-        && builder.finish();
+    const std::unique_ptr<ZipEntryDevice> device = m_zip.openEntry(found->part, &reason);
+    if (!device)
+        return false;
+    XmlScanner xml(device.get());
+    const bool read = reader.read(xml) && !device->damaged() && builder.finish();
     if (!read) {
-        if (reason.isEmpty())
-            reason = cancelledMessage();
+        if (device->damaged())
+            reason = damagedMessage(m_fileName);
+        else if (xml.hasError())
+            reason = u"文件“%1”的“%2”部分格式有误（在工作表第 %3 行附近），文件已损坏，无法读取。"_s
+                         .arg(m_fileName, found->part)
+                         .arg(reader.row());
+        else
+            reason = reader.error().isEmpty() ? cancelledMessage() : reader.error();
         sheet = SheetData();
         return false;
     }

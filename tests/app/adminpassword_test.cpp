@@ -1,3 +1,4 @@
+#include "app/adminrun.h"
 #include "core/passwords.h"
 
 #include <QProcess>
@@ -10,28 +11,6 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-
-struct RunResult {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-// Runs quimbrel-admin with the bytes given as its standard input (not a terminal).
-RunResult runAdmin(const QString& home, const QStringList& args, const QByteArray& input = {})
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"QUIMBREL_HOME"_s, home);
-    p.setProcessEnvironment(env);
-    p.start(QString::fromUtf8(QUIMBREL_ADMIN_EXE), args);
-    EXPECT_TRUE(p.waitForStarted(10000));
-    p.write(input);
-    p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished(60000));
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-        QString::fromUtf8(p.readAllStandardError())};
-}
 
 class AdminPassword : public ::testing::Test
 {

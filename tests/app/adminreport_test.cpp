@@ -1,3 +1,5 @@
+#include "app/adminrun.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -12,26 +14,10 @@ using namespace Qt::StringLiterals;
 namespace
 {
 
-struct RunResult {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-RunResult runAdmin(const QString& home, const QStringList& args)
+// The report command finds its own way to draw without a display.
+RunResult runHeadless(const QString& home, const QStringList& args)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"QUIMBREL_HOME"_s, home);
-    // The command finds its own way to draw without a display.
-    env.remove(u"QT_QPA_PLATFORM"_s);
-    env.remove(u"DISPLAY"_s);
-    env.remove(u"WAYLAND_DISPLAY"_s);
-    p.setProcessEnvironment(env);
-    p.start(QString::fromUtf8(QUIMBREL_ADMIN_EXE), args);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-        QString::fromUtf8(p.readAllStandardError())};
+    return runAdmin(home, args, {}, false);
 }
 
 // The text of a PDF as poppler reads it back, in compatibility form: poppler gives some CJK
@@ -110,20 +96,20 @@ TEST_F(AdminReport, WritesThePdfOfARepairSheetAndOfARecordList)
 {
     const QString pdf = home.filePath(u"派工单.pdf"_s);
     RunResult r
-        = runAdmin(home.path(), {u"report"_s, u"frKhwxPGD"_s, u"--client"_s, u"A001"_s, u"--pdf"_s, pdf});
+        = runHeadless(home.path(), {u"report"_s, u"frKhwxPGD"_s, u"--client"_s, u"A001"_s, u"--pdf"_s, pdf});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(u"1 页"_s)) << r.out.toStdString();
     // The latest repair, when none is named.
     EXPECT_TRUE(shows(pdfText(pdf), u"远东设备 上海客户 A-late"_s)) << pdfText(pdf).toStdString();
 
-    r = runAdmin(home.path(),
+    r = runHeadless(home.path(),
         {u"report"_s, u"frKhwxPGD"_s, u"--record"_s, QString::number(repairId(u"A-early"_s)), u"--pdf"_s,
             pdf});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(shows(pdfText(pdf), u"上海客户 A-early"_s)) << pdfText(pdf).toStdString();
 
     const QString list = home.filePath(u"维修.pdf"_s);
-    r = runAdmin(home.path(),
+    r = runHeadless(home.path(),
         {u"report"_s, u"frWXrecMan"_s, u"--from"_s, u"2024/3/1"_s, u"--to"_s, u"2024年3月31日"_s, u"--pdf"_s,
             list});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -149,7 +135,7 @@ TEST_F(AdminReport, FailsWithTheReasonAndWritesNothing)
         {{u"frCltList"_s, u"--client"_s, u"A001"_s, u"--pdf"_s, blocked}, u"无法写入"_s},
     };
     for (const auto& [args, reason] : cases) {
-        const RunResult r = runAdmin(home.path(), QStringList {u"report"_s} + args);
+        const RunResult r = runHeadless(home.path(), QStringList {u"report"_s} + args);
         EXPECT_NE(r.exitCode, 0) << args.join(u' ').toStdString();
         EXPECT_TRUE(r.err.contains(reason)) << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(pdf)) << args.join(u' ').toStdString();

@@ -1,3 +1,4 @@
+#include "app/adminrun.h"
 #include "schema/schemaupgrade.h"
 
 #include <QDir>
@@ -14,24 +15,6 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-
-struct RunResult {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-RunResult runAdmin(const QString& home, const QStringList& args)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"QUIMBREL_HOME"_s, home);
-    p.setProcessEnvironment(env);
-    p.start(QString::fromUtf8(QUIMBREL_ADMIN_EXE), args);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-        QString::fromUtf8(p.readAllStandardError())};
-}
 
 TEST(Program, StartsHeadlessOnAnEmptyHomeAndCreatesAWorkingDatabase)
 {

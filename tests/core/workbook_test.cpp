@@ -93,6 +93,7 @@ TEST_F(WorkbookTest, EveryFormatReadsTheSameTable)
     ASSERT_TRUE(writeSampleXlsx(path(u"样本.xlsx"_s)));
     const QList<Case> cases {
         {"xlsx", path(u"样本.xlsx"_s), true, {}, {}},
+        {"xls", write(u"样本.xls"_s, sampleXls()), true, {}, {}},
         {"csv utf-8", write(u"样本.csv"_s, sampleCsv()), false, u"UTF-8"_s, u','},
         {"csv utf-8 bom crlf", write(u"bom.csv"_s, "\xEF\xBB\xBF" + semicolons.toUtf8()), false, u"UTF-8"_s,
             u';'},
@@ -294,6 +295,7 @@ TEST_F(WorkbookTest, FilesThatAreNoReadableWorkbookAreRefusedWithAReason)
         {"encrypted",
             write(u"加密.xlsx"_s, compoundFile({{u"EncryptionInfo"_s, "x"}, {u"EncryptedPackage"_s, "y"}})),
             encrypted},
+        {"xls with a password", write(u"密码.xls"_s, sampleXls(true)), encrypted},
         {"other office file", write(u"文档.xls"_s, compoundFile({{u"WordDocument"_s, "x"}})),
             u"不是 Excel 工作簿"_s},
         {"zip of a document", write(u"文档.xlsx"_s, zip({{u"word/document.xml"_s, "<w/>"}})),

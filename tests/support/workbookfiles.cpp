@@ -265,7 +265,7 @@ bool writeSampleXlsx(const QString& path)
     return workbook_close(workbook) == LXW_NO_ERROR;
 }
 
-QByteArray sampleXls()
+QByteArray sampleXls(bool withPassword)
 {
     const QStringList strings {
         u"姓名"_s, u"金额"_s, u"日期"_s, u"备注"_s, u"已付"_s, u"张三"_s, u"李四"_s, u"老客户"_s};
@@ -276,8 +276,10 @@ QByteArray sampleXls()
     put16(bof, 0x07CC);
     put32(bof, 0);
     put32(bof, 6);
-    QByteArray globals = record(0x0809, bof) + record(0x0042, QByteArray::fromHex("b004"))
-        + record(0x0022, QByteArray(2, '\0'));
+    QByteArray globals = record(0x0809, bof);
+    if (withPassword) // RC4 encryption: its version, then salt and verifier
+        globals += record(0x002F, QByteArray::fromHex("010001000100") + QByteArray(48, '\x5a'));
+    globals += record(0x0042, QByteArray::fromHex("b004")) + record(0x0022, QByteArray(2, '\0'));
     for (const int format : {0, 14}) { // style 0 general, style 1 a date
         QByteArray xf;
         put16(xf, 0);

@@ -31,7 +31,7 @@ QByteArray xlsx(const QByteArray& sheetXml, const QByteArray& sharedStrings = {}
 //   李四  2       2023-01-31  老客户    FALSE
 // with a blank row between the titles and 张三 in the spreadsheets, so that 张三 sits on row 3.
 bool writeSampleXlsx(const QString& path); // with libxlsxwriter, dates in a date format
-QByteArray sampleXls(); // BIFF8 with a date style and shared strings
+QByteArray sampleXls(bool withPassword = false); // BIFF8 with a date style and shared strings
 QByteArray sampleCsv(); // UTF-8, comma, LF
 
 bool writeFile(const QString& path, const QByteArray& data);

@@ -1,0 +1,171 @@
+// quimbrel-importbench [ROWS] [--pg=HOST:PORT/DATABASE/USER]
+//
+// Times the customer import after the sheet is read: checking every row of a ROWS-row sheet (default
+// 100,000, thirteen columns of realistic Chinese texts, a few faulty cells) with the duplicate
+// look-ups against the archive, and writing the good rows in one transaction; prints rows per second
+// and the peak resident memory. The goals: check and preview within 5 s, writing at 50,000 rows per
+// second on SQLite and 20,000 on PostgreSQL. Reading the workbook itself is timed by
+// quimbrel-workbookbench. --pg imports into an empty PostgreSQL database (its schema is created).
+#include "core/appini.h"
+#include "core/clientimport.h"
+#include "core/clock.h"
+#include "core/consoleprompter.h"
+#include "core/database.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <ctime>
+#include <sys/resource.h>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+WorkbookCell cell(const QString& text)
+{
+    return text.isEmpty() ? WorkbookCell {} : WorkbookCell {WorkbookCell::Kind::Text, text, 0};
+}
+
+SheetData makeSheet(int rows)
+{
+    static const QStringList surnames {
+        u"王"_s, u"李"_s, u"张"_s, u"刘"_s, u"陈"_s, u"杨"_s, u"赵"_s, u"黄"_s};
+    static const QStringList given {u"伟"_s, u"芳"_s, u"娜"_s, u"秀英"_s, u"敏"_s, u"静"_s, u"强"_s, u"磊"_s};
+    static const QStringList cities {
+        u"上海市浦东新区"_s, u"北京市朝阳区"_s, u"广州市天河区"_s, u"成都市武侯区"_s};
+    static const QStringList types {u"中央空调"_s, u"地暖"_s, u"新风"_s, u"净水"_s};
+    QRandomGenerator random(20241213);
+    SheetData sheet;
+    sheet.titles = {u"合同编号"_s, u"用户名称"_s, u"地址"_s, u"固定电话"_s, u"手机"_s, u"类型"_s,
+        u"主机型号"_s, u"台数"_s, u"成交金额"_s, u"收款否"_s, u"购买日期"_s, u"业务员"_s, u"备注"_s};
+    sheet.rows.reserve(rows);
+    for (int r = 0; r < rows; ++r) {
+        const QString name = surnames[random.bounded(surnames.size())] + given[random.bounded(given.size())];
+        const bool faulty = r % 997 == 0; // about one row in a thousand has a date nobody can read
+        sheet.rows.append({cell(u"IMP%1"_s.arg(r, 7, 10, QChar(u'0'))), cell(name),
+            cell(cities[random.bounded(cities.size())] + u"%1号"_s.arg(random.bounded(1, 999))),
+            cell(u"021-%1"_s.arg(random.bounded(10000000, 99999999))),
+            cell(u"13%1"_s.arg(random.bounded(100000000, 999999999))),
+            cell(types[random.bounded(types.size())]), cell(u"KF-%1"_s.arg(random.bounded(100, 999))),
+            cell(QString::number(random.bounded(1, 5))),
+            cell(u"%1,%2.00"_s.arg(random.bounded(1, 99)).arg(random.bounded(100, 999))),
+            cell(random.bounded(2) ? u"是"_s : u"否"_s),
+            cell(faulty ? u"2024-13-45"_s
+                        : u"2024/%1/%2"_s.arg(random.bounded(1, 13)).arg(random.bounded(1, 29))),
+            cell(surnames[random.bounded(surnames.size())] + u"经理"_s),
+            cell(r % 5 ? QString() : u"老客户介绍"_s)});
+        sheet.sourceRows << r + 2;
+    }
+    return sheet;
+}
+
+// Processor time of this process: on a busy machine the wall clock says more about the others.
+double cpuSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+double peakMegabytes()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+bool parsePg(const QString& spec, ConnectionTarget& target)
+{
+    static const QRegularExpression shape(u"^([^:/]+):(\\d+)/([^/]+)/(.+)$"_s);
+    const QRegularExpressionMatch m = shape.match(spec);
+    if (!m.hasMatch())
+        return false;
+    target.engine = ConnectionTarget::Engine::Postgres;
+    target.pgHost = m.captured(1);
+    target.pgPort = m.captured(2).toInt();
+    target.pgDatabase = m.captured(3);
+    target.pgUser = m.captured(4);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    int rows = 100000;
+    QTemporaryDir home;
+    ConnectionTarget target;
+    target.sqliteFile = home.filePath(u"Service.db"_s);
+    target.createIfMissing = true;
+    for (const QString& arg : app.arguments().mid(1)) {
+        if (arg.startsWith(u"--pg="_s)) {
+            if (!parsePg(arg.mid(5), target)) {
+                std::fprintf(stderr, "usage: quimbrel-importbench [ROWS] [--pg=HOST:PORT/DATABASE/USER]\n");
+                return 2;
+            }
+        } else {
+            rows = arg.toInt();
+        }
+    }
+    AppIni ini(home.filePath(u"config.ini"_s));
+    ConsolePrompter prompter;
+    Clock clock;
+    Database database(ini, prompter, clock);
+    QString why;
+    if (!database.open(target, &why)) {
+        std::fprintf(stderr, "%s\n", qPrintable(why));
+        return 1;
+    }
+    database.login().currentOperator = u"admin"_s;
+    qputenv("QUIMBREL_HOME", home.path().toUtf8());
+
+    const SheetData sheet = makeSheet(rows);
+    QList<ImportField> fields;
+    if (!loadImportFields(database, fields))
+        return 1;
+    QElapsedTimer timer;
+    timer.start();
+    double cpu = cpuSeconds();
+    ImportPlan plan(database, fields);
+    if (!plan.build(sheet, proposeMapping(fields, sheet.titles))) {
+        std::fprintf(stderr, "%s\n", qPrintable(plan.error()));
+        return 1;
+    }
+    const double checkSeconds = timer.nsecsElapsed() / 1e9;
+    const double checkCpu = cpuSeconds() - cpu;
+    const ImportPlan::Counts counts = plan.counts();
+    timer.restart();
+    cpu = cpuSeconds();
+    const ImportSummary summary = writeImport(database, plan, DuplicateAction::Skip);
+    const double writeSeconds = timer.nsecsElapsed() / 1e9;
+    const double writeCpu = cpuSeconds() - cpu;
+    if (!summary.ok) {
+        std::fprintf(stderr, "%s\n", qPrintable(summary.error));
+        return 1;
+    }
+    std::printf("engine %s, %d rows: check %.2f s, processor %.2f s (%d good, %d faulty, %d duplicates)\n",
+        qPrintable(database.dialect().engineName()), rows, checkSeconds, checkCpu, counts.good, counts.faulty,
+        counts.duplicates);
+    std::printf(
+        "write %.2f s, processor %.2f s: %d added, %d refused, %.0f rows/s (%.0f per processor second)\n",
+        writeSeconds, writeCpu, summary.added, summary.refused, summary.added / writeSeconds,
+        summary.added / writeCpu);
+
+    // A second run over the same sheet: every row now a duplicate found in the archive, updated.
+    timer.restart();
+    ImportPlan again(database, fields);
+    again.build(sheet, proposeMapping(fields, sheet.titles));
+    const double recheck = timer.nsecsElapsed() / 1e9;
+    timer.restart();
+    const ImportSummary updated = writeImport(database, again, DuplicateAction::Update);
+    std::printf("again: check %.2f s, update %.2f s (%d updated)\n", recheck, timer.nsecsElapsed() / 1e9,
+        updated.updated);
+    std::printf("peak memory %.0f MB\n", peakMegabytes());
+    return 0;
+}
