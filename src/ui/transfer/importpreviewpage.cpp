@@ -70,7 +70,14 @@ ImportPreviewPage::ImportPreviewPage(Database& database, QWidget* parent)
     choice->addWidget(rbSkip, 0, 0);
     choice->addWidget(rbUpdate, 0, 1);
     choice->addWidget(rbAdd, 0, 2);
-    choice->addWidget(lblDuplicates, 1, 0, 1, 4);
+    int column = 0;
+    for (QLabel** label : {&lblSkip, &lblUpdate, &lblAdd}) {
+        *label = new QLabel(duplicates);
+        (*label)->setStyleSheet(u"color: #555;"_s);
+        (*label)->setObjectName(QStringList {u"lblSkip"_s, u"lblUpdate"_s, u"lblAdd"_s}[column]);
+        choice->addWidget(*label, 1, column++);
+    }
+    choice->addWidget(lblDuplicates, 2, 0, 1, 4);
     choice->setColumnStretch(3, 1);
 
     auto* note = new QGroupBox(u"说明"_s, this);
@@ -121,8 +128,8 @@ DuplicateAction ImportPreviewPage::duplicateAction() const
 void ImportPreviewPage::showCounts()
 {
     if (!m_plan) {
-        lblCounts->clear();
-        lblDuplicates->clear();
+        for (QLabel* label : {lblCounts, lblDuplicates, lblSkip, lblUpdate, lblAdd})
+            label->clear();
         return;
     }
     const ImportPlan::Counts counts = m_plan->counts();
@@ -134,14 +141,23 @@ void ImportPreviewPage::showCounts()
         if (!row.hasProblem() && row.existingId > 0)
             ++existing;
     }
-    const int repeated = counts.duplicates - existing;
     lblDuplicates->setText(
-        u"%1 行与已有客户相同（合同编号相同，或没有编号时名称和电话都相同），"
-        "%2 行与表中前面的行相同。\n"
-        "跳过：这 %3 行都不导入；更新已有客户：更新 %1 位已有客户，与前面相同的行并入前面那一行；"
-        "仍然增加：这 %3 行都作为新客户增加。"_s.arg(existing)
-            .arg(repeated)
-            .arg(counts.duplicates));
+        u"重复的 %1 行中，%2 行与已有客户相同（合同编号相同，或没有编号时名称和电话都相同），"
+        "%3 行与表中前面的行相同。"_s.arg(counts.duplicates)
+            .arg(existing)
+            .arg(counts.duplicates - existing));
+    // What each choice would do, told by the import itself.
+    const std::pair<DuplicateAction, QLabel*> outcomes[] = {{DuplicateAction::Skip, lblSkip},
+        {DuplicateAction::Update, lblUpdate}, {DuplicateAction::Add, lblAdd}};
+    for (const auto& [action, label] : outcomes) {
+        const ImportSummary s = summarizeImport(*m_plan, action);
+        QStringList parts {u"增加 %1"_s.arg(s.added)};
+        if (s.updated > 0)
+            parts << u"更新 %1"_s.arg(s.updated);
+        if (s.skipped > 0)
+            parts << u"跳过 %1"_s.arg(s.skipped);
+        label->setText(parts.join(u"，"_s));
+    }
 }
 
 void ImportPreviewPage::showCellProblem()

@@ -36,6 +36,9 @@ public:
     QLabel* lblCounts;
     QLabel* lblStatus;
     QLabel* lblDuplicates;
+    QLabel* lblSkip; // what each choice would do
+    QLabel* lblUpdate;
+    QLabel* lblAdd;
     QRadioButton* rbSkip;
     QRadioButton* rbUpdate;
     QRadioButton* rbAdd;

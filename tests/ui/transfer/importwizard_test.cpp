@@ -152,6 +152,10 @@ TEST_P(ImportWizardTest, ImportsASpreadsheetAfterTheOperatorFixedItInThePreview)
     EXPECT_FALSE(badDate.data(Qt::BackgroundRole).isValid());
     EXPECT_EQ(page.model()->index(1, 0).data().toString(), u"新客户"_s);
     EXPECT_EQ(page.lblCounts->text(), u"可导入 2 行，有错误 1 行，重复 1 行"_s);
+    // What each duplicate choice would do.
+    EXPECT_EQ(page.lblSkip->text(), u"增加 2，跳过 1"_s);
+    EXPECT_EQ(page.lblUpdate->text(), u"增加 2，更新 1"_s);
+    EXPECT_EQ(page.lblAdd->text(), u"增加 3"_s);
 
     // The row still faulty is refused and can be saved for the operator with its reason.
     page.rbUpdate->click();
