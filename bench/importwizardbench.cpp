@@ -1,8 +1,8 @@
-// quimbrel-importbench [ROWS] [FOLDER]: walks the import wizard through a generated sheet of ROWS
+// quimbrel-importwizardbench [ROWS] [FOLDER]: walks the import wizard through a generated sheet of ROWS
 // customers (100,000 by default) and prints how long each page takes to show, the preview included,
 // then how long the write takes. With FOLDER, a picture of each page is saved there; run it on a
 // display with a Chinese font to look at them, e.g.
-// xvfb-run -a -s "-screen 0 1280x800x24" build/bench/quimbrel-importbench 2000 /tmp/pictures
+// xvfb-run -a -s "-screen 0 1280x800x24" build/bench/quimbrel-importwizardbench 2000 /tmp/pictures
 #include "archive.h"
 #include "core/appini.h"
 #include "core/clock.h"
