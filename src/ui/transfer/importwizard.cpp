@@ -194,7 +194,8 @@ QWidget* ImportWizard::createMappingPage()
     DBGrid2->setModel(m_mappingModel);
     DBGrid2->setItemDelegateForColumn(1, new ImportTitleDelegate(*m_mappingModel, DBGrid2));
     DBGrid2->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid2->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    DBGrid2->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
+        | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     DBGrid2->horizontalHeader()->setStretchLastSection(true);
     DBGrid2->setColumnWidth(0, 160);
 
@@ -360,8 +361,10 @@ bool ImportWizard::withProgress(const QString& text, const std::function<void(co
         QCoreApplication::processEvents();
         return !progress.wasCanceled();
     });
+    // Closing the dialog counts as 取消 to it: what counts is whether 取消 was pressed before.
+    const bool cancelled = progress.wasCanceled();
     progress.close();
-    return !progress.wasCanceled();
+    return !cancelled;
 }
 
 bool ImportWizard::openSource()

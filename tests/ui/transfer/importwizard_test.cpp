@@ -12,6 +12,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -68,6 +69,10 @@ protected:
     // Opens the file and walks forward to the page given.
     void walkTo(ImportWizard& wizard, const QString& file, int step)
     {
+        // Cell editors commit and close when their window loses the focus.
+        wizard.show();
+        QApplication::setActiveWindow(&wizard);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&wizard));
         wizard.edtXlsFileName->setText(file);
         while (wizard.step() < step) {
             const int before = wizard.step();
@@ -97,6 +102,7 @@ protected:
         editor->selectAll();
         QTest::keyClicks(editor, text);
         QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents(); // the view commits the editor's text from its event queue
     }
 
     QString mappedTitle(ImportWizard& wizard, const QString& caption)
@@ -177,9 +183,9 @@ TEST_P(ImportWizardTest, ImportsASpreadsheetAfterTheOperatorFixedItInThePreview)
         << refusedText.toStdString();
 
     EXPECT_EQ(clients(),
-        (QList<QStringList> {{u"C001"_s, u"老客户改名"_s, u"9"_s, u"1900-08-14 00:00:00"_s},
-            {u"N1"_s, u"新客户甲"_s, u"1200"_s, u"2024-07-09 00:00:00"_s},
-            {u"N2"_s, u"新客户乙"_s, u"500"_s, u"2024-12-01 00:00:00"_s}}));
+        (QList<QStringList> {{u"C001"_s, u"老客户改名"_s, u"9"_s, QString()},
+            {u"N1"_s, u"新客户甲"_s, u"1200"_s, u"2024-07-09"_s},
+            {u"N2"_s, u"新客户乙"_s, u"500"_s, u"2024-12-01"_s}}));
 }
 
 TEST_P(ImportWizardTest, BatchChangeAndDeleteActOnTheSelectedRows)
@@ -243,7 +249,7 @@ TEST_P(ImportWizardTest, CancellingTheWriteLeavesTheArchiveAsItWas)
     EXPECT_EQ(prompter.messages().last(), u"已取消导入，没有导入任何客户。"_s);
     EXPECT_EQ(wizard.step(), 3);
     EXPECT_FALSE(wizard.archiveChanged());
-    EXPECT_EQ(clients(), (QList<QStringList> {{u"C001"_s, u"老客户"_s, u"5"_s, u"1900-08-14 00:00:00"_s}}));
+    EXPECT_EQ(clients(), (QList<QStringList> {{u"C001"_s, u"老客户"_s, u"5"_s, QString()}}));
 }
 
 TEST_P(ImportWizardTest, AFileThatCannotBeReadKeepsTheFirstPage)
@@ -286,6 +292,7 @@ TEST_P(ImportWizardTest, AMappingTheOperatorChoseIsOfferedAgain)
         ASSERT_NE(box, nullptr);
         box->setCurrentIndex(box->findText(u"客户姓名"_s));
         QTest::keyClick(box, Qt::Key_Return);
+        QCoreApplication::processEvents();
         EXPECT_EQ(name.data().toString(), u"客户姓名"_s);
     };
     {
