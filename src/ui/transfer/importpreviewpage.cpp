@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QRadioButton>
@@ -82,23 +83,28 @@ ImportPreviewPage::ImportPreviewPage(Database& database, QWidget* parent)
 
     auto* note = new QGroupBox(u"说明"_s, this);
     auto* noteLayout = new QVBoxLayout(note);
-    noteLayout->addWidget(
-        new QLabel(u"以上表格处于预览状态，未正式导入数据库中\n"
-                   "你可以在些表格中将各项补充完整\n"
-                   "要批量修改时，请先把鼠标移动在左边的固定列上，当鼠标变为黑箭头时，"
-                   "再配合CTRL或SHIFT键\n"
-                   "来选择要修改的行，然后右键点击要修改的某列，在弹出的对话框中输入要修改的值即可。\n"
-                   "对于不需要导入的行（系统中不允许导入空行，如果出现空行，可以选中空行），然后删除。\n"
-                   "红色的单元格有错误（鼠标停在上面可看到原因），改正之前该行不会导入；"
-                   "未导入的行在导入后列出，可另存为 CSV 文件。"_s,
-            note));
+    auto* noteText
+        = new QLabel(u"以上表格处于预览状态，未正式导入数据库中\n"
+                     "你可以在些表格中将各项补充完整\n"
+                     "要批量修改时，请先把鼠标移动在左边的固定列上，当鼠标变为黑箭头时，"
+                     "再配合CTRL或SHIFT键\n"
+                     "来选择要修改的行，然后右键点击要修改的某列，在弹出的对话框中输入要修改的值即可。\n"
+                     "对于不需要导入的行（系统中不允许导入空行，如果出现空行，可以选中空行），然后删除。\n"
+                     "红色的单元格有错误（鼠标停在上面可看到原因），改正之前该行不会导入；"
+                     "未导入的行在导入后列出，可另存为 CSV 文件。"_s,
+            note);
+    noteText->setWordWrap(true);
+    noteLayout->addWidget(noteText);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(DBGridEh3, 1);
     layout->addWidget(lblStatus);
     layout->addWidget(lblCounts);
-    layout->addWidget(duplicates);
-    layout->addWidget(note);
+    // Side by side, so that the grid keeps most of the page.
+    auto* below = new QHBoxLayout;
+    below->addWidget(duplicates, 1);
+    below->addWidget(note, 1);
+    layout->addLayout(below);
 
     connect(m_model, &ImportPreviewModel::planChanged, this, &ImportPreviewPage::showCounts);
     connect(DBGridEh3->selectionModel(), &QItemSelectionModel::currentChanged, this,
