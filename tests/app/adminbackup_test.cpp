@@ -123,8 +123,9 @@ TEST_F(AdminBackup, ExitCodesTellFailureFromMisuse)
     for (const auto& c : cases) {
         const RunResult r = runAdmin(home.path(), c.args);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.args.join(u' ').toStdString() << "\n" << r.err.toStdString();
-        if (c.exitCode == 1)
+        if (c.exitCode == 1) {
             EXPECT_FALSE(r.err.isEmpty()) << c.args.join(u' ').toStdString();
+        }
     }
     EXPECT_EQ(customers(), 0);
 }

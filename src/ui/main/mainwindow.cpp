@@ -35,6 +35,7 @@
 #include "ui/statistics/distributionchartwindow.h"
 #include "ui/statistics/recordstatisticswindow.h"
 #include "ui/transfer/aboutbox.h"
+#include "ui/transfer/importwizard.h"
 #include "ui/transfer/mobileexportwindow.h"
 
 #include <QAbstractSpinBox>
@@ -300,6 +301,10 @@ bool MainWindow::runCommand(int code)
         break;
     case 101:
         runCompanyInfo(m_database);
+        break;
+    case 501:
+        if (runImportWizard(m_database, this))
+            m_clientList->refresh();
         break;
     case 502:
         runDataClearing(m_database);

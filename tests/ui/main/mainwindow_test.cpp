@@ -101,7 +101,8 @@ TEST_P(MainWindowTools, RecordListCommandsOpenTheirWindows)
 TEST_P(MainWindowTools, MaintenanceCommandsOpenTheirWindows)
 {
     MainWindow w(*database);
-    for (const auto& [code, caption] : {std::pair {101, u"公司信息"_s}, std::pair {502, u"数据清理"_s}}) {
+    for (const auto& [code, caption] : {std::pair {101, u"公司信息"_s}, std::pair {501, u"Excel 数据导入"_s},
+             std::pair {502, u"数据清理"_s}}) {
         prompter.clear();
         QString opened;
         prompter.answerDialog([&opened](QDialog& d) {
@@ -110,16 +111,6 @@ TEST_P(MainWindowTools, MaintenanceCommandsOpenTheirWindows)
         });
         EXPECT_TRUE(w.runCommand(code));
         EXPECT_EQ(opened, caption) << code;
-    }
-}
-
-TEST_P(MainWindowTools, CommandsOfUnfinishedWindowsSaySo)
-{
-    MainWindow w(*database);
-    for (int code : {501}) {
-        prompter.clear();
-        EXPECT_TRUE(w.runCommand(code));
-        EXPECT_EQ(prompter.messages(), QStringList {u"该功能尚未完成"_s}) << code;
     }
 }
 
