@@ -1,3 +1,5 @@
+#include "app/adminrun.h"
+
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -11,27 +13,6 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-
-struct RunResult {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-// Runs quimbrel-admin with its standard input from a pipe (not a terminal).
-RunResult runAdmin(const QString& home, const QStringList& args)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"QUIMBREL_HOME"_s, home);
-    p.setProcessEnvironment(env);
-    p.start(QString::fromUtf8(QUIMBREL_ADMIN_EXE), args);
-    EXPECT_TRUE(p.waitForStarted(10000));
-    p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished(60000));
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-        QString::fromUtf8(p.readAllStandardError())};
-}
 
 class AdminBackup : public ::testing::Test
 {

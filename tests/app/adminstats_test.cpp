@@ -1,3 +1,5 @@
+#include "app/adminrun.h"
+
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -8,26 +10,6 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-
-struct RunResult {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-RunResult runAdmin(const QString& home, const QStringList& args)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"QUIMBREL_HOME"_s, home);
-    p.setProcessEnvironment(env);
-    p.start(QString::fromUtf8(QUIMBREL_ADMIN_EXE), args);
-    EXPECT_TRUE(p.waitForStarted(10000));
-    p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished(60000));
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-        QString::fromUtf8(p.readAllStandardError())};
-}
 
 // Five customers: two kinds of model, one with a comma in it, one stopped, one without a model.
 class AdminStats : public ::testing::Test
