@@ -117,6 +117,7 @@ protected:
 
     QList<QStringList> clients()
     {
+        // Dates as the archive stores them, the same as the client editor writes them.
         return rows(u"select F_code, F_name, F_totalprice, F_buyDate from t_client order by F_code"_s);
     }
 
@@ -184,8 +185,8 @@ TEST_P(ImportWizardTest, ImportsASpreadsheetAfterTheOperatorFixedItInThePreview)
 
     EXPECT_EQ(clients(),
         (QList<QStringList> {{u"C001"_s, u"老客户改名"_s, u"9"_s, QString()},
-            {u"N1"_s, u"新客户甲"_s, u"1200"_s, u"2024-07-09"_s},
-            {u"N2"_s, u"新客户乙"_s, u"500"_s, u"2024-12-01"_s}}));
+            {u"N1"_s, u"新客户甲"_s, u"1200"_s, u"2024-07-09 00:00:00"_s},
+            {u"N2"_s, u"新客户乙"_s, u"500"_s, u"2024-12-01 00:00:00"_s}}));
 }
 
 TEST_P(ImportWizardTest, BatchChangeAndDeleteActOnTheSelectedRows)
