@@ -171,7 +171,8 @@ void ReportDocument::paintPage(QPainter& painter, int page) const
     } else {
         painter.translate(0, m_headerHeight - page * bodyHeight);
         // The clip reaches a little to the sides: a full-width table's outer border lies on the edge.
-        wholeBody().drawContents(&painter, QRectF(-bandGap, page * bodyHeight, width + 2 * bandGap, bodyHeight));
+        wholeBody().drawContents(
+            &painter, QRectF(-bandGap, page * bodyHeight, width + 2 * bandGap, bodyHeight));
     }
     painter.restore();
     if (!m_report.footerHtml.isEmpty()) {

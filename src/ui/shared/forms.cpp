@@ -101,6 +101,12 @@ void fillPickList(Database& database, const QString& sql, const QVariantMap& par
     box->addItems(items);
 }
 
+void fillCodePickList(Database& database, const QString& codeType, QComboBox* box)
+{
+    fillPickList(database, u"select distinct F_name from t_code where (F_name <> '') and F_type = :type"_s,
+        {{u"type"_s, codeType}}, box);
+}
+
 void selectPickItem(const QString& value, QComboBox* box)
 {
     if (!box)

@@ -25,6 +25,9 @@ void enableResultButtons(QWidget* window, bool enabled);
 // left out. After a failure (reported by the data module) the box is left unchanged.
 void fillPickList(Database& database, const QString& sql, const QVariantMap& params, QComboBox* box);
 
+// The same for the names of one kind in the code dictionary (t_code F_type).
+void fillCodePickList(Database& database, const QString& codeType, QComboBox* box);
+
 // Makes the item that matches the value (trimmed, without regard to letter case; the last match
 // wins) current; without a match the box shows the value itself, so it survives the next save.
 void selectPickItem(const QString& value, QComboBox* box);

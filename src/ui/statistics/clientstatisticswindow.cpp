@@ -194,8 +194,7 @@ void ClientStatisticsWindow::refillPickList(QComboBox* box)
 {
     const QString text = box->currentText();
     const QSignalBlocker block(box);
-    fillPickList(m_database, u"select distinct F_name from t_code where (F_name <> '') and F_type = :type"_s,
-        {{u"type"_s, m_pickTypes.value(box)}}, box);
+    fillCodePickList(m_database, m_pickTypes.value(box), box);
     box->setCurrentIndex(-1);
     box->setEditText(text);
 }

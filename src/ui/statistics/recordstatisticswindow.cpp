@@ -129,8 +129,7 @@ void RecordStatisticsWindow::fillList(QComboBox* box)
 {
     const QString chosen = box->currentText();
     const QSignalBlocker block(box);
-    fillPickList(m_database, u"select distinct F_name from t_code where (F_name <> '') and F_type = :type"_s,
-        {{u"type"_s, m_listTypes.value(box)}}, box);
+    fillCodePickList(m_database, m_listTypes.value(box), box);
     const int found = box->findText(chosen);
     box->setCurrentIndex(found >= 0 ? found : 0);
 }
