@@ -452,3 +452,18 @@ bool exportTableAsCsv(QSqlDatabase& db, const QString& table, const QString& fil
     stream.flush();
     return stream.status() == QTextStream::Ok;
 }
+
+bool exportTablesAsCsv(const QString& sqliteFile, const QString& folder, const QStringList& tables)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"export"_s);
+    db.setDatabaseName(sqliteFile);
+    if (!db.open()) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(sqliteFile), qPrintable(db.lastError().text()));
+        return false;
+    }
+    for (const QString& table : tables) {
+        if (!exportTableAsCsv(db, table, folder % u'/' % table % u".csv"_s))
+            return false;
+    }
+    return true;
+}

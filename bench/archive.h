@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 class QSqlDatabase;
 
@@ -27,3 +28,6 @@ bool writeArchive(const ArchiveSpec& spec, QString* error);
 // Writes one table as CSV with a header row (NULL as nothing, every other value quoted), for psql's \copy.
 // Gives false after a failure, which is printed.
 bool exportTableAsCsv(QSqlDatabase& db, const QString& table, const QString& file);
+// Writes the tables of an SQLite archive as FOLDER/<table>.csv. Gives false after a failure, which is
+// printed.
+bool exportTablesAsCsv(const QString& sqliteFile, const QString& folder, const QStringList& tables);

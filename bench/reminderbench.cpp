@@ -166,21 +166,6 @@ int run(const QString& home, int repeats)
     return 0;
 }
 
-int exportArchive(const QString& sqliteFile, const QString& folder)
-{
-    QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"export"_s);
-    db.setDatabaseName(sqliteFile);
-    if (!db.open()) {
-        std::fprintf(stderr, "%s\n", qPrintable(db.lastError().text()));
-        return 1;
-    }
-    for (const QString& table : {u"t_client"_s, u"t_WXrec"_s}) {
-        if (!exportTableAsCsv(db, table, folder % u'/' % table % u".csv"_s))
-            return 1;
-    }
-    return 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -190,7 +175,7 @@ int main(int argc, char** argv)
     if (args.size() >= 2 && args[0] == u"run"_s)
         return run(args[1], args.size() > 2 ? args[2].toInt() : 5);
     if (args.size() == 3 && args[0] == u"export"_s)
-        return exportArchive(args[1], args[2]);
+        return exportTablesAsCsv(args[1], args[2], {u"t_client"_s, u"t_WXrec"_s}) ? 0 : 1;
     std::fprintf(stderr, "usage: quimbrel-reminderbench run HOME [REPEATS] | export SQLITEFILE DIR\n");
     return 2;
 }
