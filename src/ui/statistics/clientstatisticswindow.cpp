@@ -209,12 +209,7 @@ ClientStatFilter ClientStatisticsWindow::filter() const
     f.to = dtpTodate->date();
     f.useState = RadioGroup2 ? RadioGroup2->checkedId() : 0;
     f.payment = RadioGroup3 ? RadioGroup3->checkedId() : 0;
-    for (auto it = m_boxes.cbegin(); it != m_boxes.cend(); ++it) {
-        if (const auto* line = qobject_cast<const QLineEdit*>(it.value()))
-            f.conditions.insert(it.key(), line->text());
-        else if (const auto* combo = qobject_cast<const QComboBox*>(it.value()))
-            f.conditions.insert(it.key(), combo->currentText());
-    }
+    f.conditions = conditionTexts(m_boxes);
     return f;
 }
 

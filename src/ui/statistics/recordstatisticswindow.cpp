@@ -141,12 +141,7 @@ RecordStatFilter RecordStatisticsWindow::filter() const
     f.from = dtpFromDate->date();
     f.toSet = dtpToDate->isChecked();
     f.to = dtpToDate->date();
-    for (auto it = m_boxes.cbegin(); it != m_boxes.cend(); ++it) {
-        if (const auto* line = qobject_cast<const QLineEdit*>(it.value()))
-            f.conditions.insert(it.key(), line->text());
-        else if (const auto* combo = qobject_cast<const QComboBox*>(it.value()))
-            f.conditions.insert(it.key(), combo->currentText());
-    }
+    f.conditions = conditionTexts(m_boxes);
     return f;
 }
 

@@ -11,8 +11,10 @@
 #include "ui/shared/forms.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
@@ -30,6 +32,18 @@ namespace
 constexpr int busyDelayMs = 1000;
 
 } // namespace
+
+QMap<QString, QString> StatisticsWindow::conditionTexts(const QMap<QString, QWidget*>& boxes)
+{
+    QMap<QString, QString> texts;
+    for (auto it = boxes.cbegin(); it != boxes.cend(); ++it) {
+        if (const auto* line = qobject_cast<const QLineEdit*>(it.value()))
+            texts.insert(it.key(), line->text());
+        else if (const auto* combo = qobject_cast<const QComboBox*>(it.value()))
+            texts.insert(it.key(), combo->currentText());
+    }
+    return texts;
+}
 
 StatisticsWindow::StatisticsWindow(Database& database, const Names& names, QWidget* parent)
     : QDialog(parent)

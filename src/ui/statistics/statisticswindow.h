@@ -5,6 +5,7 @@
 #include "ui/shared/listwindowparts.h"
 
 #include <QDialog>
+#include <QMap>
 
 class DataGrid;
 class QAction;
@@ -80,6 +81,9 @@ protected:
         bool memoSortExempt = true; // title clicks on memo columns do not sort
     };
     StatisticsWindow(Database& database, const Names& names, QWidget* parent);
+
+    // The texts of the condition boxes (text boxes and drop-downs) by box name, as typed.
+    static QMap<QString, QString> conditionTexts(const QMap<QString, QWidget*>& boxes);
 
     // The place for the window's conditions, between the toolbar and the grid.
     QVBoxLayout* conditionsLayout() const { return m_conditions; }
