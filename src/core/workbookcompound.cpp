@@ -1,5 +1,7 @@
 #include "core/workbookcompound.h"
 
+#include "core/workbookparts.h"
+
 #include <algorithm>
 
 namespace workbookparts
@@ -14,20 +16,6 @@ constexpr int directoryEntrySize = 128;
 constexpr int headerFatEntries = 109;
 constexpr int miniSectorSize = 64;
 constexpr quint64 miniStreamCutoff = 4096;
-
-quint32 le32(const QByteArray& data, qsizetype at)
-{
-    quint32 v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | static_cast<quint8>(data.at(at + i));
-    return v;
-}
-
-quint16 le16(const QByteArray& data, qsizetype at)
-{
-    return static_cast<quint16>(
-        static_cast<quint8>(data.at(at)) | (static_cast<quint8>(data.at(at + 1)) << 8));
-}
 
 } // namespace
 

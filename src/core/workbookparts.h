@@ -22,6 +22,17 @@ std::unique_ptr<Workbook> openXlsx(const QString& path, QString* error);
 std::unique_ptr<Workbook> openCompoundFile(const QString& path, QString* error); // .xls or encrypted
 std::unique_ptr<Workbook> openText(const QString& path, QString* error);
 
+// Little-endian numbers of the binary formats, read at a byte offset of the data.
+inline quint16 le16(const QByteArray& data, qsizetype at)
+{
+    return static_cast<quint16>(
+        static_cast<quint8>(data.at(at)) | (static_cast<quint8>(data.at(at + 1)) << 8));
+}
+inline quint32 le32(const QByteArray& data, qsizetype at)
+{
+    return le16(data, at) | (quint32(le16(data, at + 2)) << 16);
+}
+
 // "A" for 0, "XFD" for 16383.
 QString columnName(int column);
 // "B3" for row 3 (1-based) and column 1 (0-based).

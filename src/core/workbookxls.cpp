@@ -17,17 +17,6 @@ namespace workbookparts
 namespace
 {
 
-quint16 le16(const QByteArray& data, qsizetype at)
-{
-    return static_cast<quint16>(
-        static_cast<quint8>(data.at(at)) | (static_cast<quint8>(data.at(at + 1)) << 8));
-}
-
-quint32 le32(const QByteArray& data, qsizetype at)
-{
-    return le16(data, at) | (quint32(le16(data, at + 2)) << 16);
-}
-
 QString errorText(quint8 code)
 {
     switch (code) {
