@@ -28,7 +28,8 @@ struct TableExportResult {
 // A text as one CSV field: quoted (quotes doubled) when it holds a comma, a quote or a line break.
 QString csvQuoted(const QString& text);
 
-// Called with the rows written so far; false cancels (the file is then removed).
+// Called every few hundred rows with the rows written so far; false cancels the export, which then
+// leaves the file that was there before, or none.
 using TableExportProgress = std::function<bool(qint64 done)>;
 
 // The plain text of a value as the exports write it: numbers without any display format ("1234.5"),
@@ -37,7 +38,8 @@ using TableExportProgress = std::function<bool(qint64 done)>;
 QString plainCellText(const QVariant& value);
 
 // Writes the titles and every row of the executed, forward-only query, all cells as text, in
-// constant memory. A failure or cancel removes the file.
+// constant memory. The file is replaced only by a whole workbook: after a failure or a cancel the
+// file that was there before stays as it was (or there is none).
 TableExportResult writeXlsxTable(QSqlQuery& query, const QList<ExportColumn>& columns, const QString& path,
     const QString& sheetTitle, const TableExportProgress& progress = {});
 // The same as CSV: UTF-8 with a byte order mark, comma separated, CR LF, quoted where needed; written

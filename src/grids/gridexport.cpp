@@ -13,11 +13,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUrl>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -40,6 +43,49 @@ QString cannotWrite(const QString& path)
 {
     return u"导出失败，无法写入文件：\n"_s % QDir::toNativeSeparators(path);
 }
+
+// The export's progress: a bar with 取消 that shows itself once the export has taken a second. The
+// dialog is application modal, so nothing else touches the list while its rows stream out.
+class ExportProgress
+{
+public:
+    ExportProgress(QWidget* parent, qint64 total, GridExportObserver observer)
+        : m_dialog(new QProgressDialog(u"正在导出数据...."_s, u"取消"_s, 0, 1000, parent))
+        , m_total(total)
+        , m_observer(std::move(observer))
+    {
+        m_dialog->setObjectName(u"dlgExportProgress"_s);
+        m_dialog->setWindowTitle(u"导出"_s);
+        m_dialog->setWindowModality(Qt::ApplicationModal);
+        m_dialog->setMinimumDuration(1000);
+        m_dialog->setAutoClose(false);
+        m_dialog->setAutoReset(false);
+        m_dialog->setValue(0);
+    }
+    ~ExportProgress() { delete m_dialog; }
+    ExportProgress(const ExportProgress&) = delete;
+    ExportProgress& operator=(const ExportProgress&) = delete;
+
+    // The export's callback: moves the bar and gives false once 取消 was pressed.
+    bool step(qint64 done)
+    {
+        if (!m_dialog)
+            return false;
+        // Lists longer than the bar's int range: it runs in thousandths.
+        const int value = m_total > 0 ? int(std::clamp<qint64>(done * 1000 / m_total, 0, 1000)) : 0;
+        // A modal dialog lets the events through in setValue, the click on 取消 among them.
+        if (value != m_dialog->value())
+            m_dialog->setValue(value);
+        if (m_observer)
+            m_observer(*m_dialog);
+        return !m_dialog->wasCanceled();
+    }
+
+private:
+    QPointer<QProgressDialog> m_dialog;
+    qint64 m_total;
+    GridExportObserver m_observer;
+};
 
 } // namespace
 
@@ -99,7 +145,8 @@ QString gridExportPath(Database& database, const QString& title)
         % database.clock().now().toString(u"yyyyMMdd_hhmmss"_s) % u".xlsx"_s);
 }
 
-bool writeGridWorkbook(Database& database, DataGrid& grid, const QString& title, const QString& path)
+bool writeGridWorkbook(Database& database, DataGrid& grid, const QString& title, const QString& path,
+    const GridExportObserver& observer)
 {
     const QString folder = QFileInfo(path).absolutePath();
     const bool newFolder = !QFileInfo::exists(folder);
@@ -107,6 +154,9 @@ bool writeGridWorkbook(Database& database, DataGrid& grid, const QString& title,
         database.prompter().showMessage(cannotWrite(path), MessKind::Error);
         return false;
     }
+    // Customer data leaves the database here: the file and a folder made for it are the operator's.
+    if (newFolder)
+        makeOwnerOnly(folder);
     QSqlQuery query;
     if (!openGridList(database, grid.model(), query))
         return false;
@@ -114,17 +164,21 @@ bool writeGridWorkbook(Database& database, DataGrid& grid, const QString& title,
     QList<ExportColumn> columns;
     for (const GridColumn& c : grid.columns())
         columns.append({c.fieldName, c.caption, c.width});
-    const TableExportResult written = writeXlsxTable(query, columns, path, title);
+    TableExportResult written;
+    {
+        ExportProgress progress(grid.window(), grid.model() ? grid.model()->rowCount() : 0, observer);
+        written
+            = writeXlsxTable(query, columns, path, title, [&](qint64 done) { return progress.step(done); });
+    }
+    if (written.cancelled)
+        return false;
     if (!written.ok) {
         database.prompter().showMessage(
             written.readFailed ? DbMessages::openFailed() : written.error, MessKind::Error);
         return false;
     }
     const bool tooLong = written.truncated;
-    // Customer data leaves the database here: the file and a folder made for it are the operator's.
     makeOwnerOnly(path);
-    if (newFolder)
-        makeOwnerOnly(folder);
     if (tooLong) {
         database.prompter().showMessage(
             u"列表超过电子表格的行数上限，只导出了前 %1 行。"_s.arg(written.rows), MessKind::Warning);

@@ -4,10 +4,12 @@
 
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 class DataGrid;
 class QPrinter;
+class QProgressDialog;
 class QSqlQuery;
 class QTextDocument;
 class SqlPagedModel;
@@ -47,9 +49,13 @@ QString gridCellText(const GridColumn& column, const QVariant& value);
 // Where an export with the title goes: <home>/exports/<title>_<yyyyMMdd_hhmmss>.xlsx, the time from
 // the data module's clock and characters that a file name cannot hold replaced by "_".
 QString gridExportPath(Database& database, const QString& title);
-// Writes the workbook of exportGridToExcel to the path (its folder is created). Gives false after
-// saying why.
-bool writeGridWorkbook(Database& database, DataGrid& grid, const QString& title, const QString& path);
+// Called with the export's progress dialog at every step (tests press 取消 through it).
+using GridExportObserver = std::function<void(QProgressDialog&)>;
+// Writes the workbook of exportGridToExcel to the path (its folder is created), with a progress bar
+// and 取消 when it takes more than a second. Gives false after saying why, or silently when the
+// operator cancelled; a failed or cancelled export leaves the file that was there before, or none.
+bool writeGridWorkbook(Database& database, DataGrid& grid, const QString& title, const QString& path,
+    const GridExportObserver& observer = {});
 
 // Writes every row of the grid's list (not only the fetched ones) with the titles of all columns,
 // hidden ones too, to a new .xlsx named by the title and opens it with the desktop's program when

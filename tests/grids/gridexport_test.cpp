@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
@@ -185,6 +186,49 @@ TEST_P(GridOutput, ExportWithoutASpreadsheetProgramSaysWhereTheFileIsAndOpensIts
     EXPECT_EQ(shown.at(2).text, QUrl::fromLocalFile(QFileInfo(path).absolutePath()).toString());
 }
 
+TEST_P(GridOutput, ExportReplacesAnOldFileOnlyWhenWholeAndCancelKeepsIt)
+{
+    // An earlier export under the same name (same title, same second).
+    const QString path = gridExportPath(*database, u"维修记录"_s);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    auto writeOld = [&] {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        old.write("old");
+    };
+    auto oldKept = [&] {
+        QFile old(path);
+        return old.open(QIODevice::ReadOnly) && old.readAll() == "old";
+    };
+    auto leftovers = [&] {
+        return QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden).size() - 1;
+    };
+    writeOld();
+
+    // 取消 at the first step, and at the second (the first half already in the file).
+    for (const int cancelAt : {1, 2}) {
+        SCOPED_TRACE(cancelAt);
+        int steps = 0;
+        QList<int> values;
+        EXPECT_FALSE(writeGridWorkbook(*database, *grid, u"维修记录"_s, path, [&](QProgressDialog& progress) {
+            values << progress.value();
+            if (++steps == cancelAt)
+                progress.cancel();
+        }));
+        EXPECT_EQ(steps, cancelAt) << "no step after 取消";
+        EXPECT_TRUE(oldKept());
+        EXPECT_EQ(leftovers(), 0);
+        EXPECT_TRUE(prompter.messages().isEmpty()) << "a cancel is no failure";
+    }
+
+    QList<int> values;
+    ASSERT_TRUE(writeGridWorkbook(*database, *grid, u"维修记录"_s, path,
+        [&](QProgressDialog& progress) { values << progress.value(); }));
+    EXPECT_EQ(values, (QList<int> {500, 1000})); // thousandths of the 1,000 rows
+    EXPECT_EQ(XlsxReader(path).texts().size(), clientCount + 1);
+    EXPECT_EQ(leftovers(), 0);
+}
+
 TEST_P(GridOutput, PrintDocumentHoldsTitleVisibleColumnsAndFormattedCells)
 {
     const GridPrintout printout
@@ -302,6 +346,14 @@ TEST(GridExportNames, PlainTextOfValues)
         {QVariant(QDateTime(QDate(2024, 3, 5), QTime(0, 0))), u"2024-03-05"_s},
         {QVariant(QDateTime(QDate(2024, 3, 5), QTime(8, 9, 10))), u"2024-03-05 08:09:10"_s},
         {QVariant(u"2024-03-05 00:00:00"_s), u"2024-03-05"_s},
+        // Dates as SQLite stores them are read as dates; what is not a date stays as it is.
+        {QVariant(u"2024-03-05 08:09:10"_s), u"2024-03-05 08:09:10"_s},
+        {QVariant(u"2024-03-05"_s), u"2024-03-05"_s},
+        {QVariant(u"2024-03-05 25:61:00"_s), u"2024-03-05"_s},
+        {QVariant(u"2024-02-30"_s), QString()},
+        {QVariant(u"2024-03-05T08:09:10"_s), u"2024-03-05T08:09:10"_s},
+        {QVariant(u"２０２４-03-05"_s), u"２０２４-03-05"_s},
+        {QVariant(u"12345-03-05"_s), u"12345-03-05"_s},
         // No date: an empty cell.
         {QVariant(QDate(1900, 8, 14)), QString()},
         {QVariant(QDateTime(QDate(1901, 8, 13), QTime(0, 0))), QString()},
