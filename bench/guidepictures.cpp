@@ -75,6 +75,8 @@ int main(int argc, char** argv)
     main.resize(1200, 760);
     main.prepareShow();
     main.clientList().model()->waitForLoaded();
+    if (!QTest::qWaitFor([&] { return !main.clientList().categoriesPending(); }, 30000))
+        std::fprintf(stderr, "the category names did not arrive\n");
     main.clientList().grid()->setCurrentRow(2);
     bool ok = save(main, folder, u"main.png"_s);
 

@@ -2,6 +2,7 @@
 
 #include "core/database.h"
 #include "core/formats.h"
+#include "core/namelistloader.h"
 #include "core/prompts.h"
 #include "grids/datagrid.h"
 #include "grids/gridservices.h"
@@ -131,6 +132,16 @@ QHBoxLayout* ClientListView::buildSearchBar()
 void ClientListView::buildCategoryPanel()
 {
     setUpCategoryTable(m_categoryList, 36);
+    // The names are read beside the interface: on a large archive the statement takes a while, and
+    // neither the window's first show nor typing waits for it.
+    m_categoryNames = new NameListLoader(m_database, this);
+    connect(m_categoryNames, &NameListLoader::loaded, this,
+        [this](quint64, const QStringList& names) { showCategoryNames(names); });
+    connect(m_categoryNames, &NameListLoader::failed, this, [this](quint64, const QString& why) {
+        qWarning("The category list could not be read: %s", qPrintable(why));
+        m_database.prompter().showMessage(DbMessages::operationFailed(), MessKind::Error);
+        Q_EMIT categoriesLoaded();
+    });
     for (const ClientCategoryKind& k : clientCategoryKinds())
         m_categoryKind->addItem(k.caption);
     auto* listLayout = new QVBoxLayout(m_categoryPanel);
@@ -275,37 +286,48 @@ void ClientListView::openStatement(const SqlStatement& statement)
 
 void ClientListView::refresh()
 {
-    if (!reloadCategoryNames() && !advancedSearchActive()) {
-        // The chosen name went with its last customer: the list shows every category again.
-        refreshClientList();
-        return;
-    }
+    // The names are read again (a new one appears, one without customers goes) while the list runs on
+    // its current statement; should the chosen name have gone, the list follows when they arrive.
+    requestCategoryNames(m_categoryKind->currentIndex());
     m_model->refresh();
     Q_EMIT listReopened();
     Q_EMIT countChanged(count());
 }
 
-bool ClientListView::reloadCategoryNames()
+void ClientListView::requestCategoryNames(int kind)
 {
     const QList<ClientCategoryKind> kinds = clientCategoryKinds();
-    const int kind = m_categoryKind->currentIndex();
     if (kind < 0 || kind >= kinds.size())
-        return true;
+        return;
+    m_categoryNames->request(kinds[kind].listStatement.sql, kinds[kind].listStatement.params);
+}
+
+void ClientListView::showCategoryNames(const QStringList& names)
+{
+    // The name chosen now, not when the names were asked for: the operator may have clicked since.
     const int row = m_categoryList->currentRow();
     const QString selected
         = row > 0 && m_categoryList->item(row, 1) ? m_categoryList->item(row, 1)->text() : QString();
     m_loadingCategories = true;
-    loadCategoryRows(m_database, m_categoryList, kinds[kind].caption, kinds[kind].listStatement.sql,
-        kinds[kind].listStatement.params, {});
-    bool found = selected.isEmpty();
-    for (int r = 1; !found && r < m_categoryList->rowCount(); ++r) {
-        if (m_categoryList->item(r, 1) && m_categoryList->item(r, 1)->text() == selected) {
-            m_categoryList->setCurrentCell(r, 1);
-            found = true;
-        }
+    m_categoryList->setRowCount(static_cast<int>(names.size()) + 1);
+    int found = selected.isEmpty() ? 0 : -1;
+    for (int i = 0; i < names.size(); ++i) {
+        m_categoryList->setItem(i + 1, 0, new QTableWidgetItem(QString::number(i + 1)));
+        m_categoryList->setItem(i + 1, 1, new QTableWidgetItem(names[i]));
+        if (found < 0 && names[i] == selected)
+            found = i + 1;
     }
+    m_categoryList->setCurrentCell(qMax(found, 0), 1);
     m_loadingCategories = false;
-    return found;
+    // The chosen name went with its last customer: the list shows every category again.
+    if (found < 0 && !advancedSearchActive())
+        refreshClientList();
+    Q_EMIT categoriesLoaded();
+}
+
+bool ClientListView::categoriesPending() const
+{
+    return m_categoryNames->pending();
 }
 
 void ClientListView::operatorChanged()
@@ -332,10 +354,17 @@ void ClientListView::loadCategoryList(int kind)
     const QList<ClientCategoryKind> kinds = clientCategoryKinds();
     if (kind < 0 || kind >= kinds.size())
         return;
+    // "全部" at once, and all customers of the current search; the names follow when they are read.
     m_loadingCategories = true;
-    loadCategoryRows(m_database, m_categoryList, kinds[kind].caption, kinds[kind].listStatement.sql,
-        kinds[kind].listStatement.params, [this] { refreshClientList(); });
+    m_categoryList->clearContents();
+    m_categoryList->setRowCount(1);
+    m_categoryList->setItem(0, 0, new QTableWidgetItem(u"0"_s));
+    m_categoryList->setItem(0, 1, new QTableWidgetItem(u"全部"_s));
+    m_categoryList->setCurrentCell(0, 1);
+    m_categoryList->setHorizontalHeaderLabels({QString(), kinds[kind].caption});
     m_loadingCategories = false;
+    requestCategoryNames(kind);
+    refreshClientList();
 }
 
 void ClientListView::categoryClicked()

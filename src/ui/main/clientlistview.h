@@ -7,6 +7,7 @@
 #include <optional>
 
 class DataGrid;
+class NameListLoader;
 class QCheckBox;
 class QComboBox;
 class QHBoxLayout;
@@ -31,8 +32,11 @@ public:
 
     // Runs the list again from the search bar, the switches and the category.
     void refreshClientList();
-    // Fills the category list for a kind (0–7) and shows all customers of the current search.
+    // Shows "全部" and all customers of the current search at once; the category names of the kind
+    // (0–7) follow when they have been read (categoriesLoaded).
     void loadCategoryList(int kind);
+    // True while the category names asked for last are still being read.
+    bool categoriesPending() const;
     // Runs the current statement again (the advanced one when in force), with the category names
     // read again (a new name appears, a name without customers goes).
     void refresh();
@@ -60,6 +64,8 @@ public:
 
 Q_SIGNALS:
     void countChanged(int count);
+    // The category names asked for last have arrived (or failed, which was reported).
+    void categoriesLoaded();
     void hintRequested(const QString& text);
     void listReopened();
 
@@ -69,8 +75,11 @@ private:
     void buildGrid();
     void bindActions();
     void fillSearchFields();
-    // Reads the category names again, keeping the chosen one; false when it is gone.
-    bool reloadCategoryNames();
+    // Asks for the names of a category kind; showCategoryNames receives them.
+    void requestCategoryNames(int kind);
+    // Fills the names in below "全部", keeping the chosen one; when it is gone, "全部" is chosen and
+    // the list runs again.
+    void showCategoryNames(const QStringList& names);
     void showAdvancedActive(bool active);
     void openStatement(const SqlStatement& statement);
     void advancedToggled(bool down);
@@ -89,6 +98,7 @@ private:
     QTableWidget* m_categoryList;
     QComboBox* m_categoryKind;
     QPushButton* m_refreshCategories;
+    NameListLoader* m_categoryNames = nullptr;
     DataGrid* m_grid;
     SqlPagedModel* m_model;
     QTimer* m_searchDelay;

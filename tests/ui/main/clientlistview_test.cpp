@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -58,6 +59,7 @@ protected:
         window->show();
         list = &window->clientList();
         list->model()->waitForLoaded();
+        waitForCategories();
     }
 
     void TearDown() override
@@ -67,6 +69,21 @@ protected:
     }
 
     template <typename T> T* find(const QString& name) { return window->findChild<T*>(name); }
+
+    // The category names are read beside the interface and arrive through its event loop.
+    void waitForCategories()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !list->categoriesPending(); }, 30000));
+    }
+
+    QStringList categoryNames()
+    {
+        auto* categories = find<QTableWidget>(u"vleList"_s);
+        QStringList n;
+        for (int r = 0; r < categories->rowCount(); ++r)
+            n << categories->item(r, 1)->text();
+        return n;
+    }
 
     QStringList listedNames()
     {
@@ -117,28 +134,48 @@ TEST_P(MainClientList, SearchSwitchesAndCategoriesRerunTheList)
 TEST_P(MainClientList, CategoryNamesFollowTheCustomersAfterARefresh)
 {
     auto* categories = find<QTableWidget>(u"vleList"_s);
-    auto names = [&] {
-        QStringList n;
-        for (int r = 1; r < categories->rowCount(); ++r)
-            n << categories->item(r, 1)->text();
-        return n;
-    };
     // A value typed without choosing a field searches the names.
     EXPECT_EQ(find<QComboBox>(u"ComboBox1"_s)->currentText(), u"用户名称"_s);
 
     ASSERT_TRUE(database->execSql(u"insert into t_client (F_code, F_name, F_type, F_useFlag, F_IFshoukuan) "
                                   "values ('00000006', '苏州客户', '工装', false, false)"_s));
     list->refresh();
-    EXPECT_TRUE(names().contains(u"工装"_s)) << "a new name appears without 刷新列表";
+    waitForCategories();
+    EXPECT_TRUE(categoryNames().contains(u"工装"_s)) << "a new name appears without 刷新列表";
 
     // The chosen name goes with its last customer: the list shows every category again.
     categories->setCurrentItem(categories->findItems(u"工装"_s, Qt::MatchExactly).first());
     QTRY_COMPARE_WITH_TIMEOUT(listedNames(), QStringList {u"苏州客户"_s}, 5000);
     ASSERT_TRUE(database->execSql(u"delete from t_client where F_code = '00000006'"_s));
     list->refresh();
-    EXPECT_FALSE(names().contains(u"工装"_s));
+    waitForCategories();
+    EXPECT_FALSE(categoryNames().contains(u"工装"_s));
     EXPECT_EQ(categories->currentRow(), 0);
     EXPECT_EQ(listedNames(), (QStringList {u"上海浦东客户"_s, u"深圳客户"_s}));
+}
+
+TEST_P(MainClientList, CategoryNamesArriveAfterTheWindowShowsAndOnlyTheNewestCount)
+{
+    auto* kind = find<QComboBox>(u"cbbListType"_s);
+    QSignalSpy arrived(list, &ClientListView::categoriesLoaded);
+    window->prepareShow();
+    // The window is ready before the names are read: "全部" and the customers, nothing else yet.
+    EXPECT_TRUE(list->categoriesPending());
+    EXPECT_EQ(categoryNames(), QStringList {u"全部"_s});
+    EXPECT_EQ(listedNames(), (QStringList {u"上海浦东客户"_s, u"深圳客户"_s}));
+    waitForCategories();
+    EXPECT_EQ(categoryNames(), (QStringList {u"全部"_s, u"商用"_s, u"家用"_s}));
+
+    // Three kinds chosen in quick succession: only the last one's names arrive, under its caption.
+    arrived.clear();
+    kind->setCurrentIndex(3); // 技术支持
+    kind->setCurrentIndex(2); // 赠品名称
+    kind->setCurrentIndex(0); // 类    型
+    waitForCategories();
+    EXPECT_EQ(categoryNames(), (QStringList {u"全部"_s, u"商用"_s, u"家用"_s}));
+    EXPECT_EQ(find<QTableWidget>(u"vleList"_s)->horizontalHeaderItem(1)->text(), u"类    型"_s);
+    // Answers come in the order asked: an older one would have come before the newest.
+    EXPECT_EQ(arrived.size(), 1);
 }
 
 TEST_P(MainClientList, RestrictedOperatorSeesOwnCustomersWithoutTheSalesmanSearch)
