@@ -21,6 +21,8 @@ int statsCommand(Database& database, ConnectionTarget target, const QStringList&
 int resetPasswordCommand(Database& database, ConnectionTarget target, const QString& name, bool fromStdin);
 // quimbrel-admin export clients FILE.xlsx|FILE.csv
 int exportCommand(Database& database, ConnectionTarget target, const QStringList& options);
+// quimbrel-admin demo-data --customers N [--records-per-customer K] [--append]
+int demoDataCommand(Database& database, ConnectionTarget target, const QStringList& args);
 // quimbrel-admin import FILE [--sheet NAME] [--mapping FILE] [--on-duplicate skip|update|add] [--dry-run]
 int importCommand(Database& database, ConnectionTarget target, const QStringList& options);
 

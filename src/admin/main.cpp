@@ -57,6 +57,10 @@ void usage()
            "          "
            "F_ERSGemp、F_SQTSemp、F_ZJemp、F_XMjingli，不分大小写）统计客户数量：只计正在使用的客户\n"
            "          （--include-stopped 包含已停用），可按购买日期范围；--csv 输出“值,数量”，每个值一行\n"
+           "  demo-data --customers N [--records-per-customer K] [--append]\n"
+           "          生成 N 位演示客户（真实感的中文资料），每位客户的维修、回访、投诉记录各 K 条\n"
+           "          （默认 1），在一个事务中写入设置文件所指的数据库，失败时不留下任何数据；\n"
+           "          数据库中已有客户时不做改动，除非加 --append 追加在其后\n"
            "  reset-password 操作员名 [--stdin]\n"
            "          为忘记密码的操作员设置新密码：从终端输入两次（不回显），或用 --stdin 从标准输入读一行\n"
            "  backup  [--to 目录]  把数据库备份为当天的 dpYYYYMMDD.back（默认目录取公司信息中的备份路径，\n"
@@ -229,7 +233,8 @@ int main(int argc, char* argv[])
     const bool resetting = command == u"reset-password"_s
         && (args.size() == 2 || args.value(2) == u"--stdin"_s) && args.size() <= 3
         && !args.value(1).trimmed().isEmpty() && !args.value(1).startsWith(u"--"_s);
-    const QStringList withOptions {u"report"_s, u"due"_s, u"export"_s, u"import"_s, u"stats"_s};
+    const QStringList withOptions {
+        u"report"_s, u"due"_s, u"export"_s, u"import"_s, u"stats"_s, u"demo-data"_s};
     BackupArguments backupArguments;
     const bool backupGroup = parseBackupArguments(args, backupArguments);
     if (!simple && !withOptions.contains(command) && !resetting && !backupGroup) {
@@ -266,6 +271,8 @@ int main(int argc, char* argv[])
         return importCommand(database, target, args.mid(1));
     if (command == u"stats"_s)
         return statsCommand(database, target, args.mid(1));
+    if (command == u"demo-data"_s)
+        return demoDataCommand(database, target, args.mid(1));
     if (backupGroup)
         return backupCommand(database, target, backupArguments, home);
     if (resetting)

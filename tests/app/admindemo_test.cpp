@@ -1,0 +1,97 @@
+#include "app/adminrun.h"
+#include "support/testdatabase.h"
+
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+// quimbrel-admin demo-data on a database of each engine, named by a config.ini in the scratch folder
+// (for SQLite the folder's data/Service.db is the database itself).
+class AdminDemoData : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        AppIni adminIni(scratch->folder() + u"/config.ini"_s);
+        scratch->configure(adminIni);
+        ASSERT_TRUE(adminIni.lastError().isEmpty()) << adminIni.lastError().toStdString();
+    }
+
+    RunResult demo(const QStringList& options)
+    {
+        return runAdmin(scratch->folder(), QStringList {u"demo-data"_s} + options);
+    }
+
+    int count(const QString& table) { return database->queryInt(u"select count(*) from "_s + table); }
+};
+
+TEST_P(AdminDemoData, FillsAnEmptyArchiveAndAppendsOnlyWhenTold)
+{
+    const RunResult made = demo({u"--customers"_s, u"30"_s, u"--records-per-customer"_s, u"2"_s});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    EXPECT_TRUE(made.out.contains(u"30 位客户"_s)) << made.out.toStdString();
+    EXPECT_EQ(count(u"t_client"_s), 30);
+    for (const QString& table : {u"t_WXrec"_s, u"t_HFrec"_s, u"t_TSrec"_s}) {
+        SCOPED_TRACE(table.toStdString());
+        EXPECT_EQ(count(table), 60);
+        // Every record belongs to its customer by key, code and name.
+        EXPECT_EQ(database->queryInt(u"select count(*) from "_s + table
+                      + u" r join t_client c on c.F_ID = r.F_mainID and c.F_code = r.F_cltCode "
+                        "and c.F_name = r.F_cltName"_s),
+            60);
+    }
+    EXPECT_EQ(database->queryInt(u"select count(distinct F_code) from t_client"_s), 30);
+    EXPECT_EQ(database->queryText(u"select min(F_code) || ' ' || max(F_code) from t_client"_s),
+        u"HT0000001 HT0000030"_s);
+    // Chinese names, addresses and phone numbers, not placeholders.
+    static const QRegularExpression chinese(u"^\\p{Han}{2,}"_s);
+    for (const QStringList& row : rows(u"select F_name, F_buyAddress, F_handphone from t_client"_s)) {
+        EXPECT_TRUE(chinese.match(row[0]).hasMatch()) << row[0].toStdString();
+        EXPECT_TRUE(chinese.match(row[1]).hasMatch()) << row[1].toStdString();
+        EXPECT_EQ(row[2].size(), 11) << row[2].toStdString();
+    }
+
+    const RunResult refused = demo({u"--customers"_s, u"5"_s});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(u"--append"_s)) << refused.err.toStdString();
+    EXPECT_EQ(count(u"t_client"_s), 30);
+
+    const RunResult appended
+        = demo({u"--customers"_s, u"5"_s, u"--records-per-customer"_s, u"0"_s, u"--append"_s});
+    ASSERT_EQ(appended.exitCode, 0) << appended.err.toStdString();
+    EXPECT_EQ(count(u"t_client"_s), 35);
+    EXPECT_EQ(count(u"t_WXrec"_s), 60);
+    EXPECT_EQ(database->queryInt(u"select count(distinct F_code) from t_client"_s), 35);
+    EXPECT_EQ(database->queryText(u"select max(F_code) from t_client"_s), u"HT0000035"_s);
+}
+
+TEST_P(AdminDemoData, BadOptionsAreRefusedAndChangeNothing)
+{
+    const QList<QStringList> cases {
+        {},
+        {u"--customers"_s},
+        {u"--customers"_s, u"0"_s},
+        {u"--customers"_s, u"十"_s},
+        {u"--customers"_s, u"10"_s, u"--records-per-customer"_s, u"-1"_s},
+        {u"--records-per-customer"_s, u"2"_s},
+        {u"--customers"_s, u"10"_s, u"--yes"_s},
+    };
+    for (const QStringList& options : cases) {
+        SCOPED_TRACE(options.join(u' ').toStdString());
+        const RunResult r = demo(options);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_FALSE(r.err.trimmed().isEmpty());
+    }
+    EXPECT_EQ(count(u"t_client"_s), 0);
+}
+
+INSTANTIATE_FOR_ENGINES(AdminDemoData);
+
+} // namespace
