@@ -13,6 +13,8 @@
 #include <QStringBuilder>
 #include <QStringEncoder>
 #include <QTemporaryFile>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <xlsxwriter.h>
 
@@ -26,46 +28,114 @@ constexpr qsizetype maxCellText = 32767;
 // Rows between two calls of the progress callback: often enough for a prompt 取消.
 constexpr qint64 progressStep = 500;
 
-// A date, or a date and time, as "yyyy-MM-dd" or "yyyy-MM-dd hh:mm:ss" (midnight as the date alone),
-// written from the fields themselves: no time zone is consulted, so a wall-clock time stays what it
-// was stored as and a long export does not pay for a zone look-up per cell. Dates before 1901-08-14
-// stand for "no date": nothing is written.
-class DateText
+// A cell's text when it is plain ASCII that the writer makes itself, without a heap allocation or a
+// time zone: numbers, and dates as "yyyy-MM-dd" or "yyyy-MM-dd hh:mm:ss" (midnight as the date alone)
+// from their own fields, so a wall-clock time stays what it was stored as.
+class AsciiText
 {
 public:
-    bool set(const QDate& date, const QTime& time)
+    // Dates before 1901-08-14 stand for "no date": false, nothing to write.
+    bool setDate(const QDate& date, const QTime& time)
     {
         m_size = 0;
         if (isNoDate(date))
             return false;
         put(date.year(), 4);
-        m_chars[m_size++] = '-';
+        add('-');
         put(date.month(), 2);
-        m_chars[m_size++] = '-';
+        add('-');
         put(date.day(), 2);
         if (time.isValid() && time != QTime(0, 0)) {
-            m_chars[m_size++] = ' ';
+            add(' ');
             put(time.hour(), 2);
-            m_chars[m_size++] = ':';
+            add(':');
             put(time.minute(), 2);
-            m_chars[m_size++] = ':';
+            add(':');
             put(time.second(), 2);
         }
-        m_chars[m_size] = '\0';
         return true;
     }
-    const char* chars() const { return m_chars; }
+    void setInteger(qlonglong value)
+    {
+        m_size = 0;
+        put(value, 1);
+    }
+    // formatNumber without a format, for the numbers between 1e-5 and 1e15 that it writes in full, to
+    // fifteen significant digits without trailing zeros. Only numbers whose shortest exact text has at
+    // most fifteen digits (money, counts) are written here: rounding those to fifteen digits cannot
+    // change a digit. False for the others, which formatNumber writes.
+    bool setNumber(double value)
+    {
+        m_size = 0;
+        const double magnitude = std::abs(value);
+        if (magnitude == 0.0) {
+            add('0');
+            return true;
+        }
+        if (!std::isfinite(value) || magnitude >= 1e15 || magnitude < 1e-5)
+            return false;
+        char sci[40]; // d.ddde±XX, as few digits as read back to the same number
+        const auto [end, failed]
+            = std::to_chars(sci, sci + sizeof sci, magnitude, std::chars_format::scientific);
+        if (failed != std::errc())
+            return false;
+        char digits[16];
+        int count = 0;
+        const char* e = sci;
+        for (; e < end && *e != 'e'; ++e) {
+            if (*e == '.')
+                continue;
+            if (count == 15)
+                return false;
+            digits[count++] = *e;
+        }
+        if (e == end)
+            return false;
+        int exponent = 0;
+        std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
+        while (count > 1 && digits[count - 1] == '0')
+            --count;
+        if (value < 0)
+            add('-');
+        const int point = exponent + 1;
+        if (point <= 0) {
+            add('0');
+            add('.');
+            for (int i = 0; i < -point; ++i)
+                add('0');
+            for (int i = 0; i < count; ++i)
+                add(digits[i]);
+        } else {
+            for (int i = 0; i < std::max(point, count); ++i) {
+                if (i == point)
+                    add('.');
+                add(i < count ? digits[i] : '0');
+            }
+        }
+        return true;
+    }
+    const char* chars()
+    {
+        m_chars[m_size] = '\0';
+        return m_chars;
+    }
     QString toString() const { return QString::fromLatin1(m_chars, m_size); }
 
 private:
-    void put(int value, int digits)
+    void add(char c) { m_chars[m_size++] = c; }
+    // The number with at least the digits given (zeros in front).
+    void put(qlonglong value, int digits)
     {
-        for (int i = digits - 1; i >= 0; --i, value /= 10)
-            m_chars[m_size + i] = char('0' + value % 10);
-        m_size += digits;
+        char text[24];
+        const auto result = std::to_chars(text, text + sizeof text, value);
+        const int length = int(result.ptr - text);
+        for (int i = length; i < digits; ++i)
+            add('0');
+        for (int i = 0; i < length; ++i)
+            add(text[i]);
     }
 
-    char m_chars[24] = {};
+    char m_chars[64] = {};
     int m_size = 0;
 };
 
@@ -83,8 +153,8 @@ int digitsAt(QStringView text, qsizetype from, qsizetype count)
 
 // SQLite keeps dates as "yyyy-MM-dd hh:mm:ss" text; such a text stands for the date it holds. Gives
 // false when the text is not of that form (it is then written as it is). A time that is no time leaves
-// the date alone; a date that is no date leaves the cell empty (into.set gave false).
-bool readStoredDate(QStringView text, DateText& into, bool& hasDate)
+// the date alone; a date that is no date leaves the cell empty (hasDate false).
+bool readStoredDate(QStringView text, AsciiText& into, bool& hasDate)
 {
     if (text.size() != 10 && text.size() != 19)
         return false;
@@ -107,40 +177,48 @@ bool readStoredDate(QStringView text, DateText& into, bool& hasDate)
         if (QTime::isValid(h, m, s))
             time = QTime(h, m, s);
     }
-    hasDate = into.set(QDate(year, month, day), time);
+    hasDate = into.setDate(QDate(year, month, day), time);
     return true;
 }
 
-// The text of one value as the exports write it; plainCellText describes it. A date is left in date
-// (the function gives true); any other value in text.
-bool cellText(const QVariant& value, QString& text, DateText& date, bool& hasDate)
+enum class CellKind { Empty, Ascii, Text };
+
+// The text of one value as the exports write it (plainCellText describes it): in ascii or in text.
+CellKind cellText(const QVariant& value, QString& text, AsciiText& ascii)
 {
-    text.clear();
-    hasDate = false;
     if (value.isNull())
-        return false;
+        return CellKind::Empty;
     switch (value.typeId()) {
     case QMetaType::Bool:
-        text = value.toBool() ? u"1"_s : u"0"_s;
-        return false;
+        ascii.setInteger(value.toBool() ? 1 : 0);
+        return CellKind::Ascii;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+        ascii.setInteger(value.toLongLong());
+        return CellKind::Ascii;
     case QMetaType::Double:
     case QMetaType::Float:
+        if (ascii.setNumber(value.toDouble()))
+            return CellKind::Ascii;
         text = formatNumber(value.toDouble(), {});
-        return false;
+        return CellKind::Text;
     case QMetaType::QDate:
-        hasDate = date.set(value.toDate(), QTime());
-        return true;
+        return ascii.setDate(value.toDate(), QTime()) ? CellKind::Ascii : CellKind::Empty;
     case QMetaType::QDateTime: {
         const QDateTime dt = value.toDateTime();
-        hasDate = dt.isValid() && date.set(dt.date(), dt.time());
-        return true;
+        return dt.isValid() && ascii.setDate(dt.date(), dt.time()) ? CellKind::Ascii : CellKind::Empty;
     }
-    case QMetaType::QString:
+    case QMetaType::QString: {
         text = value.toString();
-        return readStoredDate(text, date, hasDate);
+        bool hasDate = false;
+        if (!readStoredDate(text, ascii, hasDate))
+            return text.isEmpty() ? CellKind::Empty : CellKind::Text;
+        return hasDate ? CellKind::Ascii : CellKind::Empty;
+    }
     default:
         text = value.toString();
-        return false;
+        return text.isEmpty() ? CellKind::Empty : CellKind::Text;
     }
 }
 
@@ -210,7 +288,7 @@ qint64 writeRows(QSqlQuery& query, const QList<int>& fields, lxw_worksheet* shee
 {
     CellEncoder encoder;
     QString text;
-    DateText date;
+    AsciiText ascii;
     lxw_row_t row = 1;
     while (query.next()) {
         if (row >= LXW_ROW_MAX) {
@@ -220,14 +298,11 @@ qint64 writeRows(QSqlQuery& query, const QList<int>& fields, lxw_worksheet* shee
         for (int c = 0; c < fields.size(); ++c) {
             if (fields[c] < 0)
                 continue;
-            bool hasDate = false;
-            const char* utf8 = nullptr;
-            if (cellText(query.value(fields[c]), text, date, hasDate))
-                utf8 = hasDate ? date.chars() : nullptr;
-            else if (!text.isEmpty())
-                utf8 = encoder.encode(text);
-            if (utf8)
-                worksheet_write_string(sheet, row, static_cast<lxw_col_t>(c), utf8, textFormat);
+            const CellKind kind = cellText(query.value(fields[c]), text, ascii);
+            if (kind == CellKind::Empty)
+                continue;
+            const char* utf8 = kind == CellKind::Ascii ? ascii.chars() : encoder.encode(text);
+            worksheet_write_string(sheet, row, static_cast<lxw_col_t>(c), utf8, textFormat);
         }
         ++row;
         if (progress && (row - 1) % progressStep == 0 && !progress(row - 1)) {
@@ -243,10 +318,15 @@ qint64 writeRows(QSqlQuery& query, const QList<int>& fields, lxw_worksheet* shee
 QString plainCellText(const QVariant& value)
 {
     QString text;
-    DateText date;
-    bool hasDate = false;
-    if (cellText(value, text, date, hasDate))
-        return hasDate ? date.toString() : QString();
+    AsciiText ascii;
+    switch (cellText(value, text, ascii)) {
+    case CellKind::Empty:
+        return {};
+    case CellKind::Ascii:
+        return ascii.toString();
+    case CellKind::Text:
+        break;
+    }
     return text;
 }
 

@@ -1,3 +1,4 @@
+#include "core/formats.h"
 #include "core/spreadsheettext.h"
 #include "grids/datagrid.h"
 #include "grids/gridservices.h"
@@ -15,6 +16,9 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
+#include <cmath>
+#include <iomanip>
+#include <random>
 
 using namespace Qt::StringLiterals;
 
@@ -364,6 +368,22 @@ TEST(GridExportNames, PlainTextOfValues)
     };
     for (const auto& [value, text] : cases)
         EXPECT_EQ(gridPlainText(value), text) << value.toString().toStdString();
+}
+
+TEST(GridExportNames, NumbersAreWrittenAsTheGeneralFormatWritesThem)
+{
+    // The export writes numbers itself; they must read as formatNumber without a format has them.
+    QList<double> values {0.1 + 0.2, 1234.56, -0.5, 1e-5, 0.000123, 99999999999999.9, 123456789012345.0,
+        1e15 - 1, 1e15, 1e-6, 2.5e-5, 100.0, -3e10, 1.0 / 3, 0.0, -0.0, 5e-324, 1e300};
+    std::mt19937 random(7);
+    for (int i = 0; i < 20000; ++i) {
+        const double mantissa = std::uniform_real_distribution<double>(-10, 10)(random);
+        const int exponent = std::uniform_int_distribution<int>(-7, 16)(random);
+        const double v = mantissa * std::pow(10.0, exponent);
+        values << v << std::round(v * 100) / 100; // money as it is stored, too
+    }
+    for (const double v : values)
+        ASSERT_EQ(gridPlainText(v), formatNumber(v, {})) << std::setprecision(17) << v;
 }
 
 } // namespace
