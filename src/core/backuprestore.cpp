@@ -9,14 +9,17 @@
 #include "schema/tables.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringBuilder>
 #include <QUuid>
+#include <chrono>
 #include <optional>
 #include <sqlite3.h>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using namespace BackupFiles;
@@ -54,7 +57,7 @@ bool upgradeCopy(const QString& path, QString* error)
         SchemaReport report;
         QString why;
         if (!db.open())
-            ok = fail(error, db.lastError().text());
+            ok = fail(error, u"无法打开临时文件（%1）"_s.arg(db.lastError().text()));
         else if (!(ok = bringSchemaUpToDate(db, *dialect, report, &why)))
             fail(error, why);
         db.close();
@@ -70,8 +73,10 @@ bool prepareWorkingCopy(const QString& file, const QString& copy, int pageSize, 
     SqliteFile source;
     SqliteFile target;
     bool cancelled = false;
-    if (!source.open(file, SqliteFile::Mode::ReadOnly) || !target.open(copy, SqliteFile::Mode::Create))
-        return fail(error, target.errorText());
+    if (!source.open(file, SqliteFile::Mode::ReadOnly))
+        return fail(error, u"无法打开备份文件（%1）"_s.arg(source.errorText()));
+    if (!target.open(copy, SqliteFile::Mode::Create))
+        return fail(error, describeSqliteFailure(target.errorCode(), target.errorText()));
     if (!copyPages(source.handle(), target.handle(), {}, error, &cancelled))
         return false;
     source.close();
@@ -86,8 +91,8 @@ bool prepareWorkingCopy(const QString& file, const QString& copy, int pageSize, 
 
 // SQLite: every page of the backup into the live archive in one write transaction of its connection;
 // the program's other connections read the old archive until it commits.
-bool replaceSqlite(Database& database, const QString& source, const BackupProgress& progress, QString* error,
-    bool* cancelled)
+bool replaceSqlite(Database& database, const QString& source, const BackupProgress& progress,
+    QList<BackupStepTime>& steps, QString* error, bool* cancelled)
 {
     sqlite3* live = sqliteHandle(database.connection());
     if (!live)
@@ -96,11 +101,17 @@ bool replaceSqlite(Database& database, const QString& source, const BackupProgre
         return fail(error, u"数据库正在保存其他内容，请稍后再试。"_s);
     SqliteFile file;
     if (!file.open(source, SqliteFile::Mode::ReadOnly))
-        return fail(error, file.errorText());
-    if (!copyPages(file.handle(), live, progress, error, cancelled))
+        return fail(error, u"无法打开备份文件（%1）"_s.arg(file.errorText()));
+    const StepClock copying;
+    const bool copied = copyPages(file.handle(), live, progress, error, cancelled);
+    steps << copying.stop(u"replace"_s);
+    if (!copied)
         return false;
+    *cancelled = false; // asked at the last step, once the archive was replaced: too late to matter
     // The whole archive went through the write-ahead log: give its space back now.
+    const StepClock checkpoint;
     sqlite3_exec(live, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    steps << checkpoint.stop(u"checkpoint"_s);
     return true;
 }
 
@@ -167,7 +178,7 @@ bool copyTableToServer(
     const QByteArray select
         = (u"SELECT "_s % names.join(u", "_s) % u" FROM "_s % table.name.toString()).toUtf8();
     if (sqlite3_prepare_v2(file.handle(), select.constData(), -1, &statement, nullptr) != SQLITE_OK)
-        return fail(error, file.errorText());
+        return fail(error, u"无法读取备份文件（%1）"_s.arg(file.errorText()));
 
     QSqlDatabase& pg = copy.database.connection();
     const SqlDialect& dialect = copy.database.dialect();
@@ -201,7 +212,7 @@ bool copyTableToServer(
         }
     }
     if (ok && rc != SQLITE_DONE)
-        ok = fail(error, file.errorText());
+        ok = fail(error, u"无法读取备份文件（%1）"_s.arg(file.errorText()));
     if (ok && pending > 0)
         ok = flush(pending);
     sqlite3_finalize(statement);
@@ -215,7 +226,7 @@ bool replaceServer(Database& database, const QString& source, qint64 total, cons
 {
     SqliteFile file;
     if (!file.open(source, SqliteFile::Mode::ReadOnly))
-        return fail(error, file.errorText());
+        return fail(error, u"无法打开备份文件（%1）"_s.arg(file.errorText()));
     DbTransaction transaction(database);
     if (!transaction.started())
         return fail(error, transaction.error());
@@ -248,15 +259,72 @@ bool replaceServer(Database& database, const QString& source, qint64 total, cons
     return true;
 }
 
+// The deep check of the chosen file on a thread of its own, beside the safety backup: the two read
+// different files and each keeps one processor busy.
+class BackgroundCheck
+{
+public:
+    explicit BackgroundCheck(const QString& file)
+        : m_thread([this, file] { run(file); })
+    {
+    }
+    ~BackgroundCheck()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    BackgroundCheck(const BackgroundCheck&) = delete;
+    BackgroundCheck& operator=(const BackgroundCheck&) = delete;
+
+    bool failed() const { return m_failed.load(); }
+
+    // Waits for the check to end, asking `goOn` now and then; false when it said stop.
+    bool wait(const std::function<bool()>& goOn)
+    {
+        while (!m_finished.load()) {
+            if (!goOn()) {
+                m_stop = true;
+                m_thread.join();
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        m_thread.join();
+        return true;
+    }
+    // After wait().
+    const BackupFileReport& report() const { return m_report; }
+    const BackupStepTime& time() const { return m_time; }
+
+private:
+    void run(const QString& file)
+    {
+        const StepClock clock;
+        m_report = checkBackupFile(file, BackupCheck::Quick, &m_stop);
+        m_time = clock.stop(u"check"_s);
+        m_failed = !m_report.ok;
+        m_finished = true;
+    }
+
+    std::atomic_bool m_stop {false};
+    std::atomic_bool m_failed {false};
+    std::atomic_bool m_finished {false};
+    BackupFileReport m_report;
+    BackupStepTime m_time;
+    std::thread m_thread; // last: it starts once the members it uses exist
+};
+
 } // namespace
 
 BackupResult BackupService::restoreFrom(
     const QString& file, const QString& safetyFolder, const BackupProgress& progress)
 {
     BackupResult result;
-    const BackupFileReport report = verifyBackupFile(file, BackupCheck::Quick);
-    if (!report.ok) {
-        result.error = report.error;
+    // What is not a backup of this program at all is refused at once, before anything is written.
+    const BackupFileReport outline = verifyBackupFile(file, BackupCheck::Outline);
+    if (!outline.ok) {
+        result.error = outline.error;
         return result;
     }
     if (!m_database.isConnected()) {
@@ -268,12 +336,47 @@ BackupResult BackupService::restoreFrom(
         return result;
     }
 
-    // The backup as the archive can take it: the file itself, or a working copy brought up to date.
+    // The file's deep check beside the safety backup; a failed check stops the safety backup.
     const bool sqlite = sqliteHandle(m_database.connection()) != nullptr;
-    const int livePageSize
-        = sqlite ? int(pragmaInt(sqliteHandle(m_database.connection()), "PRAGMA page_size")) : 0;
-    const bool wal = sqlite
-        && m_database.queryText(u"PRAGMA journal_mode"_s).compare(u"wal"_s, Qt::CaseInsensitive) == 0;
+    BackgroundCheck check(file);
+    const BackupProgress safetyStage = stageProgress(progress, 0, 2);
+    const BackupResult safety = writeBackup(
+        safetyBackupFileName(safetyFolder, m_database.clock().now()), 0,
+        [&](qint64 done, qint64 total) {
+            return !check.failed() && (!safetyStage || safetyStage(done, total));
+        },
+        sqlite ? Proof::Outline : Proof::Counts);
+    for (const BackupStepTime& step : safety.steps)
+        result.steps << BackupStepTime {u"safety "_s % step.step, step.wallSeconds, step.cpuSeconds};
+    const bool checked = check.wait([&] { return !progress || progress(1, 2); });
+    result.steps << check.time();
+    if (checked && !check.report().ok) {
+        if (safety.ok)
+            QFile::remove(safety.file); // nothing is replaced: the copy of the data in use is not needed
+        result.error = check.report().error;
+        return result;
+    }
+    if (!checked || !safety.ok) {
+        if (safety.ok)
+            QFile::remove(safety.file);
+        result.cancelled = !checked || safety.cancelled;
+        if (!result.cancelled)
+            result.error = u"无法写入恢复前的安全备份，数据没有改动：%1"_s.arg(safety.error);
+        return result;
+    }
+    result.file = safety.file;
+    replaceFrom(file, check.report(), progress, result);
+    return result;
+}
+
+void BackupService::replaceFrom(
+    const QString& file, const BackupFileReport& report, const BackupProgress& progress, BackupResult& result)
+{
+    // The backup as the archive can take it: the file itself, or a working copy brought up to date.
+    sqlite3* live = sqliteHandle(m_database.connection());
+    const int livePageSize = live ? int(pragmaInt(live, "PRAGMA page_size")) : 0;
+    const bool wal
+        = live && m_database.queryText(u"PRAGMA journal_mode"_s).compare(u"wal"_s, Qt::CaseInsensitive) == 0;
     SqliteFile probe;
     const int filePageSize = probe.open(file, SqliteFile::Mode::ReadOnly)
         ? int(pragmaInt(probe.handle(), "PRAGMA page_size"))
@@ -285,41 +388,35 @@ BackupResult BackupService::restoreFrom(
     QString source = file;
     QString why;
     if (resize || upgrade) {
-        working.emplace(QDir(safetyFolder).filePath(u"restore-working-copy.back"_s));
+        const StepClock preparing;
+        working.emplace(QFileInfo(result.file).absoluteDir().filePath(u"restore-working-copy.back"_s));
         if (!working->created()) {
             result.error = working->error();
-            return result;
+            return;
         }
         if (!prepareWorkingCopy(file, working->path(), resize ? livePageSize : 0, upgrade, &why)) {
             result.error = u"无法升级备份文件的版本，数据没有改动：%1"_s.arg(why);
-            return result;
+            return;
         }
         source = working->path();
+        result.steps << preparing.stop(u"working copy"_s);
     }
-
-    const BackupResult safety = backupTo(
-        safetyBackupFileName(safetyFolder, m_database.clock().now()), 0, stageProgress(progress, 0, 2));
-    if (!safety.ok) {
-        result.cancelled = safety.cancelled;
-        if (!safety.cancelled)
-            result.error = u"无法写入恢复前的安全备份，数据没有改动：%1"_s.arg(safety.error);
-        return result;
-    }
-    result.file = safety.file;
 
     qint64 total = 0;
     for (const qint64 n : report.rowCounts)
         total += n;
     bool cancelled = false;
-    const bool replaced = sqlite
-        ? replaceSqlite(m_database, source, stageProgress(progress, 1, 2), &why, &cancelled)
-        : replaceServer(m_database, source, total, stageProgress(progress, 1, 2), &why, &cancelled);
+    const BackupProgress stage = stageProgress(progress, 1, 2);
+    const StepClock replacing;
+    const bool replaced = live ? replaceSqlite(m_database, source, stage, result.steps, &why, &cancelled)
+                               : replaceServer(m_database, source, total, stage, &why, &cancelled);
+    if (!live)
+        result.steps << replacing.stop(u"replace"_s);
     if (!replaced) {
         result.cancelled = cancelled;
         if (!cancelled)
             result.error = u"恢复失败，数据没有改动：%1"_s.arg(why);
-        return result;
+        return;
     }
     result.ok = true;
-    return result;
 }
