@@ -11,6 +11,7 @@
 #include <atomic>
 
 struct sqlite3;
+class Database;
 class QSqlDatabase;
 
 namespace BackupFiles
@@ -110,6 +111,12 @@ bool writeSqliteSnapshot(QSqlDatabase& live, const QString& temporary, QMap<QStr
     bool count, const BackupProgress& progress, QString* error, bool* cancelled);
 bool writePostgresSnapshot(QSqlDatabase& live, const QString& temporary, QMap<QString, qint64>& counts,
     const BackupProgress& progress, QString* error, bool* cancelled);
+
+// PostgreSQL: every table of the archive behind `database` emptied and filled from the SQLite file `source`
+// in one transaction of its connection, the key sequences set past the restored keys; `total` rows in
+// all, for the progress. False with the reason, or with `cancelled` set; the archive is then unchanged.
+bool replaceServer(Database& database, const QString& source, qint64 total, const BackupProgress& progress,
+    QString* error, bool* cancelled);
 
 // Progress of one stage mapped into a share of the whole: stage `part` of `parts`.
 BackupProgress stageProgress(const BackupProgress& whole, int part, int parts);

@@ -89,6 +89,52 @@ bool prepareWorkingCopy(const QString& file, const QString& copy, int pageSize, 
     return !upgrade || upgradeCopy(copy, error);
 }
 
+// The free memory of the machine in bytes, as the kernel estimates it; 0 when it cannot be told.
+qint64 availableMemory()
+{
+    QFile info(u"/proc/meminfo"_s);
+    if (!info.open(QIODevice::ReadOnly))
+        return 0;
+    for (QByteArray line = info.readLine(); !line.isEmpty(); line = info.readLine()) {
+        if (line.startsWith("MemAvailable:"))
+            return line.mid(13).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
+}
+
+// A page cache big enough for the whole copy while it lasts. The pages the copy changes then wait in
+// memory for the commit instead of going into the write-ahead log one by one before it: the copy looks
+// every page up in the log first, and a log that grows through the copy makes those look-ups most of its
+// time (half the processor time of a 4.7 GB archive). At most half the memory the machine has free; a
+// bigger archive spills the rest as before.
+class CopyCache
+{
+public:
+    CopyCache(sqlite3* live, qint64 pages, qint64 pageSize)
+        : m_live(live)
+        , m_previous(pragmaInt(live, "PRAGMA cache_size"))
+    {
+        const qint64 wanted = pages * (pageSize + 256) / 1024; // with SQLite's own bytes per page
+        const qint64 bound = availableMemory() / 2 / 1024;
+        const qint64 kilobytes = qMin(wanted, bound);
+        if (kilobytes > 0)
+            exec(-kilobytes);
+    }
+    ~CopyCache() { exec(m_previous); }
+    CopyCache(const CopyCache&) = delete;
+    CopyCache& operator=(const CopyCache&) = delete;
+
+private:
+    void exec(qint64 size)
+    {
+        const QByteArray sql = "PRAGMA cache_size=" + QByteArray::number(size);
+        sqlite3_exec(m_live, sql.constData(), nullptr, nullptr, nullptr);
+    }
+
+    sqlite3* m_live;
+    qint64 m_previous;
+};
+
 // SQLite: every page of the backup into the live archive in one write transaction of its connection;
 // the program's other connections read the old archive until it commits.
 bool replaceSqlite(Database& database, const QString& source, const BackupProgress& progress,
@@ -103,7 +149,12 @@ bool replaceSqlite(Database& database, const QString& source, const BackupProgre
     if (!file.open(source, SqliteFile::Mode::ReadOnly))
         return fail(error, u"无法打开备份文件（%1）"_s.arg(file.errorText()));
     const StepClock copying;
-    const bool copied = copyPages(file.handle(), live, progress, error, cancelled);
+    bool copied = false;
+    {
+        const CopyCache cache(live, pragmaInt(file.handle(), "PRAGMA page_count"),
+            pragmaInt(file.handle(), "PRAGMA page_size"));
+        copied = copyPages(file.handle(), live, progress, error, cancelled);
+    }
     steps << copying.stop(u"replace"_s);
     if (!copied)
         return false;
@@ -112,150 +163,6 @@ bool replaceSqlite(Database& database, const QString& source, const BackupProgre
     const StepClock checkpoint;
     sqlite3_exec(live, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
     steps << checkpoint.stop(u"checkpoint"_s);
-    return true;
-}
-
-QVariant readValue(sqlite3_stmt* statement, int column, ColumnKind kind, const SqlDialect& dialect)
-{
-    const bool null = sqlite3_column_type(statement, column) == SQLITE_NULL;
-    switch (kind) {
-    case ColumnKind::Key:
-    case ColumnKind::Long:
-        return null ? QVariant(QMetaType::fromType<qlonglong>())
-                    : QVariant(sqlite3_column_int64(statement, column));
-    case ColumnKind::Double:
-        return null ? QVariant(QMetaType::fromType<double>())
-                    : QVariant(sqlite3_column_double(statement, column));
-    case ColumnKind::Bool:
-        return null ? QVariant(QMetaType::fromType<bool>())
-                    : QVariant(sqlite3_column_int64(statement, column) != 0);
-    case ColumnKind::Date:
-    case ColumnKind::Text:
-    case ColumnKind::Memo:
-        break;
-    }
-    if (null)
-        return QVariant(QMetaType::fromType<QString>());
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    const QString value = QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
-    if (kind != ColumnKind::Date)
-        return value;
-    const QDateTime when = SqlDialect::readDateTime(value);
-    return when.isValid() ? dialect.bindable(when) : QVariant(QMetaType::fromType<QString>());
-}
-
-struct ServerCopy {
-    Database& database;
-    qint64 done = 0;
-    qint64 total = 0;
-    const BackupProgress& progress;
-};
-
-// A multi-row insert of `rows` rows into the table.
-QString insertStatement(const TableDef& table, const QStringList& names, int rows)
-{
-    QStringList marks;
-    for (qsizetype i = 0; i < names.size(); ++i)
-        marks << u"?"_s;
-    const QString one = u'(' % marks.join(u", "_s) % u')';
-    QStringList all;
-    for (int i = 0; i < rows; ++i)
-        all << one;
-    return u"INSERT INTO "_s % table.name.toString() % u" ("_s % names.join(u", "_s) % u") VALUES "_s
-        % all.join(u", "_s);
-}
-
-// One table's rows from the file into the server, many rows per statement.
-bool copyTableToServer(
-    SqliteFile& file, const TableDef& table, ServerCopy& copy, QString* error, bool* cancelled)
-{
-    QStringList names;
-    for (const ColumnDef& c : table.columns)
-        names << c.name.toString();
-    const int columns = int(names.size());
-    const int batchRows = qMax(1, 2000 / columns);
-    sqlite3_stmt* statement = nullptr;
-    const QByteArray select
-        = (u"SELECT "_s % names.join(u", "_s) % u" FROM "_s % table.name.toString()).toUtf8();
-    if (sqlite3_prepare_v2(file.handle(), select.constData(), -1, &statement, nullptr) != SQLITE_OK)
-        return fail(error, u"无法读取备份文件（%1）"_s.arg(file.errorText()));
-
-    QSqlDatabase& pg = copy.database.connection();
-    const SqlDialect& dialect = copy.database.dialect();
-    QSqlQuery full(pg);
-    bool ok = full.prepare(insertStatement(table, names, batchRows));
-    QVariantList values;
-    auto flush = [&](int rows) {
-        QSqlQuery partial(pg);
-        QSqlQuery& q = rows == batchRows ? full : partial;
-        if (rows != batchRows && !partial.prepare(insertStatement(table, names, rows)))
-            return false;
-        for (const QVariant& v : std::as_const(values))
-            q.addBindValue(v);
-        values.clear();
-        const bool done = q.exec();
-        if (!done)
-            fail(error, u"无法写入数据表 %1：%2"_s.arg(table.name.toString(), q.lastError().text()));
-        return done;
-    };
-    int pending = 0;
-    int rc = SQLITE_ROW;
-    while (ok && (rc = sqlite3_step(statement)) == SQLITE_ROW) {
-        for (int i = 0; i < columns; ++i)
-            values << readValue(statement, i, table.columns[size_t(i)].kind, dialect);
-        if (++pending == batchRows) {
-            ok = flush(pending);
-            copy.done += pending;
-            pending = 0;
-            if (ok && copy.progress && !copy.progress(copy.done, copy.total))
-                ok = !(*cancelled = true);
-        }
-    }
-    if (ok && rc != SQLITE_DONE)
-        ok = fail(error, u"无法读取备份文件（%1）"_s.arg(file.errorText()));
-    if (ok && pending > 0)
-        ok = flush(pending);
-    sqlite3_finalize(statement);
-    return ok;
-}
-
-// PostgreSQL: every table emptied and filled from the file in one transaction of the program's
-// connection, the key sequences set past the restored keys.
-bool replaceServer(Database& database, const QString& source, qint64 total, const BackupProgress& progress,
-    QString* error, bool* cancelled)
-{
-    SqliteFile file;
-    if (!file.open(source, SqliteFile::Mode::ReadOnly))
-        return fail(error, u"无法打开备份文件（%1）"_s.arg(file.errorText()));
-    DbTransaction transaction(database);
-    if (!transaction.started())
-        return fail(error, transaction.error());
-    QStringList tables;
-    for (const TableDef& table : schemaTables())
-        tables << table.name.toString();
-    QSqlQuery q;
-    QString why;
-    if (!database.run(q, u"TRUNCATE TABLE "_s % tables.join(u", "_s), {}, &why))
-        return fail(error, why);
-    ServerCopy copy {database, 0, total, progress};
-    for (const TableDef& table : schemaTables()) {
-        if (!copyTableToServer(file, table, copy, error, cancelled))
-            return false;
-        for (const ColumnDef& column : table.columns) {
-            if (column.kind != ColumnKind::Key)
-                continue;
-            const QString key = column.name.toString();
-            if (!database.run(q,
-                    u"select setval(pg_get_serial_sequence(:t, :c), (select coalesce(max("_s % key
-                        % u"), 0) + 1 from "_s % table.name.toString() % u"), false)"_s,
-                    {{u"t"_s, table.name.toString().toLower()}, {u"c"_s, key.toLower()}}, &why))
-                return fail(error, why);
-        }
-    }
-    if (!transaction.commit())
-        return fail(error, transaction.error());
-    for (const QString& s : database.dialect().optimizeStatements())
-        database.run(q, s, {}, nullptr);
     return true;
 }
 
