@@ -4,8 +4,8 @@
 // quimbrel-backupbench [--archive-dir=DIR] [--customers=N] [--records=N]
 //                      [--pg-host=H --pg-port=P --pg-user=U [--pg-customers=N]] [--no-sqlite] [--full-check]
 //
-// SQLite: the archive DIR/customers-N-records-R.db (customers-N.db with one record; written when missing) is
-// backed up, the backup checked, and the archive restored from it (its contents stay the same).
+// SQLite: a copy of the archive DIR/customers-N-records-R.db (customers-N.db with one record; written when
+// missing) is backed up, the backup checked, and the copy restored from it; the shared archive is only read.
 // PostgreSQL: a generated archive of --pg-customers customers is restored into a new database of the server,
 // backed up from there and restored again.
 #include "archive.h"
@@ -25,6 +25,7 @@
 #include <QStringBuilder>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <cstdlib>
 
 using namespace Qt::StringLiterals;
 
@@ -56,6 +57,17 @@ qint64 totalRows(const BackupFileReport& report)
     for (const qint64 c : report.rowCounts)
         n += c;
     return n;
+}
+
+// Each step's wall time and the processor time of the thread that ran it, and the load when it ended.
+void printSteps(const char* engine, const BackupResult& result)
+{
+    double load[3] = {};
+    getloadavg(load, 3);
+    for (const BackupStepTime& step : result.steps)
+        std::printf("%-10s   %-22s %7.1f s wall %7.1f s cpu\n", engine, qPrintable(step.step),
+            step.wallSeconds, step.cpuSeconds);
+    std::printf("%-10s   load average %.2f %.2f %.2f\n", engine, load[0], load[1], load[2]);
 }
 
 bool exec(QSqlDatabase& db, const QString& sql)
@@ -167,6 +179,7 @@ bool measure(Database& database, const QString& folder, const char* engine, bool
 
     std::printf("%-10s backup  %8.1f s   %lld rows, %.0f MB\n", engine, backupTime,
         static_cast<long long>(totalRows(report)), double(QFileInfo(file).size()) / 1e6);
+    printSteps(engine, backup);
     std::printf("%-10s check   %8.1f s   (quick_check, row counts)\n", engine, quickCheck);
     if (fullCheck) {
         const double full = seconds([&] { verifyBackupFile(file, BackupCheck::Full); });
@@ -180,7 +193,9 @@ bool measure(Database& database, const QString& folder, const char* engine, bool
         std::fprintf(stderr, "restore failed: %s\n", qPrintable(restore.error));
         return false;
     }
-    std::printf("%-10s restore %8.1f s   (check, safety backup, replace)\n", engine, restoreTime);
+    std::printf(
+        "%-10s restore %8.1f s   (check beside the safety backup, then replace)\n", engine, restoreTime);
+    printSteps(engine, restore);
     QFile::remove(restore.file);
     QFile::remove(file);
     return true;
@@ -191,11 +206,18 @@ int benchSqlite(const Options& options, Prompter& prompter, Clock& clock)
     const QString archive = archivePath(options.archiveDir, options.customers, options.records);
     if (!ensureArchive(archive, options.customers, options.records))
         return 1;
+    // The restore writes into the archive it measures: a copy of the shared one, removed with the folder.
     QTemporaryDir work(options.archiveDir % u"/backupbench-XXXXXX"_s);
+    const QString copy = work.filePath(u"archive.db"_s);
+    std::fprintf(stderr, "copying %s ...\n", qPrintable(archive));
+    if (!QFile::copy(archive, copy)) {
+        std::fprintf(stderr, "cannot copy %s into %s\n", qPrintable(archive), qPrintable(work.path()));
+        return 1;
+    }
     AppIni ini(work.filePath(u"config.ini"_s));
     Database database(ini, prompter, clock);
     ConnectionTarget target;
-    target.sqliteFile = archive;
+    target.sqliteFile = copy;
     QString why;
     if (!database.open(target, &why)) {
         std::fprintf(stderr, "%s\n", qPrintable(why));

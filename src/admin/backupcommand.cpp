@@ -72,8 +72,9 @@ int restore(
         err() << u"恢复会替换全部数据：请在终端中运行以确认，或加上 --yes。"_s << Qt::endl;
         return 2;
     }
-    // The file is checked before anything is asked or changed.
-    const BackupFileReport report = verifyBackupFile(file, BackupCheck::Quick);
+    // What is not a backup of this program is refused before anything is asked; the restore itself checks
+    // every page of the file before it changes anything.
+    const BackupFileReport report = verifyBackupFile(file, BackupCheck::Outline);
     if (!report.ok) {
         err() << u"恢复失败！"_s << report.error << Qt::endl;
         return 1;

@@ -131,6 +131,12 @@ BackupService::BackupService(Database& database)
 
 BackupResult BackupService::backupTo(const QString& file, int keep, const BackupProgress& progress)
 {
+    return writeBackup(file, keep, progress, Proof::Counts);
+}
+
+BackupResult BackupService::writeBackup(
+    const QString& file, int keep, const BackupProgress& progress, Proof proof)
+{
     BackupResult result;
     result.file = QFileInfo(file).absoluteFilePath();
     const QString folder = QFileInfo(result.file).absolutePath();
@@ -151,10 +157,12 @@ BackupResult BackupService::backupTo(const QString& file, int keep, const Backup
     QMap<QString, qint64> counts;
     QString why;
     bool cancelled = false;
-    const bool written = onSqlite(m_database)
-        ? writeSqliteSnapshot(m_database.connection(), temporary.path(), counts, progress, &why, &cancelled)
-        : writePostgresSnapshot(
-            m_database.connection(), temporary.path(), counts, progress, &why, &cancelled);
+    const StepClock writing;
+    const bool written = onSqlite(m_database) ? writeSqliteSnapshot(m_database.connection(), temporary.path(),
+                             counts, proof == Proof::Counts, progress, &why, &cancelled)
+                                              : writePostgresSnapshot(m_database.connection(),
+                                                  temporary.path(), counts, progress, &why, &cancelled);
+    result.steps << writing.stop(u"write"_s);
     if (!written) {
         result.cancelled = cancelled;
         if (!cancelled)
@@ -162,19 +170,27 @@ BackupResult BackupService::backupTo(const QString& file, int keep, const Backup
         return result;
     }
 
-    // The copy counts only once it reads back whole: every table, the version, the same rows.
-    const BackupFileReport check = verifyBackupFile(temporary.path(), BackupCheck::Quick);
+    // The copy counts only once it reads back whole: every table, the version and (for the daily
+    // backup) the same rows.
+    const StepClock checking;
+    const bool countsProved = proof == Proof::Counts || !onSqlite(m_database);
+    const BackupFileReport check
+        = verifyBackupFile(temporary.path(), countsProved ? BackupCheck::Quick : BackupCheck::Outline);
+    result.steps << checking.stop(u"verify"_s);
     if (!check.ok) {
         result.error = u"刚写入的备份文件没有通过检查：%1"_s.arg(check.error);
         return result;
     }
-    const QString mismatch = countMismatch(counts, check.rowCounts);
+    const QString mismatch = countsProved ? countMismatch(counts, check.rowCounts) : QString();
     if (!mismatch.isEmpty() || check.schemaVersion != m_database.schemaVersion()) {
         result.error
             = u"刚写入的备份文件与数据库不一致：%1"_s.arg(mismatch.isEmpty() ? u"版本号不同。"_s : mismatch);
         return result;
     }
-    if (!temporary.replaceTarget()) {
+    const StepClock syncing;
+    const bool named = temporary.replaceTarget();
+    result.steps << syncing.stop(u"sync"_s);
+    if (!named) {
         result.error = temporary.error();
         return result;
     }

@@ -28,12 +28,21 @@ struct BackupFileReport {
     QMap<QString, qint64> rowCounts; // per table, the program's tables only
 };
 
+// How long one step of a backup or a restore took: wall time, and the processor time of the thread that
+// ran it (steps of a restore run side by side on two threads).
+struct BackupStepTime {
+    QString step;
+    double wallSeconds = 0;
+    double cpuSeconds = 0;
+};
+
 struct BackupResult {
     bool ok = false;
     bool cancelled = false; // the operator cancelled; nothing was changed
     QString file; // the backup written (or, for a restore, the safety backup written first)
     QString error; // why it failed, in Chinese; empty on success and on cancel
     QStringList removed; // older backups removed by the retention after this one was verified
+    QList<BackupStepTime> steps; // in the order they ended
 };
 
 // The day's backup file in a folder: <folder>/dpYYYYMMDD.back.
@@ -65,10 +74,13 @@ QStringList removeOldBackups(const QString& folder, int keep);
 // How thoroughly the engine's own structures are checked: SQLite's integrity_check, or its quick_check,
 // which reads every page and row but leaves out comparing each index with its table (minutes against
 // seconds at a million customers). Backups and restores use the quick one; `verify` the full one.
-enum class BackupCheck { Full, Quick };
+// Outline reads no rows at all: the file's header and length, the version, every table and column — a
+// look of a moment before the operator is asked, the deep check following in the restore itself.
+enum class BackupCheck { Full, Quick, Outline };
 
 // Checks a file without changing it: opens it read-only as SQLite, runs the integrity check, reads
-// the schema version (not newer than this program's), finds every table of the schema, counts rows.
+// the schema version (not newer than this program's), finds every table of the schema, counts rows
+// (Outline: neither the integrity check nor the counts).
 BackupFileReport verifyBackupFile(const QString& file, BackupCheck check = BackupCheck::Full);
 
 // How many other sessions use the archive right now (PostgreSQL: other connections to the same
@@ -88,12 +100,13 @@ public:
     // `keep`, only after the new backup was verified.
     BackupResult backupTo(const QString& file, int keep = 0, const BackupProgress& progress = {});
 
-    // Replaces the whole archive by the backup in `file`: verifies the file first (nothing changes
-    // when it is not a usable backup), writes a safety backup of the current data into
-    // `safetyFolder` (dpYYYYMMDD-HHmmss-before-restore.back, never removed by the retention), then
-    // replaces every table's rows in one transaction (sequences and counters set past the restored
-    // keys). On failure or cancel the archive is as it was. A backup of an older schema version is
-    // brought up to this program's version as part of the restore.
+    // Replaces the whole archive by the backup in `file`: verifies the file (nothing changes when it
+    // is not a usable backup) while it writes a safety backup of the current data into `safetyFolder`
+    // (dpYYYYMMDD-HHmmss-before-restore.back, never removed by the retention) on a second thread; only
+    // when both are done and good does it replace every table's rows in one transaction (sequences and
+    // counters set past the restored keys). A file that fails the check leaves no safety backup behind.
+    // On failure or cancel the archive is as it was. A backup of an older schema version is brought up
+    // to this program's version as part of the restore. The progress is called on the calling thread.
     BackupResult restoreFrom(
         const QString& file, const QString& safetyFolder, const BackupProgress& progress = {});
 
@@ -101,5 +114,21 @@ public:
     bool compact(QString* error);
 
 private:
+    // How a freshly written backup is checked before it takes its name.
+    enum class Proof {
+        // Quick check and row counts equal to the archive's in the snapshot: the daily backup.
+        Counts,
+        // The safety backup of a restore on SQLite: a page-for-page copy of the archive in use that SQLite's
+        // online
+        // backup finished without an error and that reached the disk; checked for its header, length,
+        // version and tables, not read through again. Its job is to keep what is there now, damaged or
+        // not: a restore meant to mend a damaged archive must not be refused for the damage.
+        Outline,
+    };
+    BackupResult writeBackup(const QString& file, int keep, const BackupProgress& progress, Proof proof);
+    // The second half of a restore, once the file is checked and the safety backup written.
+    void replaceFrom(const QString& file, const BackupFileReport& report, const BackupProgress& progress,
+        BackupResult& result);
+
     Database& m_database;
 };

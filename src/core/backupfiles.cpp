@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -98,7 +99,7 @@ QString describeSqliteFailure(int code, const QString& sqliteText)
 {
     switch (code & 0xff) {
     case SQLITE_FULL:
-        return u"磁盘空间不足。"_s;
+        return u"磁盘空间不足（%1）。"_s.arg(sqliteText);
     case SQLITE_READONLY:
     case SQLITE_CANTOPEN:
     case SQLITE_PERM:
@@ -109,7 +110,7 @@ QString describeSqliteFailure(int code, const QString& sqliteText)
     case SQLITE_IOERR:
         return u"读写磁盘出错（%1）。"_s.arg(sqliteText);
     default:
-        return sqliteText;
+        return u"数据库文件读写出错（%1）。"_s.arg(sqliteText);
     }
 }
 
@@ -220,7 +221,7 @@ QString checkProblems(SqliteFile& db, BackupCheck depth)
         = depth == BackupCheck::Full ? "PRAGMA integrity_check(20)" : "PRAGMA quick_check(20)";
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db.handle(), pragma.constData(), -1, &statement, nullptr) != SQLITE_OK)
-        return db.errorText();
+        return u"无法检查文件（%1）"_s.arg(db.errorText());
     QStringList problems;
     int rc = SQLITE_ROW;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
@@ -294,6 +295,43 @@ using namespace BackupFiles;
 
 BackupFileReport verifyBackupFile(const QString& file, BackupCheck depth)
 {
+    return checkBackupFile(file, depth, nullptr);
+}
+
+namespace BackupFiles
+{
+
+namespace
+{
+
+int stopRequested(void* flag)
+{
+    return static_cast<const std::atomic_bool*>(flag)->load() ? 1 : 0;
+}
+
+double threadCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_THREAD, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+} // namespace
+
+StepClock::StepClock()
+    : m_cpuStart(threadCpuSeconds())
+{
+    m_wall.start();
+}
+
+BackupStepTime StepClock::stop(const QString& step) const
+{
+    return {step, double(m_wall.nsecsElapsed()) / 1e9, threadCpuSeconds() - m_cpuStart};
+}
+
+BackupFileReport checkBackupFile(const QString& file, BackupCheck depth, const std::atomic_bool* stop)
+{
     BackupFileReport report;
     const QString name = QDir::toNativeSeparators(file);
     const QFileInfo info(file);
@@ -314,7 +352,13 @@ BackupFileReport verifyBackupFile(const QString& file, BackupCheck depth)
         report.error = u"无法打开备份文件 %1：%2"_s.arg(name, db.errorText());
         return report;
     }
-    const QString damage = checkProblems(db, depth);
+    if (stop)
+        sqlite3_progress_handler(db.handle(), 10000, stopRequested, const_cast<std::atomic_bool*>(stop));
+    const QString damage = depth == BackupCheck::Outline ? QString() : checkProblems(db, depth);
+    if (stop && stop->load()) {
+        report.error = cancelledText();
+        return report;
+    }
     if (!damage.isEmpty()) {
         report.error = u"备份文件 %1 已损坏，不能使用。\n检查结果：%2"_s.arg(name, damage);
         return report;
@@ -343,17 +387,14 @@ BackupFileReport verifyBackupFile(const QString& file, BackupCheck depth)
     if (!report.error.isEmpty())
         return report;
     QString why;
-    if (!countRows(db, report.rowCounts, &why)) {
-        report.error = u"备份文件 %1 已损坏：%2"_s.arg(name, why);
+    if (depth != BackupCheck::Outline && !countRows(db, report.rowCounts, &why)) {
+        report.error = stop && stop->load() ? cancelledText() : u"备份文件 %1 已损坏：%2"_s.arg(name, why);
         report.rowCounts.clear();
         return report;
     }
     report.ok = true;
     return report;
 }
-
-namespace BackupFiles
-{
 
 BackupProgress stageProgress(const BackupProgress& whole, int part, int parts)
 {

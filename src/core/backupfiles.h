@@ -6,9 +6,12 @@
 
 #include "core/backup.h"
 
+#include <QElapsedTimer>
 #include <QString>
+#include <atomic>
 
 struct sqlite3;
+class Database;
 class QSqlDatabase;
 
 namespace BackupFiles
@@ -73,23 +76,47 @@ private:
 // Flushes a file's contents to the disk.
 bool syncFile(const QString& path);
 
+// verifyBackupFile that gives up, as soon as SQLite looks at it, once `stop` is set (a check running beside
+// other work that failed or was cancelled); the report then says it was stopped.
+BackupFileReport checkBackupFile(const QString& file, BackupCheck depth, const std::atomic_bool* stop);
+
+// Times one step on the thread that runs it: wall time and that thread's processor time.
+class StepClock
+{
+public:
+    StepClock();
+    BackupStepTime stop(const QString& step) const;
+
+private:
+    QElapsedTimer m_wall;
+    double m_cpuStart = 0;
+};
+
 // Counts the rows of the program's tables in an open SQLite file; false with the reason.
 bool countRows(SqliteFile& file, QMap<QString, qint64>& counts, QString* error);
 
 // Copies every page of one SQLite database into another in one write transaction of the target, a step
-// at a time with the progress between; a failure or a cancel rolls the target back.
+// at a time with the progress between; a failure or a cancel rolls the target back. A cancel asked at
+// the last report, when the target has committed already, still sets `cancelled` but gives true: a
+// caller writing a new file can drop it, one replacing data has replaced it.
 bool copyPages(
     sqlite3* source, sqlite3* target, const BackupProgress& progress, QString* error, bool* cancelled);
 
 // Writes a consistent snapshot of the archive behind `live` into `temporary` (an empty file) and gives
-// the row counts of the program's tables taken in the same snapshot. SQLite: the online backup from a
-// connection of its own that holds one read transaction throughout; PostgreSQL: every table copied inside
-// one REPEATABLE READ READ ONLY transaction of a connection of its own. False with the reason, or with
-// `cancelled` set when the progress asked to stop.
+// the row counts of the program's tables taken in the same snapshot (on SQLite only when `count` is set).
+// SQLite: the online backup from a connection of its own that holds one read transaction throughout;
+// PostgreSQL: every table copied inside one REPEATABLE READ READ ONLY transaction of a connection of its own.
+// False with the reason, or with `cancelled` set when the progress asked to stop.
 bool writeSqliteSnapshot(QSqlDatabase& live, const QString& temporary, QMap<QString, qint64>& counts,
-    const BackupProgress& progress, QString* error, bool* cancelled);
+    bool count, const BackupProgress& progress, QString* error, bool* cancelled);
 bool writePostgresSnapshot(QSqlDatabase& live, const QString& temporary, QMap<QString, qint64>& counts,
     const BackupProgress& progress, QString* error, bool* cancelled);
+
+// PostgreSQL: every table of the archive behind `database` emptied and filled from the SQLite file `source`
+// in one transaction of its connection, the key sequences set past the restored keys; `total` rows in
+// all, for the progress. False with the reason, or with `cancelled` set; the archive is then unchanged.
+bool replaceServer(Database& database, const QString& source, qint64 total, const BackupProgress& progress,
+    QString* error, bool* cancelled);
 
 // Progress of one stage mapped into a share of the whole: stage `part` of `parts`.
 BackupProgress stageProgress(const BackupProgress& whole, int part, int parts);

@@ -58,12 +58,12 @@ bool copyPages(
             continue;
         }
         patience.setRemainingTime(busyPatienceMs);
-        // Once done the target has committed: the last report can no longer cancel anything.
         const int total = sqlite3_backup_pagecount(backup);
         const bool goOn = !progress || progress(total - sqlite3_backup_remaining(backup), total);
+        if (!goOn)
+            *cancelled = true;
         if (rc == SQLITE_OK && !goOn) {
             sqlite3_backup_finish(backup);
-            *cancelled = true;
             return false;
         }
     }
@@ -91,7 +91,7 @@ bool closeAsSingleFile(SqliteFile& target, QString* error)
 } // namespace
 
 bool writeSqliteSnapshot(QSqlDatabase& live, const QString& temporary, QMap<QString, qint64>& counts,
-    const BackupProgress& progress, QString* error, bool* cancelled)
+    bool count, const BackupProgress& progress, QString* error, bool* cancelled)
 {
     // A connection of its own: its read transaction pins one moment of the archive for the counts and
     // every page copied, while the program's connection and other workstations go on writing.
@@ -101,13 +101,14 @@ bool writeSqliteSnapshot(QSqlDatabase& live, const QString& temporary, QMap<QStr
     if (!source.exec(u"BEGIN"_s))
         return fail(error, describeSqliteFailure(source.errorCode(), source.errorText()));
     QString why;
-    if (!countRows(source, counts, &why))
+    if (count && !countRows(source, counts, &why))
         return fail(error, why);
 
     SqliteFile target;
     if (!target.open(temporary, SqliteFile::Mode::Create) || !target.exec(u"PRAGMA synchronous=OFF"_s))
         return fail(error, describeSqliteFailure(target.errorCode(), target.errorText()));
-    if (!copyPages(source.handle(), target.handle(), progress, error, cancelled))
+    // A cancel at the last step still drops the file: it has not taken its name yet.
+    if (!copyPages(source.handle(), target.handle(), progress, error, cancelled) || *cancelled)
         return false;
     source.exec(u"COMMIT"_s);
     return closeAsSingleFile(target, error);
@@ -177,7 +178,7 @@ bool copyTable(QSqlDatabase& pg, SqliteFile& target, const TableDef& table, RowC
                                   .toUtf8();
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(target.handle(), insert.constData(), -1, &statement, nullptr) != SQLITE_OK)
-        return fail(error, target.errorText());
+        return fail(error, describeSqliteFailure(target.errorCode(), target.errorText()));
     bool ok = true;
     for (bool more = true; ok && more;) {
         QSqlQuery batch(pg);
@@ -265,7 +266,7 @@ bool writePostgresSnapshot(QSqlDatabase& live, const QString& temporary, QMap<QS
         QSqlQuery q(pg);
         // One snapshot for the counts and every row; reading only, so it never waits for a writer.
         if (!q.exec(u"BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"_s)) {
-            ok = fail(error, q.lastError().text());
+            ok = fail(error, u"无法读取数据库（%1）"_s.arg(q.lastError().text()));
         } else {
             ok = true;
             for (const TableDef& table : schemaTables()) {

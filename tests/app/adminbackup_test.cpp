@@ -40,18 +40,19 @@ protected:
         return n;
     }
 
-    void addCustomer()
+    void execute(const QString& sql)
     {
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"adminbackup"_s);
             db.setDatabaseName(home.filePath(u"data/Service.db"_s));
             ASSERT_TRUE(db.open());
             QSqlQuery q(db);
-            ASSERT_TRUE(q.exec(u"insert into t_client (F_code) values ('after')"_s));
+            ASSERT_TRUE(q.exec(sql)) << sql.toStdString();
             db.close();
         }
         QSqlDatabase::removeDatabase(u"adminbackup"_s);
     }
+    void addCustomer() { execute(u"insert into t_client (F_code) values ('after')"_s); }
 
     QTemporaryDir home;
 };
@@ -96,6 +97,7 @@ TEST_F(AdminBackup, ExitCodesTellFailureFromMisuse)
         {{u"verify"_s, text.fileName()}, 1},
         {{u"restore"_s, text.fileName(), u"--yes"_s}, 1},
         {{u"backup"_s, u"--to"_s, u"/proc"_s}, 1},
+        {{u"backup"_s, u"--to"_s, u"/proc/bak"_s}, 1},
         {{u"verify"_s}, 2},
         {{u"backup"_s, u"--to"_s}, 2},
         {{u"restore"_s, u"--yes"_s}, 2},
@@ -109,6 +111,44 @@ TEST_F(AdminBackup, ExitCodesTellFailureFromMisuse)
         }
     }
     EXPECT_EQ(customers(), 0);
+}
+
+TEST_F(AdminBackup, AFullDiskKeepsTheDaysFileAndLeavesNoHalfFile)
+{
+    // An archive of some 3 MB and the day's good backup of it.
+    execute(u"insert into t_HFrec (F_cltcode, F_mem1) values ('C1', hex(randomblob(1500000)))"_s);
+    ASSERT_EQ(runAdmin(home.path(), {u"backup"_s}).exitCode, 0);
+    const QString name = u"dp"_s + QDate::currentDate().toString(u"yyyyMMdd"_s) + u".back"_s;
+    const QString good = home.filePath(u"backup/"_s + name);
+    const QString small = home.filePath(u"small"_s);
+    ASSERT_TRUE(QDir().mkpath(small));
+
+    // A file system of 5 MB, mounted in a namespace of the test's own (no privileges needed): the day's
+    // good file fits in it, a second one does not.
+    const QString script = uR"(mount -t tmpfs -o size=5m none "$1" || exit 1
+cp "$2" "$1"/ || exit 1
+"$3" backup --to "$1"
+echo "exit $?"
+cmp -s "$2" "$1/$4" && echo same
+ls -A "$1")"_s;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"QUIMBREL_HOME"_s, home.path());
+    p.setProcessEnvironment(env);
+    p.start(u"unshare"_s,
+        {u"-rm"_s, u"sh"_s, u"-c"_s, script, u"sh"_s, small, good, QString::fromUtf8(QUIMBREL_ADMIN_EXE),
+            name});
+    if (!p.waitForStarted(10000))
+        GTEST_SKIP() << "unshare is not installed";
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    if (!out.startsWith(u"exit "_s))
+        GTEST_SKIP() << "no file system of its own can be mounted here: " << err.toStdString();
+
+    EXPECT_EQ(out, u"exit 1\nsame\n"_s + name + u"\n"_s) << err.toStdString();
+    EXPECT_TRUE(err.startsWith(u"数据备份失败！"_s)) << err.toStdString();
+    EXPECT_TRUE(err.contains(u"磁盘空间不足"_s)) << err.toStdString();
 }
 
 } // namespace

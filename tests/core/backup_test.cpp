@@ -236,6 +236,31 @@ TEST_P(Backup, ARefusedFileChangesNothing)
     EXPECT_FALSE(QFileInfo::exists(home->filePath(u"safety"_s))); // not even a safety backup
 }
 
+TEST_P(Backup, AFileDamagedInsideIsRefusedAndLeavesNoSafetyBackup)
+{
+    fill(3000);
+    const QString file = dailyBackupFileName(folder, clock.today());
+    ASSERT_TRUE(BackupService(*database).backupTo(file).ok);
+    {
+        // The header, the version and the tables are whole; pages of the customers are not.
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(f.size() / 2);
+        f.write(QByteArray(8192, '\x5a'));
+    }
+    ASSERT_TRUE(verifyBackupFile(file, BackupCheck::Outline).ok);
+    ASSERT_TRUE(database->execSql(u"update t_client set F_name = '改过'"_s));
+    const std::string before = contents();
+
+    const QString safety = home->filePath(u"safety"_s);
+    const BackupResult restore = BackupService(*database).restoreFrom(file, safety);
+    EXPECT_FALSE(restore.ok);
+    EXPECT_FALSE(restore.cancelled);
+    EXPECT_TRUE(restore.error.contains(u"已损坏"_s)) << restore.error.toStdString();
+    EXPECT_EQ(contents(), before);
+    EXPECT_EQ(QDir(safety).entryList(QDir::Files | QDir::Hidden), QStringList {});
+}
+
 TEST_P(Backup, AnOlderBackupIsBroughtUpToThisVersion)
 {
     const QString file = dailyBackupFileName(folder, clock.today());
@@ -276,19 +301,28 @@ TEST_P(Backup, AFolderThatCannotBeWrittenLeavesNothingBehind)
 
 TEST_P(Backup, ACancelledBackupKeepsTheDaysEarlierFile)
 {
-    fill(3000);
     const QString file = dailyBackupFileName(folder, clock.today());
-    QFile old(file);
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("earlier");
-    old.close();
-    const BackupResult result
-        = BackupService(*database).backupTo(file, 0, [](qint64, qint64) { return false; });
-    EXPECT_TRUE(result.cancelled);
-    EXPECT_FALSE(result.ok);
-    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
-    EXPECT_EQ(old.readAll(), "earlier");
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList {u"dp20240305.back"_s});
+    // A small archive is copied in one step: a cancel at its only report counts as well.
+    for (const int customers : {0, 3000}) {
+        SCOPED_TRACE(customers);
+        if (customers > 0)
+            fill(customers);
+        QFile old(file);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("earlier");
+        old.close();
+        int calls = 0;
+        const BackupResult result = BackupService(*database).backupTo(file, 0, [&](qint64, qint64) {
+            ++calls;
+            return false;
+        });
+        EXPECT_GT(calls, 0);
+        EXPECT_TRUE(result.cancelled);
+        EXPECT_FALSE(result.ok);
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), "earlier");
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList {u"dp20240305.back"_s});
+    }
 }
 
 TEST_P(Backup, OlderDailyBackupsGoOnlyAfterANewOneIsVerified)

@@ -24,6 +24,7 @@
 #include "ui/operators/logindialog.h"
 #include "ui/operators/operatorlistwindow.h"
 #include "ui/operators/passwordchangedialog.h"
+#include "ui/operators/permissions.h"
 #include "ui/records/recordlistwindow.h"
 #include "ui/reminders/reminderwindow.h"
 #include "ui/reports/reportmanagerdialog.h"
@@ -385,6 +386,15 @@ void MainWindow::runStartupBackup()
 
 void MainWindow::dataReplaced()
 {
+    // The restored data has its own operators, permissions and company name: the login reads them again.
+    if (!reloadLoginState(m_database, m_commands)) {
+        m_database.prompter().showMessage(
+            u"恢复后的数据中没有操作员“%1”，程序将关闭，请重新启动并登录。"_s.arg(
+                m_database.login().currentOperator),
+            MessKind::Warning);
+        closeWithoutAsking();
+        return;
+    }
     m_clientList->refresh();
     m_recordPanes->reopen();
     updateReminderCounts();

@@ -327,10 +327,11 @@ bool BackupWindow::confirmRestore(const QString& safetyFolder)
 void BackupWindow::runRestore(const QString& file)
 {
     Prompter& prompter = m_database.prompter();
+    // A look of a moment before asking; the restore checks the whole file before it changes anything.
     BackupFileReport report;
     {
         WaitCursor wait;
-        report = verifyBackupFile(file);
+        report = verifyBackupFile(file, BackupCheck::Outline);
     }
     if (!report.ok) {
         prompter.showMessage(report.error + u"\n恢复失败！"_s, MessKind::Error);

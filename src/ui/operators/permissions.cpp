@@ -36,10 +36,20 @@ void runLoginStartup(Database& database, const QString& typedName, MainCommands*
     // A settings file that cannot be written (a full disk) is kept as it was; the operator hears of it.
     if (!database.ini().setLastOperatorName(login.currentOperator))
         database.prompter().showMessage(database.ini().lastError(), MessKind::Warning);
+    database.writeLog(u"登录成功！"_s);
+    reloadLoginState(database, commands);
+}
 
+bool reloadLoginState(Database& database, MainCommands* commands)
+{
+    LoginState& login = database.login();
+    if (!isAdminOperator(login.currentOperator)
+        && database.queryInt(
+               u"select count(*) from OperList where F_Name = :name"_s, {{u"name"_s, login.currentOperator}})
+            == 0)
+        return false;
     login.seeAllClients = !database.queryBool(
         u"select F_xtFlag from OperList where F_Name = :name"_s, {{u"name"_s, login.currentOperator}});
-    database.writeLog(u"登录成功！"_s);
     login.companyName = database.queryText(u"select F_Code from SysInfo order by F_ID"_s);
 
     // Missing rows leave their entries empty; rows beyond the fifteenth are not settings.
@@ -60,6 +70,7 @@ void runLoginStartup(Database& database, const QString& typedName, MainCommands*
 
     if (commands)
         setLimits(database, *commands);
+    return true;
 }
 
 void setLimits(Database& database, MainCommands& commands)

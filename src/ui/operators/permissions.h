@@ -19,6 +19,12 @@ int decimalPlacesSetting(const QString& text);
 // the operator's permissions are applied to them.
 void runLoginStartup(Database& database, const QString& typedName, MainCommands* commands);
 
+// What a login reads from the data, read again for the operator logged in (after a restore replaced the
+// data): seeAllClients, the company name, the custom settings and number formats, bZDcode and the
+// permissions. False, changing nothing, when the data no longer knows the operator (the administrator
+// is always known).
+bool reloadLoginState(Database& database, MainCommands* commands);
+
 // Shows exactly the main-window commands the current operator may use: all of them for the
 // administrator (without asking the database), otherwise those whose permission code is granted.
 // The record panes' commands, 清除客户空行 and the group menus follow.

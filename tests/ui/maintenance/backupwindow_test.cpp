@@ -3,8 +3,10 @@
 #include "support/scopedenv.h"
 #include "support/testdatabase.h"
 #include "ui/main/clientlistview.h"
+#include "ui/main/maincommands.h"
 #include "ui/main/mainwindow.h"
 #include "ui/maintenance/backupwindow.h"
+#include "ui/operators/permissions.h"
 
 #include <QApplication>
 #include <QDir>
@@ -323,6 +325,61 @@ TEST_P(BackupRestoreTest, ARestoreReplacesTheDataAndTheMainWindowReadsItsListsAg
     EXPECT_EQ(prompter.messages().last(),
         u"数据恢复成功！恢复前的数据已保存为 %1。"_s.arg(QDir(folder).filePath(safety.first())));
     EXPECT_TRUE(prompter.messages().at(prompter.messages().size() - 2).contains(folder));
+}
+
+// The login read again from the restored data: its company name and the operator's permissions, or, when
+// the restored data does not know the operator, the program closes.
+TEST_P(BackupRestoreTest, ARestoreReadsTheLoginAgainFromTheRestoredData)
+{
+    window.reset();
+    auto addOperator = [&](const QString& name) {
+        ASSERT_TRUE(database->execSql(u"insert into OperList (F_Name, F_PassWord, F_Mem, F_Flag, F_xtFlag) "
+                                      "values (:n, '', '', :f, :x)"_s,
+            {{u"n"_s, name}, {u"f"_s, false}, {u"x"_s, false}}));
+    };
+    auto grant = [&](const QString& name, const QString& code) {
+        ASSERT_TRUE(database->execSql(u"insert into OperLimit (F_OperName, F_lmtName) "
+                                      "select :n, F_name from Limits where F_code = :c"_s,
+            {{u"n"_s, name}, {u"c"_s, code}}));
+    };
+    auto restoreAs = [&](const QString& name, const QString& backup) {
+        auto main = std::make_unique<MainWindow>(*database);
+        main->prepareShow();
+        main->show();
+        runLoginStartup(*database, name, &main->commands());
+        prompter.answerDialog([&](QDialog& d) {
+            auto& w = static_cast<BackupWindow&>(d);
+            w.setSessionCounter([] { return 0; });
+            w.findChild<QLineEdit*>(u"edtBackPath"_s)->setText(folder);
+            answerPassword(u"482937"_s);
+            prompter.answerText(backup);
+            prompter.answerYes();
+            w.findChild<QPushButton*>(u"btnRestore"_s)->click();
+            w.findChild<QPushButton*>(u"btnClose"_s)->click();
+            return w.result();
+        });
+        EXPECT_TRUE(main->runCommand(503));
+        return main;
+    };
+    addOperator(u"张三"_s);
+    grant(u"张三"_s, u"503"_s);
+    ASSERT_TRUE(database->execSql(u"update SysInfo set F_Code = '旧公司'"_s));
+    const QString backup = backupNowTo(u"old.back"_s);
+    ASSERT_TRUE(database->execSql(u"update SysInfo set F_Code = '新公司'"_s));
+    grant(u"张三"_s, u"202"_s);
+
+    const auto main = restoreAs(u"张三"_s, backup);
+    EXPECT_EQ(database->login().companyName, u"旧公司"_s);
+    EXPECT_FALSE(main->commands().action(202)->isVisible());
+    EXPECT_TRUE(main->commands().action(503)->isVisible());
+    EXPECT_TRUE(main->isVisible());
+
+    addOperator(u"李四"_s);
+    grant(u"李四"_s, u"503"_s);
+    const auto closed = restoreAs(u"李四"_s, backup);
+    EXPECT_EQ(
+        prompter.messages().last(), u"恢复后的数据中没有操作员“李四”，程序将关闭，请重新启动并登录。"_s);
+    EXPECT_FALSE(closed->isVisible());
 }
 
 TEST_P(BackupWindowTest, TheWindowWorksByKeyboardAndEnterInTheFolderBoxPressesNothing)
