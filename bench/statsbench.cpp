@@ -4,7 +4,10 @@
 //                        count and the first page in the default order; the totals and the chart: every
 //                        row), with the defaults and with the widest period, and prints each plan. The
 //                        CPU time of this process is shown too: on SQLite it is the engine's work, which a
-//                        busy machine does not stretch as it stretches the elapsed time.
+//                        busy machine does not stretch as it stretches the elapsed time. On a PostgreSQL
+//                        server on this machine, the CPU time of the connection's server process is shown
+//                        as well (its parallel workers are not in it: run with
+//                        PGOPTIONS="-c max_parallel_workers_per_gather=0" to have all the work there).
 //   export SQLITEFILE DIR  writes the customers, visits and complaints as CSV files for psql's \copy
 #include "archive.h"
 #include "core/appini.h"
@@ -17,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -25,6 +29,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -56,27 +61,47 @@ qint64 readAll(Database& database, const SqlStatement& s, bool count)
     return n;
 }
 
+// The CPU time (user and system) of a process of this machine in ms, -1 when it cannot be read.
+double processCpuMs(qint64 pid)
+{
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return -1;
+    // The fields after the command name, which is in parentheses: utime and stime are the 12th and 13th.
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return (fields[11].toDouble() + fields[12].toDouble()) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
 // Runs the statement once to warm the caches, then REPEATS times; prints the median and the rows (for a
-// count, the count).
-void timeIt(Database& database, const Timed& t, int repeats)
+// count, the count). serverPid: the connection's server process on this machine, else 0.
+void timeIt(Database& database, const Timed& t, int repeats, qint64 serverPid)
 {
     readAll(database, t.statement, t.count);
     QList<double> times;
     QList<double> cpu;
+    QList<double> serverCpu;
     qint64 rows = 0;
     for (int i = 0; i < repeats; ++i) {
         QElapsedTimer timer;
         timer.start();
         const std::clock_t started = std::clock();
+        const double serverStarted = processCpuMs(serverPid);
         rows = readAll(database, t.statement, t.count);
         times << timer.nsecsElapsed() / 1e6;
         cpu << (std::clock() - started) * 1000.0 / CLOCKS_PER_SEC;
+        serverCpu << processCpuMs(serverPid) - serverStarted;
     }
     std::sort(times.begin(), times.end());
     std::sort(cpu.begin(), cpu.end());
-    std::printf("%-58s %9.1f ms  (%lld; min %.1f, max %.1f; this process's CPU %.1f ms)\n",
+    std::sort(serverCpu.begin(), serverCpu.end());
+    const QString server
+        = serverPid > 0 ? u"; server CPU %1 ms"_s.arg(serverCpu[serverCpu.size() / 2], 0, 'f', 1) : QString();
+    std::printf("%-58s %9.1f ms  (%lld; min %.1f, max %.1f; this process's CPU %.1f ms%s)\n",
         qPrintable(t.name), times[times.size() / 2], static_cast<long long>(rows), times.first(),
-        times.last(), cpu[cpu.size() / 2]);
+        times.last(), cpu[cpu.size() / 2], qPrintable(server));
     std::fflush(stdout);
 }
 
@@ -205,9 +230,16 @@ int run(const QString& home, int repeats)
         qPrintable(today.toString(Qt::ISODate)), database.queryInt(u"select count(*) from t_client"_s),
         database.queryInt(u"select count(*) from t_HFrec"_s),
         database.queryInt(u"select count(*) from t_TSrec"_s));
+    // A server on this machine: the CPU time of the connection's process is read from /proc.
+    qint64 serverPid = 0;
+    if (database.dialect().engineName().contains(u"PostgreSQL"_s, Qt::CaseInsensitive)) {
+        serverPid = database.queryInt(u"select pg_backend_pid()"_s);
+        if (processCpuMs(serverPid) < 0)
+            serverPid = 0;
+    }
     const QList<Timed> list = statements(today);
     for (const Timed& t : list)
-        timeIt(database, t, repeats);
+        timeIt(database, t, repeats, serverPid);
     std::printf("\nPlans\n");
     for (const Timed& t : list)
         explain(database, t);

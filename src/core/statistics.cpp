@@ -241,10 +241,13 @@ StatStatement recordStatStatement(RecordStatKind kind, const RecordStatFilter& f
     };
     QString body;
     if (hasCustomerCondition(def, filter)) {
-        // The customer's texts are searched in every record: joined once per record.
+        // The customer's texts are searched: a record without a customer is left out by any condition, so
+        // the customers that match are joined to their records, each the first of its code (no customer
+        // of the same code with a lower F_ID). A lookup of the first customer per record would run once
+        // for each of the table's records.
         body = u"select c.F_name, c.F_buyaddress, c.F_area, c.F_phone, c.F_handphone, t.* from "_s % table
-            % u" t left join t_client c on c.F_ID = (select min(k.F_ID) from t_client k where "_s
-            % customerOf(u"k"_s) % u")"_s;
+            % u" t join t_client c on "_s % customerOf(u"c"_s)
+            % u" and not exists (select 1 from t_client k where k.F_code = c.F_code and k.F_ID < c.F_ID)"_s;
     } else {
         // Looked up for the rows read only: a count or a page of the list does not touch the customers.
         QStringList columns;

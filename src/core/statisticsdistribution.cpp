@@ -46,14 +46,16 @@ SqlStatement distributionStatement(int dimension, const DistributionFilter& filt
         where += u" and F_buyDate < :buyTo"_s;
         s.params.insert(u"buyTo"_s, filter.to.addDays(1));
     }
-    // "in (false, true)" holds for every row (the switches are never NULL) and lets the engine read the
-    // statistics' index, which the switches lead, within a purchase-date range. Without any condition, a
-    // column's own index (or the statistics' index) holds all the grouping needs.
-    const bool everyone = filter.includeStopped && !boundSet(filter.fromSet, filter.from)
-        && !boundSet(filter.toSet, filter.to);
-    if (!everyone) {
+    // Within a purchase-date range the statistics' index (the switches, then the date) holds all the
+    // grouping needs; "in (false, true)" holds for every row (the switches are never NULL) and lets the
+    // engine read that index. Without a range, the chart column's own index (the column, then the
+    // use flag) is read alone, in the column's order.
+    const bool bounded = boundSet(filter.fromSet, filter.from) || boundSet(filter.toSet, filter.to);
+    if (bounded) {
         where += filter.includeStopped ? u" and F_useFlag in (false, true)"_s : u" and F_useFlag = false"_s;
         where += u" and F_IFshoukuan in (false, true)"_s;
+    } else if (!filter.includeStopped) {
+        where += u" and F_useFlag = false"_s;
     }
     // Grouped by the stored column first (its letter-case rule), then the empty text and NULL taken
     // together as one value.

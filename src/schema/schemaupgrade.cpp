@@ -176,12 +176,18 @@ bool addStatisticsIndexes(StepRunner& run, const SqlDialect& dialect)
     return renewIndexesOf(5, run, dialect) && run.exec(u"ANALYZE t_client"_s);
 }
 
+// Version 6: the chart columns' indexes (see tables.cpp), with the planner's figures renewed.
+bool addChartIndexes(StepRunner& run, const SqlDialect& dialect)
+{
+    return renewIndexesOf(6, run, dialect) && run.exec(u"ANALYZE t_client"_s);
+}
+
 // Steps that bring an existing database from version N-1 to N; index 0 upgrades version 1 to 2.
 // A new database never runs them: it is created at the current version directly.
 const std::vector<std::function<bool(StepRunner&, const SqlDialect&)>>& upgradeSteps()
 {
     static const std::vector<std::function<bool(StepRunner&, const SqlDialect&)>> steps {
-        addRowVersions, addReminderIndexes, narrowSearchUpdateTrigger, addStatisticsIndexes};
+        addRowVersions, addReminderIndexes, narrowSearchUpdateTrigger, addStatisticsIndexes, addChartIndexes};
     return steps;
 }
 

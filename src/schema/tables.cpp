@@ -243,10 +243,6 @@ constexpr IndexDef indexes[] = {
     {u"ix_client_name", u"t_client", u"F_name", false},
     {u"ix_client_switches", u"t_client", u"F_useFlag, F_IFshoukuan, F_code", false},
     {u"ix_client_emp", u"t_client", u"F_empName, F_code", false},
-    {u"ix_client_type", u"t_client", u"F_type", false},
-    {u"ix_client_xinghao", u"t_client", u"F_xinghao", false},
-    {u"ix_client_setupdept", u"t_client", u"F_setupDept", false},
-    {u"ix_client_maker", u"t_client", u"F_maker", false},
     {u"ix_client_area", u"t_client", u"F_area", false},
     {u"ix_client_xsshang", u"t_client", u"F_XSshang", false},
     {u"ix_client_buydate", u"t_client", u"F_buyDate", false},
@@ -283,6 +279,20 @@ constexpr IndexDef indexes[] = {
         "F_shoukuan, "
         "F_ERfukuan, F_HTweikuan",
         false, 5},
+    // The distribution chart without a date range: each chart column with the use flag, so that the counts
+    // per value read the column's index alone, in its order. The first four replace indexes of the column
+    // alone, which other lookups by the column still use as their beginning.
+    {u"ix_client_type", u"t_client", u"F_type, F_useFlag", false, 6},
+    {u"ix_client_xinghao", u"t_client", u"F_xinghao, F_useFlag", false, 6},
+    {u"ix_client_setupdept", u"t_client", u"F_setupDept, F_useFlag", false, 6},
+    {u"ix_client_maker", u"t_client", u"F_maker, F_useFlag", false, 6},
+    {u"ix_client_addgooda", u"t_client", u"F_AddgoodA, F_useFlag", false, 6},
+    {u"ix_client_addgoodb", u"t_client", u"F_AddgoodB, F_useFlag", false, 6},
+    {u"ix_client_yqsgemp", u"t_client", u"F_YQSGemp, F_useFlag", false, 6},
+    {u"ix_client_ersgemp", u"t_client", u"F_ERSGemp, F_useFlag", false, 6},
+    {u"ix_client_sqtsemp", u"t_client", u"F_SQTSemp, F_useFlag", false, 6},
+    {u"ix_client_zjemp", u"t_client", u"F_ZJemp, F_useFlag", false, 6},
+    {u"ix_client_xmjingli", u"t_client", u"F_XMjingli, F_useFlag", false, 6},
 };
 
 } // namespace

@@ -243,6 +243,9 @@ TEST_P(Statistics, RecordStatisticsListEachRecordOnce)
     RecordStatFilter byCustomer;
     byCustomer.conditions.insert(u"edtName"_s, u" 工程"_s);
     EXPECT_EQ(listed(byCustomer), (QList<QStringList> {{u"张三"_s, u"O'Brien 工程"_s}}));
+    // A record goes with the first customer of its code: the second one's name does not find it.
+    byCustomer.conditions.insert(u"edtName"_s, u"同编号"_s);
+    EXPECT_TRUE(listed(byCustomer).isEmpty());
 }
 
 TEST_P(Statistics, ComplaintConditionsReachBothTables)
@@ -280,8 +283,10 @@ TEST_P(Statistics, DistributionCountsLargestFirstAndMatchTheList)
         countAndTotal(clientDetailStatement(ClientStatKind::Service, thisYear(1, 0), clock.today())).first,
         u"4"_s);
 
-    DistributionFilter everyone;
-    everyone.fromSet = everyone.toSet = false;
+    DistributionFilter inUse;
+    inUse.fromSet = inUse.toSet = false;
+    EXPECT_EQ(counted(inUse), (QStringList {u"空调=5"_s, u"热水器=4"_s, u"=2"_s}));
+    DistributionFilter everyone = inUse;
     everyone.includeStopped = true;
     EXPECT_EQ(counted(everyone), (QStringList {u"空调=5"_s, u"=4"_s, u"热水器=4"_s}));
 }

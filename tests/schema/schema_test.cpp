@@ -225,6 +225,37 @@ TEST_P(NewDatabase, UpgradesAVersionFourDatabaseWithTheStatisticsIndex)
     EXPECT_TRUE(checkDatabase(upgraded->connection(), upgraded->dialect()).isEmpty());
 }
 
+// Version 6 gives each chart column an index with the use flag; the column indexes of version 1 become
+// two-column ones of the same name.
+TEST_P(NewDatabase, UpgradesAVersionFiveDatabaseWithTheChartIndexes)
+{
+    const bool sqlite = GetParam() == TestEngine::Sqlite;
+    auto columnsOf = [&](const QString& index) {
+        return sqlite ? rows(u"select name from pragma_index_info('"_s % index % u"') order by seqno"_s)
+                      : rows(u"select a.attname from pg_index i join pg_class c on c.oid = i.indexrelid "
+                             "join pg_attribute a on a.attrelid = i.indrelid and a.attnum = any(i.indkey) "
+                             "where c.relname = '"_s
+                          % index % u"' order by array_position(i.indkey, a.attnum)"_s);
+    };
+    ASSERT_TRUE(database->execSql(u"drop index ix_client_type"_s));
+    ASSERT_TRUE(database->execSql(u"create index ix_client_type on t_client (F_type)"_s));
+    ASSERT_TRUE(database->execSql(u"drop index ix_client_addgooda"_s));
+    ASSERT_TRUE(database->execSql(u"update SchemaInfo set F_version = 5"_s));
+
+    QString why;
+    SchemaReport report;
+    auto upgraded = reopen(&why, &report);
+    ASSERT_TRUE(upgraded) << why.toStdString();
+    EXPECT_EQ(report.steps, upgradeStepsFrom(5));
+    EXPECT_TRUE(checkDatabase(upgraded->connection(), upgraded->dialect()).isEmpty());
+    for (const QString& column : {u"type"_s, u"addgooda"_s}) {
+        const QList<QStringList> found = columnsOf(u"ix_client_"_s % column);
+        ASSERT_EQ(found.size(), 2) << column.toStdString();
+        EXPECT_EQ(found[0][0].toLower(), u"f_"_s % column);
+        EXPECT_EQ(found[1][0].toLower(), u"f_useflag"_s);
+    }
+}
+
 INSTANTIATE_FOR_ENGINES(NewDatabase);
 
 // Creation is one transaction: when a step fails, the database is left as empty as it was.

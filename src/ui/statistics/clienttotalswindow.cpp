@@ -4,13 +4,16 @@
 #include "core/database.h"
 #include "core/prompts.h"
 #include "grids/datagrid.h"
+#include "ui/statistics/emptyvalues.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QRadioButton>
 #include <QStringBuilder>
+#include <QTableView>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -62,6 +65,8 @@ ClientTotalsWindow::ClientTotalsWindow(Database& database, QWidget* parent)
     dimensionRow->addStretch(1);
     conditionsLayout()->insertLayout(1, dimensionRow);
 
+    showEmptyValues(*grid, u"F_name"_s);
+
     connect(RadioGroup4, &QButtonGroup::idClicked, this, &ClientTotalsWindow::dimensionChanged);
     // A shown result always has the columns of the statement that made it.
     connect(chkCompare, &QCheckBox::toggled, this, &ClientTotalsWindow::dimensionChanged);
@@ -105,6 +110,22 @@ void ClientTotalsWindow::adjustColumns(GridColumns& columns) const
     change.alignment = GridAlign::Right;
     change.displayFormat = u"0.00"_s;
     columns << change;
+}
+
+// A few rows of large sums: a column narrower than its values widens on screen, so that no sum is cut off
+// (the stored layout keeps its widths unless the operator saves it).
+void ClientTotalsWindow::resultShown()
+{
+    QTableView* view = grid->view();
+    QHeaderView* header = view->horizontalHeader();
+    for (int logical = 0; logical < header->count(); ++logical) {
+        if (header->isSectionHidden(logical))
+            continue;
+        // The view's own measure of the rows shown (public on the base class).
+        const int wanted = static_cast<const QAbstractItemView*>(view)->sizeHintForColumn(logical);
+        if (header->sectionSize(logical) < wanted)
+            header->resizeSection(logical, wanted);
+    }
 }
 
 bool ClientTotalsWindow::buildStatement(StatStatement& statement)

@@ -19,6 +19,7 @@ public:
 protected:
     bool buildStatement(StatStatement& statement) override;
     void adjustColumns(GridColumns& columns) const override;
+    void resultShown() override;
 
 private:
     // A new dimension or comparison: the result closes and the columns follow.

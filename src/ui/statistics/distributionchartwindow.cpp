@@ -13,6 +13,7 @@
 #include "ui/shared/forms.h"
 #include "ui/statistics/chartpicture.h"
 #include "ui/statistics/chartseries.h"
+#include "ui/statistics/emptyvalues.h"
 
 #include <QApplication>
 #include <QBarSeries>
@@ -221,6 +222,7 @@ void DistributionChartWindow::buildListPage()
     DBGridEh1->setModel(QryTable);
     DBGridEh1->setColumns({name, number});
     DBGridEh1->setTitleSortEnabled(true, false);
+    showEmptyValues(*DBGridEh1, u"F_name"_s);
     auto* page = new QVBoxLayout(TabSheet2);
     page->setContentsMargins(2, 2, 2, 2);
     page->addWidget(DBGridEh1);

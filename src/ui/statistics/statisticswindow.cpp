@@ -13,12 +13,14 @@
 #include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStringBuilder>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -154,6 +156,7 @@ void StatisticsWindow::bindButtons()
     connect(model, &SqlPagedModel::loaded, this, &StatisticsWindow::queryLoaded);
     // The model tells the database's refusal; the count keeps its text.
     connect(model, &SqlPagedModel::queryFailed, this, &StatisticsWindow::endQuery);
+    connect(model, &SqlPagedModel::sumsChanged, this, &StatisticsWindow::fitFooters);
     connect(m_busyDelay, &QTimer::timeout, this, &StatisticsWindow::showBusy);
     connect(btnCancelQuery, &QPushButton::clicked, this, &StatisticsWindow::cancelQuery);
 }
@@ -222,6 +225,25 @@ void StatisticsWindow::endQuery()
     BusyPanel->hide();
     btnCancelQuery->hide();
     unsetCursor();
+}
+
+// A sum wider than its column (a large archive's totals) widens the column on screen, so that the sum is
+// never cut off; the stored layout keeps its widths unless the operator saves it.
+void StatisticsWindow::fitFooters()
+{
+    QHeaderView* header = grid->view()->horizontalHeader();
+    const QWidget* footer = grid->findChild<QWidget*>(u"footer"_s);
+    const QFontMetrics metrics = footer ? footer->fontMetrics() : grid->fontMetrics();
+    const GridColumns& columns = model->columns();
+    for (int position = 0; position < header->count(); ++position) {
+        const int logical = header->logicalIndex(position);
+        if (logical < 0 || logical >= columns.size() || header->isSectionHidden(logical)
+            || columns[logical].footerType != FooterType::Sum || !model->hasSum(columns[logical].fieldName))
+            continue;
+        const int wanted = metrics.horizontalAdvance(grid->footerText(position)) + 12;
+        if (header->sectionSize(logical) < wanted)
+            header->resizeSection(logical, wanted);
+    }
 }
 
 void StatisticsWindow::showBusy()

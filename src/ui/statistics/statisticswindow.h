@@ -108,6 +108,7 @@ private:
     void bindKeys();
     void queryLoaded();
     void endQuery();
+    void fitFooters();
     void showBusy();
     void cancelQuery();
     bool gatherInputs(ReportInputs& inputs);

@@ -7,6 +7,7 @@
 #include "ui/reports/reportpreview.h"
 #include "ui/statistics/chartpicture.h"
 #include "ui/statistics/distributionchartwindow.h"
+#include "ui/statistics/emptyvalues.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -219,6 +220,16 @@ TEST_P(DistributionChartTest, ClickOnASliceOrRowListsItsCustomers)
     EXPECT_EQ(customerCodes(*w), (QStringList {u"C06"_s, u"C07"_s})); // NULL and '' alike
     Q_EMIT pie->clicked(sliceOf(u"空调"_s));
     EXPECT_EQ(customerCodes(*w), (QStringList {u"C01"_s, u"C02"_s, u"C03"_s}));
+
+    // The list shows the empty value as the chart does; the value itself stays empty.
+    int empty = 0;
+    while (empty < w->QryTable->rowCount() && !w->QryTable->value(empty, u"F_name"_s).toString().isEmpty())
+        ++empty;
+    ASSERT_LT(empty, w->QryTable->rowCount());
+    EXPECT_EQ(shownText(*w->DBGridEh1, empty, 0), u"(空)"_s);
+    EXPECT_EQ(shownText(*w->DBGridEh1, empty, 1), u"2"_s);
+    w->showValueCustomers(w->QryTable->value(empty, u"F_name"_s).toString());
+    EXPECT_EQ(customerCodes(*w), (QStringList {u"C06"_s, u"C07"_s}));
 
     // A row of the list, clicked on its value.
     const int row = w->QryTable->findRow(u"F_name"_s, u"冰箱"_s);
