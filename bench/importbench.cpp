@@ -6,6 +6,8 @@
 // and the peak resident memory. The goals: check and preview within 5 s, writing at 50,000 rows per
 // second on SQLite and 20,000 on PostgreSQL. Reading the workbook itself is timed by
 // quimbrel-workbookbench. --pg imports into an empty PostgreSQL database (its schema is created).
+// Processor times count this process and, for a server on this machine, the server process of the
+// connection: on a busy machine they tell more than the wall clock.
 #include "core/appini.h"
 #include "core/clientimport.h"
 #include "core/clock.h"
@@ -14,12 +16,15 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <ctime>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -70,6 +75,21 @@ double cpuSeconds()
     timespec t {};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+// Processor time of the server process serving the connection, when the server runs on this machine
+// (its /proc entry readable); 0 otherwise. With it, "processor" below counts both sides.
+double serverSeconds(qint64 pid)
+{
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    // The fields after the command name in parentheses: state is field 3, utime 14 and stime 15.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
 }
 
 double peakMegabytes()
@@ -129,26 +149,34 @@ int main(int argc, char* argv[])
     database.login().currentOperator = u"admin"_s;
     qputenv("QUIMBREL_HOME", home.path().toUtf8());
 
+    qint64 serverPid = 0;
+    if (target.engine == ConnectionTarget::Engine::Postgres) {
+        QSqlQuery q(database.connection());
+        if (q.exec(u"select pg_backend_pid()"_s) && q.next())
+            serverPid = q.value(0).toLongLong();
+    }
+    const auto processor = [&] { return cpuSeconds() + serverSeconds(serverPid); };
+
     const SheetData sheet = makeSheet(rows);
     QList<ImportField> fields;
     if (!loadImportFields(database, fields))
         return 1;
     QElapsedTimer timer;
     timer.start();
-    double cpu = cpuSeconds();
+    double cpu = processor();
     ImportPlan plan(database, fields);
     if (!plan.build(sheet, proposeMapping(fields, sheet.titles))) {
         std::fprintf(stderr, "%s\n", qPrintable(plan.error()));
         return 1;
     }
     const double checkSeconds = timer.nsecsElapsed() / 1e9;
-    const double checkCpu = cpuSeconds() - cpu;
+    const double checkCpu = processor() - cpu;
     const ImportPlan::Counts counts = plan.counts();
     timer.restart();
-    cpu = cpuSeconds();
+    cpu = processor();
     const ImportSummary summary = writeImport(database, plan, DuplicateAction::Skip);
     const double writeSeconds = timer.nsecsElapsed() / 1e9;
-    const double writeCpu = cpuSeconds() - cpu;
+    const double writeCpu = processor() - cpu;
     if (!summary.ok) {
         std::fprintf(stderr, "%s\n", qPrintable(summary.error));
         return 1;
@@ -165,13 +193,24 @@ int main(int argc, char* argv[])
     if (!updateAgain)
         return 0;
     timer.restart();
+    cpu = processor();
     ImportPlan again(database, fields);
     again.build(sheet, proposeMapping(fields, sheet.titles));
     const double recheck = timer.nsecsElapsed() / 1e9;
+    const double recheckCpu = processor() - cpu;
     timer.restart();
+    cpu = processor();
     const ImportSummary updated = writeImport(database, again, DuplicateAction::Update);
-    std::printf("again: check %.2f s, update %.2f s (%d updated)\n", recheck, timer.nsecsElapsed() / 1e9,
-        updated.updated);
+    const double updateSeconds = timer.nsecsElapsed() / 1e9;
+    const double updateCpu = processor() - cpu;
+    if (!updated.ok) {
+        std::fprintf(stderr, "%s\n", qPrintable(updated.error));
+        return 1;
+    }
+    std::printf("again: check %.2f s, processor %.2f s; update %.2f s, processor %.2f s: %d updated, %.0f "
+                "rows/s (%.0f per processor second)\n",
+        recheck, recheckCpu, updateSeconds, updateCpu, updated.updated, updated.updated / updateSeconds,
+        updated.updated / updateCpu);
     std::printf("peak memory %.0f MB\n", peakMegabytes());
     return 0;
 }

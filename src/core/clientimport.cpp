@@ -212,12 +212,23 @@ void ImportPlan::findDuplicates(const QList<int>& rows)
 
 void ImportPlan::setText(int row, int column, const QString& text)
 {
-    ImportRow& r = m_rows[row];
-    r.texts[column] = text;
-    checkCell(r, column);
+    setTexts({row}, column, text);
+}
+
+void ImportPlan::setTexts(const QList<int>& rows, int column, const QString& text)
+{
+    QList<int> changed;
+    changed.reserve(rows.size());
+    for (const int r : rows) {
+        if (r < 0 || r >= m_rows.size())
+            continue;
+        m_rows[r].texts[column] = text;
+        checkCell(m_rows[r], column);
+        changed << r;
+    }
     if (column == m_codeColumn || column == m_nameColumn || column == m_phoneColumn
         || column == m_mobileColumn) {
-        findExisting({row});
+        findExisting(changed);
         QList<int> all(m_rows.size());
         std::iota(all.begin(), all.end(), 0);
         findDuplicates(all);

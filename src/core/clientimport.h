@@ -79,6 +79,9 @@ public:
 
     // Changes one cell's text and checks it (and the row's duplicate state) again.
     void setText(int row, int column, const QString& text);
+    // Sets one column's text in many rows (indexes of rows(); others are passed over) and checks them
+    // again, looking the duplicates up once for all of them.
+    void setTexts(const QList<int>& rows, int column, const QString& text);
     // Drops rows from the import (indexes into rows()).
     void removeRows(QList<int> rows);
 

@@ -1,12 +1,13 @@
 // The checked rows written in one transaction, and the refused ones saved for the operator.
 
 #include "core/clientimport.h"
+#include "core/clientimportindex.h"
+#include "core/clientimportstage.h"
 #include "core/clientsave.h"
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/formats.h"
 #include "core/rowchange.h"
-#include "core/sqlitebulkinsert.h"
 #include "core/tableexport.h"
 
 #include <QDir>
@@ -14,8 +15,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringBuilder>
-#include <map>
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -68,48 +67,57 @@ QString followingCode(const QString& code)
     return next.rightJustified(code.size(), u'0');
 }
 
-// New customers go to a server as multi-row statements of insertBatch rows (one round trip per batch).
-// On SQLite they are gathered in a temporary table through SQLite's own interface first and moved into
-// t_client by one statement, so that the full-text index takes them in one piece instead of once per
-// statement.
-constexpr int insertBatch = 100;
-
+// New customers and the changes to existing ones are gathered in temporary tables and moved into
+// t_client by one statement each (on SQLite that is much faster than a statement per row, even one
+// prepared once). Meanwhile the search index's per-row triggers are set aside and the
+// index brought up to date for all the written rows at once (see clientimportindex.h).
 class ImportWriter
 {
 public:
     ImportWriter(Database& database, const ImportPlan& plan)
         : m_database(database)
         , m_plan(plan)
-        , m_staged(database.connection().driverName() == u"QSQLITE"_s)
+        , m_inserts(database, u"quimbrel_import"_s)
+        , m_updates(database, u"quimbrel_update"_s)
     {
     }
 
-    bool prepare(QString* why);
-    // Adds a new customer (written by the batch it falls in, at the latest by finish()).
+    bool prepare(bool adding, QString* why);
+    // Adds a new customer (written by finish()).
     bool add(const ImportRow& row, QString* why);
-    bool update(const ImportRow& row, qint64 id, QString* why);
-    // Writes what is still gathered.
+    // Notes a change of an existing customer (made by finish()).
+    void update(const ImportRow& row, qint64 id);
+    // Writes what is still gathered and brings the search index up to date.
     bool finish(QString* why);
 
 private:
-    QSqlQuery* updateFor(const ImportRow& row, QList<int>& columns, QString* why);
-    bool insertRows(int rows, QString* why);
+    bool writeInserts(QString* why);
+    bool writeUpdates(QString* why);
+    // The search index's triggers for the write set aside, when the database has them as the program
+    // makes them; the statements that bring the index up to date and restore the triggers are kept.
+    bool setIndexAside(BulkWrite write, const QString& rows, QString* why);
+    bool runAll(const QStringList& statements, QString* why);
 
     Database& m_database;
     const ImportPlan& m_plan;
-    const bool m_staged;
-    std::unique_ptr<SqliteBulkInsert> m_bulk;
+    ImportStage m_inserts;
+    ImportStage m_updates;
+    BulkIndexStatements m_index;
     QStringList m_names; // the columns a new customer is written with
-    std::map<int, std::unique_ptr<QSqlQuery>> m_inserts; // by number of rows
-    std::map<QString, std::unique_ptr<QSqlQuery>> m_updates;
     QList<int> m_insertSource; // per insert column: the plan column, or -1 for the default
     QList<QVariant> m_insertDefault;
-    QList<QVariant> m_pending; // values of the rows gathered for the next batch, row after row
+    QList<QVariant> m_row; // the values of the row being gathered
+    int m_added = 0;
     QString m_nextCode; // the next automatic code, for rows without one
     int m_codeAt = 0; // the insert column of F_code
+    QList<int> m_updateSource; // the plan columns an update may change (all but the code)
+    // Per customer changed: F_ID, how many sheet rows change it, then per changeable column its new
+    // value or NULL to keep it (later rows of the sheet over earlier ones).
+    QList<QList<QVariant>> m_changes;
+    QHash<qint64, qsizetype> m_changeOf;
 };
 
-bool ImportWriter::prepare(QString* why)
+bool ImportWriter::prepare(bool adding, QString* why)
 {
     for (const ColumnDef& c : findTable(u"t_client")->columns) {
         if (isBookkeeping(c))
@@ -123,20 +131,12 @@ bool ImportWriter::prepare(QString* why)
                 source = i;
         }
         m_insertSource << int(source);
-        m_insertDefault << (c.name == u"F_empName" ? QVariant(m_database.login().currentOperator)
-                                                   : defaultValue(c));
+        m_insertDefault << m_database.dialect().bindable(
+            c.name == u"F_empName" ? QVariant(m_database.login().currentOperator) : defaultValue(c));
     }
-    if (m_staged) {
-        QSqlQuery q(m_database.connection());
-        if (!m_database.run(q, u"drop table if exists temp.quimbrel_import"_s, {}, why)
-            || !m_database.run(q,
-                u"create temp table quimbrel_import as select "_s % m_names.join(u',')
-                    % u" from t_client where 0"_s,
-                {}, why))
-            return false;
-        m_bulk = std::make_unique<SqliteBulkInsert>(m_database.connection());
-        if (!m_bulk->prepare(u"temp.quimbrel_import"_s, m_names, why))
-            return false;
+    for (qsizetype i = 0; i < m_plan.columns().size(); ++i) {
+        if (m_plan.columns()[i].field.compare(u"F_code"_s, Qt::CaseInsensitive) != 0)
+            m_updateSource << int(i);
     }
     if (m_database.login().autoNumbering) {
         const NextClientCode next = nextClientCodeFor(m_database);
@@ -146,110 +146,129 @@ bool ImportWriter::prepare(QString* why)
         }
         m_nextCode = next.code;
     }
-    return true;
-}
-
-bool ImportWriter::insertRows(int rows, QString* why)
-{
-    std::unique_ptr<QSqlQuery>& q = m_inserts[rows];
-    if (!q) {
-        const QString one = u'(' % QStringList(m_names.size(), u"?"_s).join(u',') % u')';
-        q = std::make_unique<QSqlQuery>(m_database.connection());
-        if (!q->prepare(u"insert into t_client ("_s % m_names.join(u',') % u") values "_s
-                % QStringList(rows, one).join(u','))) {
-            *why = q->lastError().text();
-            q.reset();
-            return false;
-        }
-    }
-    for (qsizetype i = 0; i < m_pending.size(); ++i)
-        q->bindValue(int(i), m_pending[i]);
-    m_pending.clear();
-    if (!q->exec()) {
-        *why = q->lastError().text();
-        return false;
-    }
-    return true;
+    return !adding || m_inserts.create(QStringList {u"0 as F_seq"_s} + m_names, why);
 }
 
 bool ImportWriter::add(const ImportRow& row, QString* why)
 {
-    const qsizetype first = m_pending.size();
+    m_row.clear();
+    m_row << ++m_added;
     for (qsizetype i = 0; i < m_insertSource.size(); ++i) {
         const int source = m_insertSource[i];
-        m_pending << m_database.dialect().bindable(source >= 0 ? row.values[source] : m_insertDefault[i]);
+        m_row << (source >= 0 ? m_database.dialect().bindable(row.values[source]) : m_insertDefault[i]);
     }
     // A customer without a code gets the next automatic one when numbering is on.
-    QVariant& code = m_pending[first + m_codeAt];
+    QVariant& code = m_row[1 + m_codeAt];
     if (!m_nextCode.isEmpty() && code.toString().trimmed().isEmpty()) {
         code = m_nextCode;
         m_nextCode = followingCode(m_nextCode);
     }
-    if (m_bulk) {
-        const bool inserted = m_bulk->insert(m_pending, 0, why);
-        m_pending.clear();
-        return inserted;
+    return m_inserts.append(m_row, why);
+}
+
+// An update changes the fields whose cells are not empty, never the code the customer's records are
+// filed under. A customer that several rows change takes each row's cells in sheet order, and its
+// version counts every change, as if the rows were saved one after the other.
+void ImportWriter::update(const ImportRow& row, qint64 id)
+{
+    qsizetype at = m_changeOf.value(id, -1);
+    if (at < 0) {
+        at = m_changes.size();
+        m_changeOf.insert(id, at);
+        m_changes.append(QList<QVariant> {id, 0});
+        m_changes[at].resize(2 + m_updateSource.size());
     }
-    return m_pending.size() < qsizetype(insertBatch) * m_names.size() || insertRows(insertBatch, why);
+    QList<QVariant>& change = m_changes[at];
+    change[1] = change[1].toInt() + 1;
+    for (qsizetype i = 0; i < m_updateSource.size(); ++i) {
+        const int c = m_updateSource[i];
+        if (!row.texts[c].trimmed().isEmpty())
+            change[2 + i] = m_database.dialect().bindable(row.values[c]);
+    }
 }
 
 bool ImportWriter::finish(QString* why)
 {
-    if (!m_pending.isEmpty() && !insertRows(int(m_pending.size() / m_names.size()), why))
-        return false;
-    if (!m_staged)
+    return writeInserts(why) && writeUpdates(why);
+}
+
+// The new customers in sheet order, after every customer there is (the transaction keeps other writers
+// out).
+bool ImportWriter::writeInserts(QString* why)
+{
+    if (m_added == 0)
         return true;
     QSqlQuery q(m_database.connection());
+    if (!m_inserts.flush(why) || !m_database.run(q, u"select coalesce(max(F_ID), 0) from t_client"_s, {}, why)
+        || !q.next())
+        return false;
+    const QString rows = u"F_ID > "_s % QString::number(q.value(0).toLongLong());
     const QString names = m_names.join(u',');
-    return m_database.run(q,
-               u"insert into t_client ("_s % names % u") select "_s % names
-                   % u" from temp.quimbrel_import order by rowid"_s,
-               {}, why)
-        && m_database.run(q, u"drop table temp.quimbrel_import"_s, {}, why);
+    return setIndexAside(BulkWrite::Insert, rows, why)
+        && m_database.run(q,
+            u"insert into t_client ("_s % names % u") select "_s % names % u" from "_s % m_inserts.name()
+                % u" order by F_seq"_s,
+            {}, why)
+        && runAll(m_index.after, why) && runAll(m_index.restore, why) && m_inserts.drop(why);
 }
 
-// An update changes the fields whose cells are not empty, never the code the customer's records
-// are filed under. One prepared statement per set of fields.
-QSqlQuery* ImportWriter::updateFor(const ImportRow& row, QList<int>& columns, QString* why)
+bool ImportWriter::writeUpdates(QString* why)
 {
-    QString mask;
-    for (qsizetype i = 0; i < row.texts.size(); ++i) {
-        const bool used = !row.texts[i].trimmed().isEmpty()
-            && m_plan.columns()[i].field.compare(u"F_code"_s, Qt::CaseInsensitive) != 0;
-        mask += used ? u'1' : u'0';
-        if (used)
-            columns << int(i);
+    if (m_changes.isEmpty())
+        return true;
+    QStringList columns {u"F_ID"_s, u"0 as F_times"_s};
+    for (const int c : std::as_const(m_updateSource))
+        columns << m_plan.columns()[c].field;
+    if (!m_updates.create(columns, why))
+        return false;
+    for (const QList<QVariant>& change : std::as_const(m_changes)) {
+        if (!m_updates.append(change, why))
+            return false;
     }
-    auto found = m_updates.find(mask);
-    if (found != m_updates.end())
-        return found->second.get();
+    if (!m_updates.flush(why))
+        return false;
+    const QString staged = m_updates.name();
     QStringList sets;
-    for (const int c : columns)
-        sets << m_plan.columns()[c].field % u" = ?"_s;
-    sets << versionAssignments().replace(u":changedBy"_s, u"?"_s).replace(u":changedAt"_s, u"?"_s);
-    auto q = std::make_unique<QSqlQuery>(m_database.connection());
-    if (!q->prepare(u"update t_client set "_s % sets.join(u", "_s) % u" where F_ID = ?"_s)) {
-        *why = q->lastError().text();
-        return nullptr;
+    for (const int c : std::as_const(m_updateSource)) {
+        const QString& field = m_plan.columns()[c].field;
+        sets << field % u" = coalesce("_s % staged % u'.' % field % u", t_client."_s % field % u')';
     }
-    return m_updates.emplace(mask, std::move(q)).first->second.get();
+    sets << u"F_version = t_client.F_version + "_s % staged % u".F_times"_s << u"F_changedBy = :changedBy"_s
+         << u"F_changedAt = :changedAt"_s;
+    const SqlParams params {{u"changedBy"_s, m_database.login().currentOperator},
+        {u"changedAt"_s, m_database.dialect().bindable(m_database.clock().now())}};
+    QSqlQuery q(m_database.connection());
+    return setIndexAside(BulkWrite::Update, u"F_ID in (select F_ID from "_s % staged % u')', why)
+        && runAll(m_index.before, why)
+        && m_database.run(q,
+            u"update t_client set "_s % sets.join(u", "_s) % u" from "_s % staged
+                % u" where t_client.F_ID = "_s % staged % u".F_ID"_s,
+            params, why)
+        && runAll(m_index.after, why) && runAll(m_index.restore, why) && m_updates.drop(why);
 }
 
-bool ImportWriter::update(const ImportRow& row, qint64 id, QString* why)
+bool ImportWriter::setIndexAside(BulkWrite write, const QString& rows, QString* why)
 {
-    QList<int> columns;
-    QSqlQuery* q = updateFor(row, columns, why);
-    if (!q)
-        return false;
-    int at = 0;
-    for (const int c : columns)
-        q->bindValue(at++, m_database.dialect().bindable(row.values[c]));
-    q->bindValue(at++, m_database.login().currentOperator);
-    q->bindValue(at++, m_database.dialect().bindable(m_database.clock().now()));
-    q->bindValue(at, id);
-    if (!q->exec()) {
-        *why = q->lastError().text();
-        return false;
+    m_index = bulkIndexStatements(m_database.dialect().searchIndexStatements(), write, rows);
+    QSqlQuery q(m_database.connection());
+    for (qsizetype i = 0; i < m_index.triggers.size(); ++i) {
+        if (!m_database.run(q, u"select sql from sqlite_master where type = 'trigger' and name = :name"_s,
+                {{u"name"_s, m_index.triggers[i]}}, why))
+            return false;
+        if (!q.next() || q.value(0).toString() != m_index.restore[i]) {
+            m_index = {}; // not as the program makes it: left to fire per row
+            return true;
+        }
+    }
+    return runAll(m_index.drop, why);
+}
+
+bool ImportWriter::runAll(const QStringList& statements, QString* why)
+{
+    QSqlQuery q(m_database.connection());
+    for (const QString& s : statements) {
+        if (!m_database.run(q, s, {}, why))
+            return false;
     }
     return true;
 }
@@ -320,7 +339,9 @@ ImportSummary writeImport(
     ImportWriter writer(database, plan);
     DbTransaction transaction(database);
     QString why;
-    if (!transaction.started() || !writer.prepare(&why)) {
+    const bool adding
+        = std::any_of(pending.begin(), pending.end(), [](const Pending& p) { return p.updateId == 0; });
+    if (!transaction.started() || !writer.prepare(adding, &why)) {
         const QString reason = why.isEmpty() ? database.connection().lastError().text() : why;
         summary = ImportSummary {};
         summary.error = u"导入失败：%1"_s.arg(reason);
@@ -329,9 +350,9 @@ ImportSummary writeImport(
     const qsizetype total = pending.size();
     for (qsizetype i = 0; i < total; ++i) {
         const ImportRow& row = rows[pending[i].row];
-        const bool written
-            = pending[i].updateId > 0 ? writer.update(row, pending[i].updateId, &why) : writer.add(row, &why);
-        if (!written) {
+        if (pending[i].updateId > 0)
+            writer.update(row, pending[i].updateId);
+        else if (!writer.add(row, &why)) {
             summary = ImportSummary {};
             summary.error
                 = u"导入失败（表中第 %1 行附近）：%2。没有导入任何客户。"_s.arg(row.sourceRow).arg(why);

@@ -1,7 +1,9 @@
 #include "core/clientimport.h"
+#include "core/clientimportindex.h"
 #include "core/clientsave.h"
 #include "core/database.h"
 #include "core/loginstate.h"
+#include "schema/dialect.h"
 #include "support/scopedenv.h"
 #include "support/testdatabase.h"
 
@@ -65,6 +67,50 @@ TEST(ImportValue, ReadsWhatPeopleTypeAndNamesWhatItCannot)
 WorkbookCell text(const QString& t)
 {
     return t.isEmpty() ? WorkbookCell {} : WorkbookCell {WorkbookCell::Kind::Text, t, 0};
+}
+
+// How the search index's triggers are replaced for a bulk write, and the forms left to fire per row.
+TEST(BulkIndexStatements, ReplacesPlainTriggersOnly)
+{
+    const QStringList made = SqlDialect::forDriver(u"QSQLITE"_s)->searchIndexStatements();
+    const BulkIndexStatements insert = bulkIndexStatements(made, BulkWrite::Insert, u"F_ID > 7"_s);
+    EXPECT_EQ(insert.triggers, QStringList {u"client_fts_ai"_s});
+    EXPECT_TRUE(insert.before.isEmpty());
+    ASSERT_EQ(insert.after.size(), 1);
+    EXPECT_TRUE(insert.after[0].startsWith(u"INSERT INTO client_fts(rowid, F_name"_s));
+    EXPECT_TRUE(insert.after[0].endsWith(u"FROM (SELECT * FROM t_client WHERE F_ID > 7) AS new"_s));
+    const BulkIndexStatements update = bulkIndexStatements(made, BulkWrite::Update, u"F_ID = 3"_s);
+    EXPECT_EQ(update.triggers, QStringList {u"client_fts_au"_s});
+    EXPECT_EQ(update.drop, QStringList {u"DROP TRIGGER client_fts_au"_s});
+    ASSERT_EQ(update.before.size(), 1);
+    EXPECT_TRUE(update.before[0].contains(u"SELECT 'delete', old.F_ID"_s));
+    EXPECT_TRUE(update.before[0].endsWith(u"AS old"_s));
+    ASSERT_EQ(update.after.size(), 1);
+    EXPECT_EQ(update.restore, made.filter(u"client_fts_au"_s));
+
+    // An index filled by a select over a function of the row.
+    const BulkIndexStatements grams
+        = bulkIndexStatements({u"CREATE TRIGGER g_ai AFTER INSERT ON t_client BEGIN INSERT INTO g(id, w) "
+                               "SELECT new.F_ID, value FROM grams(new.F_name); END"_s},
+            BulkWrite::Insert, u"F_ID > 7"_s);
+    EXPECT_EQ(grams.after,
+        QStringList {u"INSERT INTO g(id, w) SELECT new.F_ID, value FROM (SELECT * FROM "
+                     "t_client WHERE F_ID > 7) AS new, grams(new.F_name)"_s});
+    const QString kept[] = {
+        u"CREATE TRIGGER k AFTER INSERT ON t_client WHEN new.F_name <> '' BEGIN INSERT INTO g(id) "
+        "VALUES (new.F_ID); END"_s,
+        u"CREATE TRIGGER k BEFORE INSERT ON t_client BEGIN INSERT INTO g(id) VALUES (new.F_ID); END"_s,
+        u"CREATE TRIGGER k AFTER INSERT ON t_client BEGIN DELETE FROM g WHERE id = new.F_ID; END"_s,
+        u"CREATE TRIGGER k AFTER UPDATE ON t_client BEGIN INSERT INTO g(id) VALUES (old.F_ID + new.F_ID); END"_s,
+        u"CREATE TRIGGER k AFTER UPDATE ON t_client BEGIN INSERT INTO g(id) VALUES (new.F_ID); "
+        "INSERT INTO g(id) VALUES (old.F_ID); END"_s,
+        u"CREATE TRIGGER k AFTER INSERT ON t_other BEGIN INSERT INTO g(id) VALUES (new.F_ID); END"_s,
+    };
+    for (const QString& trigger : kept) {
+        const BulkIndexStatements none = bulkIndexStatements({trigger}, BulkWrite::Insert, u"1"_s);
+        const BulkIndexStatements alsoNone = bulkIndexStatements({trigger}, BulkWrite::Update, u"1"_s);
+        EXPECT_TRUE(none.drop.isEmpty() && alsoNone.drop.isEmpty()) << trigger.toStdString();
+    }
 }
 
 class ClientImportTest : public EngineTest
@@ -145,6 +191,26 @@ TEST_P(ClientImportTest, ChecksEveryRowAndFindsDuplicates)
     c = plan.counts();
     EXPECT_EQ(c.good, 3);
     EXPECT_EQ(c.faulty, 0);
+}
+
+TEST_P(ClientImportTest, BatchEditChecksTheEditedRowsAgain)
+{
+    ImportPlan plan(*database, fields);
+    ASSERT_TRUE(plan.build(sheet, proposeMapping(fields, sheet.titles)));
+    // Rows 0 (N1), 2 (c001, in the archive) and 4 (N1 again) get one new code; 99 is no row.
+    plan.setTexts({0, 2, 4, 99}, 0, u"N7"_s);
+    EXPECT_FALSE(plan.rows()[0].isDuplicate());
+    EXPECT_EQ(plan.rows()[2].existingId, 0);
+    EXPECT_EQ(plan.rows()[2].duplicateOfRow, 0);
+    EXPECT_EQ(plan.rows()[4].duplicateReason, u"与表中第 2 行重复"_s);
+    plan.setTexts({2, 4}, 0, u"C001"_s);
+    EXPECT_GT(plan.rows()[2].existingId, 0);
+    EXPECT_GT(plan.rows()[4].existingId, 0);
+    EXPECT_FALSE(plan.rows()[0].isDuplicate());
+    // A checked column other than a key: each row checked.
+    plan.setTexts({0, 1}, 3, u"x"_s);
+    EXPECT_TRUE(plan.rows()[0].hasProblem());
+    EXPECT_TRUE(plan.rows()[1].problems[3].contains(u"不是有效的数字"_s));
 }
 
 TEST_P(ClientImportTest, DuplicatesFollowTheChosenAction)
@@ -232,6 +298,59 @@ TEST_P(ClientImportTest, CancelOrFailureWritesNothing)
     EXPECT_EQ(clients(), 1);
     EXPECT_EQ(rows(u"select count(*) from LogRec where F_OperType like '导入客户资料%'"_s).value(0).value(0),
         u"0"_s);
+}
+
+// Many customers are written with the search index's triggers set aside: the index must answer for the
+// new and changed customers as before, and the triggers keep it for the saves that follow.
+TEST_P(ClientImportTest, SearchIndexAnswersForImportedCustomers)
+{
+    const QString memo = u"两行\n备注\t含 \\ 号 "_s;
+    SheetData two;
+    two.titles = {u"合同编号"_s, u"用户名称"_s, u"手机"_s, u"备注"_s};
+    two.rows = {{text(u"C001"_s), text(u"张三丰师傅"_s), {}, text(memo)},
+        {text(u"N9"_s), text(u"全新的客户"_s), text(u"13812345678"_s), {}},
+        {text(u"C001"_s), text(u"张三丰师傅"_s), text(u"13911112222"_s), {}}};
+    ImportPlan plan(*database, fields);
+    ASSERT_TRUE(plan.build(two, proposeMapping(fields, two.titles)));
+    const ImportSummary s = writeImport(*database, plan, DuplicateAction::Update);
+    ASSERT_TRUE(s.ok) << s.error.toStdString();
+    ASSERT_EQ(s.updated, 2);
+
+    EXPECT_EQ(rows(u"select F_name, F_handphone, F_memo1, F_version, F_changedBy from t_client "
+                   "where F_code = 'C001'"_s),
+        (QList<QStringList> {{u"张三丰师傅"_s, u"13911112222"_s, memo, u"2"_s, u"admin"_s}}));
+    auto found = [&](const QString& field, const QString& text) {
+        QVariantMap params;
+        const QString condition = database->dialect().searchCondition(field, text, false, u"t"_s, params);
+        QStringList codes;
+        for (const QStringList& r :
+            rows(u"select F_code from t_client where "_s + condition + u" order by F_code"_s, params))
+            codes << r.value(0);
+        return codes.join(u',');
+    };
+    struct Case {
+        QString field, text, codes;
+    };
+    const Case imported[] = {
+        {u"F_name"_s, u"三丰师"_s, u"C001"_s},
+        {u"F_name"_s, u"老客户"_s, u""_s}, // the old name left the index
+        {u"F_handphone"_s, u"3911112"_s, u"C001"_s},
+        {u"F_name"_s, u"全新的"_s, u"N9"_s},
+        {u"F_handphone"_s, u"1234567"_s, u"N9"_s},
+        {u"F_memo1"_s, u"含 \\ 号"_s, u"C001"_s},
+    };
+    for (const Case& k : imported)
+        EXPECT_EQ(found(k.field, k.text), k.codes) << k.text.toStdString();
+    // The saves after the import keep the index.
+    ASSERT_TRUE(database->execSql(u"insert into t_client (F_code, F_name) values ('P1', '后来的客户')"_s));
+    ASSERT_TRUE(database->execSql(u"update t_client set F_name = '改过的客户' where F_code = 'N9'"_s));
+    const Case saved[] = {
+        {u"F_name"_s, u"后来的"_s, u"P1"_s},
+        {u"F_name"_s, u"改过的"_s, u"N9"_s},
+        {u"F_name"_s, u"全新的"_s, u""_s},
+    };
+    for (const Case& k : saved)
+        EXPECT_EQ(found(k.field, k.text), k.codes) << k.text.toStdString();
 }
 
 TEST_P(ClientImportTest, AutomaticNumbersForRowsWithoutACode)

@@ -132,10 +132,7 @@ void ImportPreviewModel::setTexts(const QList<int>& rows, int column, const QStr
 {
     if (!m_plan || column <= 0 || column >= columnCount())
         return;
-    for (const int r : rows) {
-        if (r >= 0 && r < m_plan->rows().size())
-            m_plan->setText(r, column - 1, text);
-    }
+    m_plan->setTexts(rows, column - 1, text);
     m_edited = true;
     if (rowCount() > 0)
         Q_EMIT dataChanged(index(0, column), index(rowCount() - 1, column));

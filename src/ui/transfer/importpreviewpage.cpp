@@ -33,10 +33,13 @@ ImportPreviewPage::ImportPreviewPage(Database& database, QWidget* parent)
     DBGridEh3->verticalHeader()->setDefaultSectionSize(DBGridEh3->fontMetrics().height() + 6);
     DBGridEh3->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     DBGridEh3->setWordWrap(false);
+    DBGridEh3->setTabKeyNavigation(false); // Tab goes on to the choices and the buttons
     DBGridEh3->setProperty("imeChinese", true);
 
     N1 = new QAction(u"批量修改当前所选列"_s, DBGridEh3);
     N1->setObjectName(u"N1"_s);
+    N1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    N1->setShortcutContext(Qt::WidgetShortcut);
     N2 = new QAction(u"删除当前指定所选行"_s, DBGridEh3);
     N2->setObjectName(u"N2"_s);
     N2->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
@@ -64,6 +67,12 @@ ImportPreviewPage::ImportPreviewPage(Database& database, QWidget* parent)
     rbAdd = new QRadioButton(u"仍然增加"_s, duplicates);
     rbAdd->setObjectName(u"rbAdd"_s);
     rbSkip->setChecked(true);
+    const std::pair<QRadioButton*, Qt::Key> keys[]
+        = {{rbSkip, Qt::Key_S}, {rbUpdate, Qt::Key_U}, {rbAdd, Qt::Key_A}};
+    for (const auto& [button, key] : keys) {
+        button->setShortcut(QKeySequence(Qt::ALT | key));
+        button->setToolTip(QKeySequence(Qt::ALT | key).toString(QKeySequence::NativeText));
+    }
     lblDuplicates = new QLabel(duplicates);
     lblDuplicates->setObjectName(u"lblDuplicates"_s);
     lblDuplicates->setWordWrap(true);

@@ -50,6 +50,7 @@ QTableView* sheetTable(const QString& name, QWidget* parent)
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid->setWordWrap(false);
+    grid->setTabKeyNavigation(false);
     return grid;
 }
 
@@ -79,6 +80,13 @@ ImportWizard::ImportWizard(Database& database, QWidget* parent)
     Button4->setObjectName(u"Button4"_s);
     Button5 = new QPushButton(u"取  消"_s, this);
     Button5->setObjectName(u"Button5"_s);
+    // The wizard is worked by keyboard too: Alt+B back, Alt+N on (and 完成 on the last page), Esc
+    // cancels; Tab leaves the grids, whose cells the arrows move between.
+    Button3->setShortcut(QKeySequence(Qt::ALT | Qt::Key_B));
+    Button3->setToolTip(u"Alt+B"_s);
+    Button4->setShortcut(QKeySequence(Qt::ALT | Qt::Key_N));
+    Button4->setToolTip(u"Alt+N"_s);
+    Button5->setToolTip(u"Esc"_s);
     connect(Button3, &QPushButton::clicked, this, &ImportWizard::goBack);
     connect(Button4, &QPushButton::clicked, this, &ImportWizard::goForward);
     connect(Button5, &QPushButton::clicked, this, &ImportWizard::reject);
@@ -121,6 +129,10 @@ QWidget* ImportWizard::createSourcePage()
     edtXlsFileName->setObjectName(u"edtXlsFileName"_s);
     Button2 = new QPushButton(u"打开"_s, page);
     Button2->setObjectName(u"Button2"_s);
+    Button1->setShortcut(QKeySequence(Qt::ALT | Qt::Key_T));
+    Button1->setToolTip(u"Alt+T"_s);
+    Button2->setShortcut(QKeySequence(Qt::ALT | Qt::Key_O));
+    Button2->setToolTip(u"Alt+O"_s);
     connect(Button1, &QPushButton::clicked, this, &ImportWizard::openSample);
     connect(Button2, &QPushButton::clicked, this, &ImportWizard::chooseSourceFile);
     connect(edtXlsFileName, &QLineEdit::returnPressed, this, &ImportWizard::goForward);

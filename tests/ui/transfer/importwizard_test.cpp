@@ -189,6 +189,121 @@ TEST_P(ImportWizardTest, ImportsASpreadsheetAfterTheOperatorFixedItInThePreview)
             {u"N2"_s, u"新客户乙"_s, u"500"_s, u"2024-12-01 00:00:00"_s}}));
 }
 
+// The whole import by keyboard alone: every key goes to the widget that has the focus.
+TEST_P(ImportWizardTest, WorkedByKeyboardAlone)
+{
+    const QString file = customersCsv();
+    ImportWizard wizard(*database);
+    wizard.show();
+    QApplication::setActiveWindow(&wizard);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&wizard));
+    auto key = [](Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, k, modifiers);
+        QCoreApplication::processEvents();
+    };
+    // Each character as typed, a Chinese one too (as an input method gives it).
+    // A button's Alt+letter clicks it the way a mouse does, after showing it pressed for a moment.
+    auto stepAfter = [&](Qt::Key k, int step) {
+        ASSERT_NO_FATAL_FAILURE(key(k, Qt::AltModifier));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return wizard.step() == step; }))
+            << "still on page " << wizard.step() << ": " << prompter.messages().join(u" | "_s).toStdString();
+    };
+    auto type = [](const QString& text) {
+        for (const QChar c : text) {
+            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(),
+                c.unicode() < 0x80 ? Qt::Key(c.toUpper().unicode()) : Qt::Key_unknown, QString(c),
+                Qt::NoModifier);
+            QCoreApplication::processEvents();
+        }
+    };
+    ASSERT_EQ(QApplication::focusWidget(), wizard.edtXlsFileName);
+    type(file);
+    ASSERT_NO_FATAL_FAILURE(key(Qt::Key_Return));
+    ASSERT_EQ(wizard.step(), 1) << prompter.messages().join(u" | "_s).toStdString();
+    ASSERT_NO_FATAL_FAILURE(stepAfter(Qt::Key_B, 0));
+    ASSERT_NO_FATAL_FAILURE(key(Qt::Key_Return));
+    ASSERT_EQ(wizard.step(), 1);
+    ASSERT_NO_FATAL_FAILURE(stepAfter(Qt::Key_N, 2));
+
+    // 成交金额 filled by no column: its drop-down opened with F2, the empty entry chosen, Enter.
+    QTableView* mapping = wizard.DBGrid2;
+    ASSERT_EQ(QApplication::focusWidget(), mapping);
+    while (mapping->currentIndex().siblingAtColumn(0).data().toString() != u"成交金额"_s) {
+        const int row = mapping->currentIndex().row();
+        ASSERT_NO_FATAL_FAILURE(key(Qt::Key_Down));
+        ASSERT_GT(mapping->currentIndex().row(), row) << "no 成交金额 row";
+    }
+    ASSERT_NO_FATAL_FAILURE(key(Qt::Key_F2));
+    ASSERT_NO_FATAL_FAILURE(key(Qt::Key_Home));
+    ASSERT_NO_FATAL_FAILURE(key(Qt::Key_Return));
+    EXPECT_EQ(mappedTitle(wizard, u"成交金额"_s), QString());
+    ASSERT_NO_FATAL_FAILURE(stepAfter(Qt::Key_N, 3));
+
+    // In the preview: the bad date of row 2 typed over (Enter there never finishes the import), the
+    // faulty row 4 deleted (Ctrl+Delete).
+    ImportPreviewPage& page = *wizard.previewPage;
+    QTableView* grid = page.DBGridEh3;
+    ASSERT_EQ(QApplication::focusWidget(), grid);
+    const QModelIndex badDate = previewCell(wizard, 1, u"购买日期"_s);
+    ASSERT_NO_FATAL_FAILURE(key(Qt::Key_Down));
+    while (grid->currentIndex().column() < badDate.column())
+        ASSERT_NO_FATAL_FAILURE(key(Qt::Key_Right));
+    ASSERT_EQ(grid->currentIndex(), badDate);
+    type(u"2024-12-01"_s);
+    ASSERT_NO_FATAL_FAILURE(key(Qt::Key_Return));
+    EXPECT_EQ(badDate.data().toString(), u"2024-12-01"_s);
+    EXPECT_EQ(wizard.step(), 3);
+    ASSERT_NO_FATAL_FAILURE(key(Qt::Key_Down));
+    ASSERT_NO_FATAL_FAILURE(key(Qt::Key_Down));
+    prompter.answerYes();
+    ASSERT_NO_FATAL_FAILURE(key(Qt::Key_Delete, Qt::ControlModifier));
+    EXPECT_EQ(prompter.messages().last(), u"真的要删除当前行吗？"_s);
+    EXPECT_EQ(page.lblCounts->text(), u"可导入 2 行，有错误 0 行，重复 1 行"_s);
+
+    // Rows 1 and 2 selected whole (Home, Shift+End, Shift+Down), the cursor moved to 手机 without
+    // changing the selection (Ctrl+arrows), and that column set in both rows (Ctrl+E).
+    ASSERT_NO_FATAL_FAILURE(key(Qt::Key_Home, Qt::ControlModifier));
+    ASSERT_NO_FATAL_FAILURE(key(Qt::Key_Home));
+    ASSERT_NO_FATAL_FAILURE(key(Qt::Key_End, Qt::ShiftModifier));
+    ASSERT_NO_FATAL_FAILURE(key(Qt::Key_Down, Qt::ShiftModifier));
+    const int phone = previewCell(wizard, 0, u"手机"_s).column();
+    while (grid->currentIndex().column() > phone)
+        ASSERT_NO_FATAL_FAILURE(key(Qt::Key_Left, Qt::ControlModifier));
+    prompter.answerDialog([](QDialog& dialog) {
+        dialog.findChild<QLineEdit*>(u"edtValue"_s)->setText(u"13700000000"_s);
+        return int(QDialog::Accepted);
+    });
+    ASSERT_NO_FATAL_FAILURE(key(Qt::Key_E, Qt::ControlModifier));
+    EXPECT_EQ(previewCell(wizard, 1, u"手机"_s).data().toString(), u"13700000000"_s);
+    EXPECT_EQ(previewCell(wizard, 2, u"手机"_s).data().toString(), QString());
+
+    // "更新已有客户" by Alt+U, then Tab on to 完成 and Enter.
+    ASSERT_NO_FATAL_FAILURE(key(Qt::Key_U, Qt::AltModifier));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page.rbUpdate->isChecked(); }));
+    for (int i = 0; i < 10 && QApplication::focusWidget() != wizard.Button4; ++i)
+        ASSERT_NO_FATAL_FAILURE(key(Qt::Key_Tab));
+    ASSERT_EQ(QApplication::focusWidget(), wizard.Button4);
+    ASSERT_NO_FATAL_FAILURE(key(Qt::Key_Return));
+    EXPECT_EQ(wizard.result(), QDialog::Accepted) << prompter.messages().join(u" | "_s).toStdString();
+    EXPECT_EQ(clients(),
+        (QList<QStringList> {{u"C001"_s, u"老客户改名"_s, u"5"_s, QString()},
+            {u"N1"_s, u"新客户甲"_s, u"0"_s, u"2024-07-09 00:00:00"_s},
+            {u"N2"_s, u"新客户乙"_s, u"0"_s, u"2024-12-01 00:00:00"_s}}));
+    EXPECT_EQ(
+        rows(u"select count(*) from t_client where F_handphone = '13700000000'"_s).value(0).value(0), u"2"_s);
+
+    // Esc closes a wizard on its first page.
+    ImportWizard other(*database);
+    other.show();
+    QApplication::setActiveWindow(&other);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_NO_FATAL_FAILURE(key(Qt::Key_Escape));
+    EXPECT_EQ(other.result(), QDialog::Rejected);
+    EXPECT_FALSE(other.isVisible());
+}
+
 TEST_P(ImportWizardTest, BatchChangeAndDeleteActOnTheSelectedRows)
 {
     ImportWizard wizard(*database);

@@ -1,0 +1,141 @@
+// The search index's per-row triggers replaced by one statement each for a bulk write.
+
+#include "core/clientimportindex.h"
+
+#include <QRegularExpression>
+#include <QStringBuilder>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+// The statements of a trigger body, split at the semicolons outside quotes and parentheses.
+QStringList splitBody(const QString& body)
+{
+    QStringList parts;
+    QString current;
+    QChar quote;
+    int depth = 0;
+    for (const QChar c : body) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (c == u'(') {
+            ++depth;
+        } else if (c == u')') {
+            --depth;
+        } else if (c == u';' && depth == 0) {
+            if (!current.trimmed().isEmpty())
+                parts << current.trimmed();
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    if (!current.trimmed().isEmpty())
+        parts << current.trimmed();
+    return parts;
+}
+
+// Where the keyword stands in the text outside quotes and parentheses, or -1.
+qsizetype topLevelKeyword(const QString& text, const QString& keyword)
+{
+    static const QRegularExpression wordChar(u"\\w"_s);
+    QChar quote;
+    int depth = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (c == u'(') {
+            ++depth;
+        } else if (c == u')') {
+            --depth;
+        } else if (depth == 0 && text.mid(i, keyword.size()).compare(keyword, Qt::CaseInsensitive) == 0
+            && (i == 0 || !wordChar.match(text.mid(i - 1, 1)).hasMatch())
+            && (i + keyword.size() >= text.size()
+                || !wordChar.match(text.mid(i + keyword.size(), 1)).hasMatch())) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// One statement of a trigger body run for every selected row at once: "INSERT INTO x (...) VALUES
+// (new.a, ...)" becomes "INSERT INTO x (...) SELECT new.a, ... FROM (the rows) AS new", and an
+// "INSERT ... SELECT ... FROM ..." takes the rows as its first source. Nothing for any other form.
+std::optional<QString> forAllRows(const QString& statement, const QString& alias, const QString& rows)
+{
+    static const QRegularExpression insertInto(
+        u"^(INSERT\\s+INTO\\s+[^(]+\\([^()]*\\))\\s*(VALUES|SELECT)\\s+(.*)$"_s,
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = insertInto.match(statement);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QString source = u"(SELECT * FROM t_client WHERE "_s % rows % u") AS "_s % alias;
+    QString rest = m.captured(3).trimmed();
+    if (m.captured(2).compare(u"VALUES"_s, Qt::CaseInsensitive) == 0) {
+        if (!rest.startsWith(u'(') || !rest.endsWith(u')') || topLevelKeyword(rest, u","_s) >= 0)
+            return std::nullopt; // more than one row of values
+        return m.captured(1) % u" SELECT "_s % rest.mid(1, rest.size() - 2) % u" FROM "_s % source;
+    }
+    const qsizetype from = topLevelKeyword(rest, u"FROM"_s);
+    if (from >= 0)
+        return m.captured(1) % u" SELECT "_s % rest.left(from) % u"FROM "_s % source % u", "_s
+            % rest.mid(from + 4).trimmed();
+    if (topLevelKeyword(rest, u"WHERE"_s) >= 0)
+        return std::nullopt;
+    return m.captured(1) % u" SELECT "_s % rest % u" FROM "_s % source;
+}
+
+} // namespace
+
+BulkIndexStatements bulkIndexStatements(
+    const QStringList& indexStatements, BulkWrite write, const QString& rowsCondition)
+{
+    static const QRegularExpression trigger(
+        u"^CREATE\\s+TRIGGER\\s+(\\w+)\\s+AFTER\\s+(INSERT|UPDATE)\\b.*?\\bON\\s+t_client\\s+"
+        "(?:FOR\\s+EACH\\s+ROW\\s+)?BEGIN\\s+(.*)\\bEND\\s*;?\\s*$"_s,
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression oldRow(u"\\bold\\."_s, QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression newRow(u"\\bnew\\."_s, QRegularExpression::CaseInsensitiveOption);
+    const QString event = write == BulkWrite::Insert ? u"INSERT"_s : u"UPDATE"_s;
+    BulkIndexStatements result;
+    for (const QString& statement : indexStatements) {
+        const QRegularExpressionMatch m = trigger.match(statement.trimmed());
+        if (!m.hasMatch() || m.captured(2).compare(event, Qt::CaseInsensitive) != 0)
+            continue;
+        QStringList before;
+        QStringList after;
+        bool replaceable = true;
+        for (const QString& part : splitBody(m.captured(3))) {
+            const bool readsOld = part.contains(oldRow);
+            const bool readsNew = part.contains(newRow);
+            // The old rows are gone once the write is done: their statements must all come first.
+            const bool ordered = readsOld ? after.isEmpty() : readsNew;
+            const std::optional<QString> all = ordered && readsOld != readsNew
+                ? forAllRows(part, readsOld ? u"old"_s : u"new"_s, rowsCondition)
+                : std::nullopt;
+            if (!all) {
+                replaceable = false;
+                break;
+            }
+            (readsOld ? before : after) << *all;
+        }
+        if (!replaceable)
+            continue;
+        result.triggers << m.captured(1);
+        result.drop << u"DROP TRIGGER "_s % m.captured(1);
+        result.before << before;
+        result.after << after;
+        result.restore << statement;
+    }
+    return result;
+}
