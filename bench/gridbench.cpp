@@ -1,7 +1,8 @@
 // Speed of the customer list over generated archives: counting, the first screen, a page far down,
 // finding a row, incremental search, footer sums and the search bar's first screen, each as the list
-// model runs them. The searches also run on SQLite's own interface, and the ratio of the two times is
-// shown (raw_ms, ratio).
+// model runs them. The searches also run on SQLite's own interface: cpu_ms and raw_cpu_ms are the
+// processor times of one first screen through the program and of the same statements run directly,
+// ratio their quotient; hits is the count of matches that chose the statement's form.
 //
 //   quimbrel-gridbench [--million] [--archive-dir=DIR] [benchmark flags]
 //
@@ -29,6 +30,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <sqlite3.h>
@@ -269,6 +271,15 @@ private:
     sqlite3* m_db = nullptr;
 };
 
+// Processor time of this thread: the machine the benchmarks run on is shared, and the time on the
+// clock says more about the others than about the statement.
+double threadCpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+}
+
 // The list model's first page of the statement in code order.
 QString firstPageOf(const SqlStatement& s)
 {
@@ -283,8 +294,9 @@ int readFirstPage(Database& database, const SqlStatement& s)
     if (!database.run(q, firstPageOf(s), s.params))
         qFatal("page failed");
     int rows = 0;
+    const int columns = q.record().count();
     while (q.next()) {
-        for (int c = 0; c < q.record().count(); ++c)
+        for (int c = 0; c < columns; ++c)
             benchmark::DoNotOptimize(q.value(c));
         ++rows;
     }
@@ -306,12 +318,11 @@ void searchBar(benchmark::State& state, int customers, int field, QString text, 
         return countToo ? runCount(database, s) : readFirstPage(database, s);
     };
     int rows = 0;
-    const auto started = std::chrono::steady_clock::now();
+    const double startedCpu = threadCpuMs();
     for (auto _ : state)
         benchmark::DoNotOptimize(rows = firstScreen());
-    const double qtMs
-        = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count()
-        / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    const double qtCpuMs
+        = (threadCpuMs() - startedCpu) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
 
     // The same statements on the engine's own interface, the median of a few runs.
     const SqlStatement s = buildClientListStatement(filter, database);
@@ -320,22 +331,27 @@ void searchBar(benchmark::State& state, int customers, int field, QString text, 
     const SearchPlan plan = database.dialect().searchPlan(
         f.fields.first(), text.trimmed(), f.prefix, u"search0"_s, probeParams);
     RawSqlite raw(a.file);
-    std::vector<double> times;
+    std::vector<double> cpu;
+    std::vector<double> wall;
     qint64 hits = -1;
     for (int i = 0; i < 7; ++i) {
+        const double startCpu = threadCpuMs();
         const auto start = std::chrono::steady_clock::now();
         if (!plan.hitCount.isEmpty() && f.fields.size() == 1)
             hits = raw.run(plan.hitCount, probeParams);
         raw.run(countToo ? u"select count(*) from ("_s % s.sql % u") q"_s : firstPageOf(s), s.params);
-        times.push_back(
+        cpu.push_back(threadCpuMs() - startCpu);
+        wall.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
-    std::sort(times.begin(), times.end());
-    const double rawMs = times[times.size() / 2];
+    std::sort(cpu.begin(), cpu.end());
+    std::sort(wall.begin(), wall.end());
     state.counters["rows"] = rows;
     state.counters["hits"] = double(hits); // counted up to SearchPlan::ManyHits; -1: not counted
-    state.counters["raw_ms"] = rawMs;
-    state.counters["ratio"] = qtMs / rawMs;
+    state.counters["cpu_ms"] = qtCpuMs;
+    state.counters["raw_cpu_ms"] = cpu[cpu.size() / 2];
+    state.counters["raw_wall_ms"] = wall[wall.size() / 2];
+    state.counters["ratio"] = qtCpuMs / cpu[cpu.size() / 2];
 }
 
 void registerFor(int customers)

@@ -17,9 +17,10 @@ class QSqlError;
 struct SearchPlan {
     // Counts below this read the matches through the index and sort them: few rows to fetch.
     static constexpr int FewHits = 2000;
-    // From this count on, the list is read in its own order checking each row: a page of matches
-    // turns up within a few thousand rows.
-    static constexpr int ManyHits = 50000;
+    // From this count on (a fifth of an archive of a million), the list is read in its own order checking
+    // each row: a page of matches turns up within a few thousand rows, while a set of all the matches
+    // would take longer to make. (Counting the whole list then reads every row.)
+    static constexpr int ManyHits = 200000;
 
     QString condition;
     // A statement giving the number of matching customers, counted up to ManyHits; empty when the
