@@ -347,7 +347,7 @@ void searchBar(benchmark::State& state, int customers, int field, QString text, 
     std::sort(cpu.begin(), cpu.end());
     std::sort(wall.begin(), wall.end());
     state.counters["rows"] = rows;
-    state.counters["hits"] = double(hits); // counted up to SearchPlan::ManyHits; -1: not counted
+    state.counters["hits"] = double(hits); // counted up to the plan's manyHits; -1: not counted
     state.counters["cpu_ms"] = qtCpuMs;
     state.counters["raw_cpu_ms"] = cpu[cpu.size() / 2];
     state.counters["raw_wall_ms"] = wall[wall.size() / 2];

@@ -346,7 +346,7 @@ const QString& SearchPlan::conditionFor(int hits) const
 {
     if (hitCount.isEmpty() || hits < FewHits)
         return condition;
-    if (hits >= ManyHits && !rowCondition.isEmpty())
+    if (hits >= manyHits && !rowCondition.isEmpty())
         return rowCondition;
     return memberCondition;
 }

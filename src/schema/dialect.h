@@ -17,19 +17,24 @@ class QSqlError;
 struct SearchPlan {
     // Counts below this read the matches through the index and sort them: few rows to fetch.
     static constexpr int FewHits = 2000;
-    // From this count on (a fifth of an archive of a million), the list is read in its own order checking
-    // each row: a page of matches turns up within a few thousand rows, while a set of all the matches
-    // would take longer to make. (Counting the whole list then reads every row.)
+    // From this count on, the list is read in its own order checking each row: a page of matches
+    // turns up within a few thousand rows, while a set of all the matches would take longer to make.
+    // A full-text match makes its set fast, and counting the whole list by the set reads the index
+    // alone, where checking each row reads every row: a fifth of an archive of a million. A prefix
+    // makes its set from an index range at more cost (and counting the list read every row before the
+    // serial number had its index): three in a hundred.
     static constexpr int ManyHits = 200000;
+    static constexpr int ManyPrefixHits = 30000;
 
     QString condition;
-    // A statement giving the number of matching customers, counted up to ManyHits; empty when the
+    // A statement giving the number of matching customers, counted up to manyHits; empty when the
     // condition is the only form.
     QString hitCount;
+    int manyHits = ManyHits;
     // Holds for the matches, looked up in a set made once from the index; the list is read in its
-    // own order (FewHits up to ManyHits).
+    // own order (FewHits up to manyHits).
     QString memberCondition;
-    // Holds for the matches, checked on each row as the list is read in its own order (ManyHits and
+    // Holds for the matches, checked on each row as the list is read in its own order (manyHits and
     // more); empty where only the index gives the same answer, then memberCondition serves.
     QString rowCondition;
 

@@ -297,8 +297,9 @@ SearchPlan sqliteSearchPlan(
     SearchPlan plan;
     plan.condition = likeConditions(field, text, prefix, name, params);
     if (prefix && !text.isEmpty() && prefixIndexed(field)) {
+        plan.manyHits = SearchPlan::ManyPrefixHits;
         plan.hitCount = u"select count(*) from (select 1 from t_client where "_s % plan.condition
-            % u" limit "_s % QString::number(SearchPlan::ManyHits) % u')';
+            % u" limit "_s % QString::number(plan.manyHits) % u')';
         plan.memberCondition = u"+F_ID in (select F_ID from t_client where "_s % plan.condition % u')';
         // The unary plus keeps the engine from reading the field's index instead of the list's.
         plan.rowCondition = likeConditions(u'+' % field, text, prefix, name, params);
