@@ -5,6 +5,7 @@
 #include "core/consoleprompter.h"
 #include "core/database.h"
 #include "core/demoarchive.h"
+#include "schema/dialect.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,7 +36,7 @@ bool exec(QSqlDatabase& db, const QString& sql, QString* error)
 
 namespace
 {
-// Row-by-row triggers (the trigram index) are set aside while the rows go in; gives their statements
+// Row-by-row triggers (the search indexes) are set aside while the rows go in; gives their statements
 // so they can be put back.
 bool dropClientTriggers(QSqlDatabase& db, QStringList& triggers, QString* error)
 {
@@ -55,16 +56,19 @@ bool dropClientTriggers(QSqlDatabase& db, QStringList& triggers, QString* error)
     return true;
 }
 
-// Fills the trigram index in one batch and puts the triggers back.
-bool restoreSearchIndex(QSqlDatabase& db, const QStringList& triggers, QString* error)
+// Fills the search indexes in one batch and puts the triggers back.
+bool restoreSearchIndex(
+    QSqlDatabase& db, const SqlDialect& dialect, const QStringList& triggers, QString* error)
 {
-    QSqlQuery fts(db);
-    if (fts.exec(u"select 1 from sqlite_master where name = 'client_fts'"_s) && fts.next()) {
-        fts.finish();
-        if (!exec(db, u"insert into client_fts(client_fts) values ('rebuild')"_s, error))
+    for (const QString& sql : dialect.searchIndexFillStatements()) {
+        QSqlQuery fill(db);
+        fill.prepare(sql);
+        fill.bindValue(u":fromId"_s, 0);
+        if (!fill.exec()) {
+            *error = fill.lastError().text();
             return false;
+        }
     }
-    fts.finish();
     for (const QString& sql : triggers) {
         if (!exec(db, sql, error))
             return false;
@@ -96,7 +100,7 @@ bool writeArchive(const ArchiveSpec& spec, QString* error)
         return false;
     }
     if (!insertDemoRows(db, {spec.customers, spec.recordsPerCustomer}, 0, archiveToday(), {}, error)
-        || !restoreSearchIndex(db, triggers, error))
+        || !restoreSearchIndex(db, database.dialect(), triggers, error))
         return false;
     if (!db.commit()) {
         *error = db.lastError().text();

@@ -1,5 +1,8 @@
 // Speed of the customer list over generated archives: counting, the first screen, a page far down,
-// finding a row, incremental search and footer sums, each as the list model runs them.
+// finding a row, incremental search, footer sums and the search bar's first screen, each as the list
+// model runs them. The searches also run on SQLite's own interface: cpu_ms and raw_cpu_ms are the
+// processor times of one first screen through the program and of the same statements run directly,
+// ratio their quotient; hits is the count of matches that chose the statement's form.
 //
 //   quimbrel-gridbench [--million] [--archive-dir=DIR] [benchmark flags]
 //
@@ -13,18 +16,24 @@
 #include "core/consoleprompter.h"
 #include "core/database.h"
 #include "grids/sqlpagedmodel.h"
+#include "schema/dialect.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStringBuilder>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
+#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -35,6 +44,7 @@ QString archiveDir = QDir::tempPath() + u"/quimbrel-bench"_s;
 
 struct Archive {
     int customers = 0;
+    QString file;
     QTemporaryDir home;
     std::unique_ptr<AppIni> ini;
     ConsolePrompter prompter;
@@ -57,7 +67,7 @@ Archive& archive(int customers)
         return *slot;
     slot = std::make_unique<Archive>();
     slot->customers = customers;
-    const QString file = archiveDir % u"/customers-"_s % QString::number(customers) % u".db"_s;
+    const QString file = slot->file = archiveDir % u"/customers-"_s % QString::number(customers) % u".db"_s;
     if (!QFileInfo::exists(file)) {
         QDir().mkpath(archiveDir);
         std::fprintf(stderr, "writing %s ...\n", qPrintable(file));
@@ -84,7 +94,7 @@ SqlStatement clientList(Database& database, bool includeStopped, bool includePai
     ClientListFilter filter;
     filter.includeStopped = includeStopped;
     filter.includePaid = includePaid;
-    return buildClientListStatement(filter, database.dialect());
+    return buildClientListStatement(filter, database);
 }
 
 // A model over the list as the main window opens it: ordered by code.
@@ -218,6 +228,132 @@ void footerSum(benchmark::State& state, int customers)
     }
 }
 
+// The search bar's statement on SQLite's own interface: the count of matches where the search has one,
+// then the first page, every row read. Gives the milliseconds.
+class RawSqlite
+{
+public:
+    explicit RawSqlite(const QString& file)
+    {
+        if (sqlite3_open_v2(file.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            qFatal("cannot open %s", qPrintable(file));
+    }
+    ~RawSqlite() { sqlite3_close(m_db); }
+    RawSqlite(const RawSqlite&) = delete;
+    RawSqlite& operator=(const RawSqlite&) = delete;
+
+    // Runs the statement to its end; gives the first column of the last row.
+    qint64 run(const QString& sql, const SqlParams& params)
+    {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK)
+            qFatal("prepare failed: %s", sqlite3_errmsg(m_db));
+        for (auto it = params.cbegin(); it != params.cend(); ++it) {
+            const int at = sqlite3_bind_parameter_index(stmt, (u':' + it.key()).toUtf8().constData());
+            if (at == 0)
+                continue;
+            if (it->typeId() == QMetaType::QString)
+                sqlite3_bind_text(stmt, at, it->toString().toUtf8().constData(), -1, SQLITE_TRANSIENT);
+            else
+                sqlite3_bind_int64(stmt, at, it->toLongLong());
+        }
+        qint64 last = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            last = sqlite3_column_int64(stmt, 0);
+            for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+                benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
+        }
+        sqlite3_finalize(stmt);
+        return last;
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+// Processor time of this thread: the machine the benchmarks run on is shared, and the time on the
+// clock says more about the others than about the statement.
+double threadCpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+}
+
+// The list model's first page of the statement in code order.
+QString firstPageOf(const SqlStatement& s)
+{
+    return s.sql % u" order by F_code ASC,F_ID ASC limit "_s
+        % QString::number(SqlPagedModel::DefaultPageSize);
+}
+
+int readFirstPage(Database& database, const SqlStatement& s)
+{
+    QSqlQuery q;
+    q.setForwardOnly(true);
+    if (!database.run(q, firstPageOf(s), s.params))
+        qFatal("page failed");
+    int rows = 0;
+    const int columns = q.record().count();
+    while (q.next()) {
+        for (int c = 0; c < columns; ++c)
+            benchmark::DoNotOptimize(q.value(c));
+        ++rows;
+    }
+    return rows;
+}
+
+// Typing in the search bar: the statement built (with the count of matches that chooses its form) and
+// the first page read, as the main window does for the default list (stopped and paid customers left
+// out). countToo: the count of the whole list instead of the first page.
+void searchBar(benchmark::State& state, int customers, int field, QString text, bool countToo)
+{
+    Archive& a = archive(customers);
+    Database& database = *a.database;
+    ClientListFilter filter;
+    filter.searchField = field;
+    filter.searchText = text;
+    auto firstScreen = [&] {
+        const SqlStatement s = buildClientListStatement(filter, database);
+        return countToo ? runCount(database, s) : readFirstPage(database, s);
+    };
+    int rows = 0;
+    const double startedCpu = threadCpuMs();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rows = firstScreen());
+    const double qtCpuMs
+        = (threadCpuMs() - startedCpu) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+
+    // The same statements on the engine's own interface, the median of a few runs.
+    const SqlStatement s = buildClientListStatement(filter, database);
+    const ClientSearchField f = clientSearchFields(true)[field];
+    SqlParams probeParams;
+    const SearchPlan plan = database.dialect().searchPlan(
+        f.fields.first(), text.trimmed(), f.prefix, u"search0"_s, probeParams);
+    RawSqlite raw(a.file);
+    std::vector<double> cpu;
+    std::vector<double> wall;
+    qint64 hits = -1;
+    for (int i = 0; i < 7; ++i) {
+        const double startCpu = threadCpuMs();
+        const auto start = std::chrono::steady_clock::now();
+        if (!plan.hitCount.isEmpty() && f.fields.size() == 1)
+            hits = raw.run(plan.hitCount, probeParams);
+        raw.run(countToo ? u"select count(*) from ("_s % s.sql % u") q"_s : firstPageOf(s), s.params);
+        cpu.push_back(threadCpuMs() - startCpu);
+        wall.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(cpu.begin(), cpu.end());
+    std::sort(wall.begin(), wall.end());
+    state.counters["rows"] = rows;
+    state.counters["hits"] = double(hits); // counted up to the plan's manyHits; -1: not counted
+    state.counters["cpu_ms"] = qtCpuMs;
+    state.counters["raw_cpu_ms"] = cpu[cpu.size() / 2];
+    state.counters["raw_wall_ms"] = wall[wall.size() / 2];
+    state.counters["ratio"] = qtCpuMs / cpu[cpu.size() / 2];
+}
+
 void registerFor(int customers)
 {
     const std::string n = std::to_string(customers);
@@ -239,6 +375,24 @@ void registerFor(int customers)
     add("IncrementalSearchNoMatch",
         [customers](benchmark::State& s) { incrementalSearch(s, customers, u"无此人"_s); });
     add("FooterSum", [customers](benchmark::State& s) { footerSum(s, customers); });
+    // The search bar: field 0 is the name (contains), 2 the address, 5 the serial number (prefix).
+    const std::vector<std::tuple<std::string, int, QString>> searches {
+        {"ManyHits4", 0, u"有限公司"_s},
+        {"NoHits3", 0, u"无此人"_s},
+        {"OneChar", 0, u"欧"_s},
+        {"OneCharCommon", 0, u"王"_s},
+        {"TwoChars", 0, u"王伟"_s},
+        {"OneCharEveryRow", 2, u"市"_s},
+        {"SerialPrefix", 5, u"SN12345"_s},
+        {"SerialPrefixTenth", 5, u"SN1"_s},
+        {"SerialPrefixEveryRow", 5, u"SN"_s},
+    };
+    for (const auto& [name, field, text] : searches) {
+        add("Search" + name,
+            [customers, field, text](benchmark::State& s) { searchBar(s, customers, field, text, false); });
+    }
+    add("SearchCountManyHits4",
+        [customers](benchmark::State& s) { searchBar(s, customers, 0, u"有限公司"_s, true); });
 }
 
 } // namespace

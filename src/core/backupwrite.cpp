@@ -219,11 +219,11 @@ bool addIndexes(SqliteFile& target, const SqlDialect& dialect, QString* error)
         if (!target.exec(s))
             return fail(error, describeSqliteFailure(target.errorCode(), target.errorText()));
     }
-    // The search index reads the customers it was created after.
-    const bool searchIndex
-        = target.queryInt(u"select count(*) from sqlite_master where name = 'client_fts'"_s) > 0;
-    if (searchIndex && !target.exec(u"INSERT INTO client_fts(client_fts) VALUES ('rebuild')"_s))
-        return fail(error, describeSqliteFailure(target.errorCode(), target.errorText()));
+    // The search indexes take in the customers they were created after: every F_ID is above 0.
+    for (QString fill : dialect.searchIndexFillStatements()) {
+        if (!target.exec(fill.replace(u":fromId"_s, u"0"_s)))
+            return fail(error, describeSqliteFailure(target.errorCode(), target.errorText()));
+    }
     return true;
 }
 

@@ -3,7 +3,9 @@
 #include "core/prompts.h"
 
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QStringBuilder>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -70,7 +72,43 @@ QList<ClientCategoryKind> clientCategoryKinds()
     };
 }
 
-SqlStatement buildClientListStatement(const ClientListFilter& filter, const SqlDialect& dialect)
+namespace
+{
+
+// The condition of a search over one or more fields. The engine's count of matches (where it gives
+// one) chooses the form: few are fetched and sorted, more are checked against the list in code order.
+// A failed count leaves the plain condition, which is right in any case.
+QString searchClause(
+    const ClientSearchField& field, const QString& text, Database& database, SqlParams& params)
+{
+    QList<SearchPlan> plans;
+    SqlParams values;
+    bool countable = true;
+    for (int i = 0; i < field.fields.size(); ++i) {
+        plans << database.dialect().searchPlan(
+            field.fields[i], text, field.prefix, u"search"_s % QString::number(i), values);
+        countable &= !plans.last().hitCount.isEmpty();
+    }
+    int hits = -1;
+    for (int i = 0; countable && i < plans.size(); ++i) {
+        QSqlQuery q;
+        q.setForwardOnly(true);
+        if (!database.run(q, plans[i].hitCount, values) || !q.next()) {
+            hits = -1;
+            break;
+        }
+        hits = std::max(hits, 0) + q.value(0).toInt();
+    }
+    QStringList any;
+    for (const SearchPlan& plan : std::as_const(plans))
+        any << plan.conditionFor(hits);
+    params.insert(values);
+    return any.size() == 1 ? any.first() : u'(' % any.join(u" or "_s) % u')';
+}
+
+} // namespace
+
+SqlStatement buildClientListStatement(const ClientListFilter& filter, Database& database)
 {
     SqlStatement s;
     QStringList where;
@@ -81,12 +119,7 @@ SqlStatement buildClientListStatement(const ClientListFilter& filter, const SqlD
     const QList<ClientSearchField> fields = clientSearchFields(filter.seeAllClients);
     if (filter.searchField >= 0 && filter.searchField < fields.size()) {
         // A chosen field takes part even with an empty text: customers without a value drop out.
-        const ClientSearchField& f = fields[filter.searchField];
-        QStringList any;
-        for (int i = 0; i < f.fields.size(); ++i)
-            any << dialect.searchCondition(f.fields[i], filter.searchText.trimmed(), f.prefix,
-                u"search"_s % QString::number(i), s.params);
-        where << (any.size() == 1 ? any.first() : u'(' % any.join(u" or "_s) % u')');
+        where << searchClause(fields[filter.searchField], filter.searchText.trimmed(), database, s.params);
     }
     if (!filter.includeStopped)
         where << u"F_useFlag = false"_s;

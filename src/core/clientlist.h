@@ -40,7 +40,9 @@ struct ClientCategoryKind {
 QList<ClientCategoryKind> clientCategoryKinds();
 
 // The customer list's statement (all fields of t_client, without ORDER BY; the list orders by F_code).
-SqlStatement buildClientListStatement(const ClientListFilter& filter, const SqlDialect& dialect);
+// A search counts its matches first where the engine can (up to a few thousand index entries), and
+// takes the form of its condition that gives the first page in code order fastest.
+SqlStatement buildClientListStatement(const ClientListFilter& filter, Database& database);
 
 // The statement's customers that belong to the operator (F_empName), for operators who may see only
 // their own.

@@ -1,5 +1,7 @@
 #include "schema/dialect.h"
 
+#include "schema/searchsql.h"
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -15,108 +17,18 @@ QString storedDateText(const QDateTime& value)
     return value.toString(u"yyyy-MM-dd hh:mm:ss"_s);
 }
 
-QString likeCondition(const QString& expr, const QString& name)
-{
-    return expr % u" like :"_s % name % u" escape '\\'"_s;
-}
-
-// A search text as the engines can take it: a NUL (never meant, and refused by both) is dropped.
-QString searchableText(const QString& typed)
-{
-    QString text = typed;
-    text.remove(QChar(0));
-    return text;
-}
-
-// Characters as the operator counts them: a character outside the basic plane is one.
-qsizetype characterCount(const QString& text)
-{
-    return text.toUcs4().size();
-}
-
-// The text with each letter in lower and in upper case, every combination (a search of one or two
-// characters has at most four); a text without letters of two cases gives itself.
-QStringList caseVariants(const QString& text)
-{
-    QStringList variants {QString()};
-    for (const char32_t c : text.toUcs4()) {
-        const QString lower = QString::fromUcs4(&c, 1).toLower();
-        const QString upper = QString::fromUcs4(&c, 1).toUpper();
-        const bool twoCases = lower != upper && c > 0x7F; // ASCII letters: LIKE already ignores case
-        QStringList next;
-        for (const QString& v : std::as_const(variants)) {
-            next << v + (twoCases ? lower : QString::fromUcs4(&c, 1));
-            if (twoCases)
-                next << v + upper;
-        }
-        variants = next;
-        if (variants.size() > 16) // a long text: LIKE as it stands (not reached: long texts use the index)
-            return {text};
-    }
-    return variants;
-}
-
 class SqliteDialect final : public SqlDialect
 {
 public:
-    QStringList searchIndexStatements() const override
-    {
-        // A trigram full-text table over the contains-searched fields, kept up to date by triggers.
-        QStringList fields;
-        for (const SearchColumn& c : clientSearchColumns()) {
-            if (c.contains)
-                fields << c.field.toString();
-        }
-        auto values = [&](const QString& prefix) {
-            QStringList v;
-            for (const QString& f : fields)
-                v << prefix % f;
-            return v.join(u", "_s);
-        };
-        const QString cols = fields.join(u", "_s);
-        return {
-            u"CREATE VIRTUAL TABLE client_fts USING fts5("_s % cols
-                % u", content='t_client', content_rowid='F_ID', tokenize='trigram')"_s,
-            u"CREATE TRIGGER client_fts_ai AFTER INSERT ON t_client BEGIN INSERT INTO client_fts(rowid, "_s
-                % cols % u") VALUES (new.F_ID, "_s % values(u"new."_s) % u"); END"_s,
-            u"CREATE TRIGGER client_fts_ad AFTER DELETE ON t_client BEGIN INSERT INTO client_fts(client_fts, rowid, "_s
-                % cols % u") VALUES ('delete', old.F_ID, "_s % values(u"old."_s) % u"); END"_s,
-            // Only a change of a searched text touches the index: an update of other fields (the
-            // renumbering of every customer's code) does not rewrite it.
-            u"CREATE TRIGGER client_fts_au AFTER UPDATE OF "_s % cols
-                % u" ON t_client BEGIN INSERT INTO client_fts(client_fts, rowid, "_s % cols
-                % u") VALUES ('delete', old.F_ID, "_s % values(u"old."_s)
-                % u"); INSERT INTO client_fts(rowid, "_s % cols % u") VALUES (new.F_ID, "_s
-                % values(u"new."_s) % u"); END"_s,
-        };
-    }
+    QStringList searchIndexStatements() const override { return sqliteSearchIndexStatements(); }
+    QStringList searchIndexUpgradeStatements() const override { return sqliteSearchIndexUpgradeStatements(); }
+    QStringList searchIndexInsertTriggers() const override { return sqliteSearchIndexInsertTriggers(); }
+    QStringList searchIndexFillStatements() const override { return sqliteSearchIndexFillStatements(); }
 
-    QString searchCondition(const QString& field, const QString& typed, bool prefix, const QString& name,
+    SearchPlan searchPlan(const QString& field, const QString& text, bool prefix, const QString& name,
         QVariantMap& params) const override
     {
-        const QString text = searchableText(typed);
-        bool indexed = false;
-        for (const SearchColumn& c : clientSearchColumns())
-            indexed |= c.contains && c.field.compare(field, Qt::CaseInsensitive) == 0;
-        // The trigram index answers only texts of three characters or more (characters, not UTF-16
-        // units: "张𬍤" is two); shorter ones scan.
-        if (!prefix && indexed && characterCount(text) >= 3) {
-            QString phrase = text;
-            phrase.replace(u'"', u"\"\""_s);
-            params.insert(name, QString(field % u" : \""_s % phrase % u'"'));
-            return u"F_ID in (select rowid from client_fts where client_fts match :"_s % name % u')';
-        }
-        // LIKE ignores letter case of ASCII letters only; other letters are matched in each case
-        // (a short text has few variants), as the trigram index does for longer texts.
-        const QStringList variants = caseVariants(text);
-        QStringList conditions;
-        for (int i = 0; i < variants.size(); ++i) {
-            const QString key = i == 0 ? name : name % u'_' % QString::number(i);
-            const QString pattern = escapeLike(variants[i]);
-            params.insert(key, prefix ? QString(pattern % u'%') : QString(u'%' % pattern % u'%'));
-            conditions << likeCondition(field, key);
-        }
-        return conditions.size() == 1 ? conditions.first() : u'(' % conditions.join(u" or "_s) % u')';
+        return sqliteSearchPlan(field, text, prefix, name, params);
     }
 
     QString qtDriver() const override { return u"QSQLITE"_s; }
@@ -243,12 +155,18 @@ public:
         return statements;
     }
 
-    QString searchCondition(const QString& field, const QString& typed, bool prefix, const QString& name,
+    QStringList searchIndexUpgradeStatements() const override { return {}; }
+    QStringList searchIndexInsertTriggers() const override { return {}; }
+    QStringList searchIndexFillStatements() const override { return {}; }
+
+    SearchPlan searchPlan(const QString& field, const QString& typed, bool prefix, const QString& name,
         QVariantMap& params) const override
     {
         const QString lowered = escapeLike(searchableText(typed).toLower());
         params.insert(name, prefix ? QString(lowered % u'%') : QString(u'%' % lowered % u'%'));
-        return likeCondition(u"lower(cast("_s % field % u" as text))"_s, name);
+        SearchPlan plan;
+        plan.condition = likeCondition(u"lower(cast("_s % field % u" as text))"_s, name);
+        return plan;
     }
 
     QString qtDriver() const override { return u"QPSQL"_s; }
@@ -416,6 +334,21 @@ QVariant SqlDialect::bindable(const QVariant& value) const
     default:
         return value;
     }
+}
+
+QString SqlDialect::searchCondition(
+    const QString& field, const QString& text, bool prefix, const QString& name, QVariantMap& params) const
+{
+    return searchPlan(field, text, prefix, name, params).condition;
+}
+
+const QString& SearchPlan::conditionFor(int hits) const
+{
+    if (hitCount.isEmpty() || hits < FewHits)
+        return condition;
+    if (hits >= manyHits && !rowCondition.isEmpty())
+        return rowCondition;
+    return memberCondition;
 }
 
 QString escapeLike(const QString& text)

@@ -11,6 +11,37 @@
 class QSqlDatabase;
 class QSqlError;
 
+// The ways to find the customers of one search. The condition alone is always right; an engine whose
+// search index orders rows by something else than the list fills in the rest, because a list in code
+// order that reads its first page through the index must fetch and sort every match first.
+struct SearchPlan {
+    // Counts below this read the matches through the index and sort them: few rows to fetch.
+    static constexpr int FewHits = 2000;
+    // From this count on, the list is read in its own order checking each row: a page of matches
+    // turns up within a few thousand rows, while a set of all the matches would take longer to make.
+    // A full-text match makes its set fast, and counting the whole list by the set reads the index
+    // alone, where checking each row reads every row: a fifth of an archive of a million. A prefix
+    // makes its set from an index range at more cost (and counting the list read every row before the
+    // serial number had its index): three in a hundred.
+    static constexpr int ManyHits = 200000;
+    static constexpr int ManyPrefixHits = 30000;
+
+    QString condition;
+    // A statement giving the number of matching customers, counted up to manyHits; empty when the
+    // condition is the only form.
+    QString hitCount;
+    int manyHits = ManyHits;
+    // Holds for the matches, looked up in a set made once from the index; the list is read in its
+    // own order (FewHits up to manyHits).
+    QString memberCondition;
+    // Holds for the matches, checked on each row as the list is read in its own order (manyHits and
+    // more); empty where only the index gives the same answer, then memberCondition serves.
+    QString rowCondition;
+
+    // The form for the given count of matches (-1: unknown).
+    const QString& conditionFor(int hits) const;
+};
+
 // Everything that differs between the embedded SQLite database and a PostgreSQL server. It is
 // chosen once when the connection opens; nothing else in the program asks which engine it is on.
 class SqlDialect
@@ -32,13 +63,26 @@ public:
     QString addColumnStatement(QStringView table, const ColumnDef& column) const;
     QString createIndexStatement(const IndexDef& index) const;
 
-    // Indexes (and, on SQLite, the full-text table with its triggers) for the customer list's searches.
+    // Indexes (and, on SQLite, the full-text tables with their triggers) for the customer list's searches.
     virtual QStringList searchIndexStatements() const = 0;
+    // What brings the search indexes of a version 5 database up to searchIndexStatements(), indexing
+    // the customers already there.
+    virtual QStringList searchIndexUpgradeStatements() const = 0;
+    // For a bulk insert into t_client: the triggers that index each inserted customer, which it may drop
+    // for the length of its transaction, and the statements that then index every customer whose F_ID
+    // is above :fromId in one pass (before the triggers are made again from searchIndexStatements()).
+    virtual QStringList searchIndexInsertTriggers() const = 0;
+    virtual QStringList searchIndexFillStatements() const = 0;
+
     // A condition on t_client that holds where the field contains the text (taken literally, letter
     // case ignored), or starts with it when prefix is set; its value is added to params under name.
     // An empty text matches every row whose field is not null.
-    virtual QString searchCondition(const QString& field, const QString& text, bool prefix,
-        const QString& name, QVariantMap& params) const = 0;
+    QString searchCondition(const QString& field, const QString& text, bool prefix, const QString& name,
+        QVariantMap& params) const;
+    // The same condition in the forms that read a list ordered by something else than the search's
+    // index fastest, and how to choose between them; see SearchPlan.
+    virtual SearchPlan searchPlan(const QString& field, const QString& text, bool prefix, const QString& name,
+        QVariantMap& params) const = 0;
 
     // The names of the program's tables that exist, lower-cased.
     virtual QStringList existingTables(QSqlDatabase& db) const = 0;

@@ -182,12 +182,24 @@ bool addChartIndexes(StepRunner& run, const SqlDialect& dialect)
     return renewIndexesOf(6, run, dialect) && run.exec(u"ANALYZE t_client"_s);
 }
 
+// Version 7: an index for searches of one or two characters and one for the serial number's prefix,
+// filled for the customers already there.
+bool addShortTextSearchIndex(StepRunner& run, const SqlDialect& dialect)
+{
+    for (const QString& s : dialect.searchIndexUpgradeStatements()) {
+        if (!run.exec(s))
+            return false;
+    }
+    return true;
+}
+
 // Steps that bring an existing database from version N-1 to N; index 0 upgrades version 1 to 2.
 // A new database never runs them: it is created at the current version directly.
 const std::vector<std::function<bool(StepRunner&, const SqlDialect&)>>& upgradeSteps()
 {
-    static const std::vector<std::function<bool(StepRunner&, const SqlDialect&)>> steps {
-        addRowVersions, addReminderIndexes, narrowSearchUpdateTrigger, addStatisticsIndexes, addChartIndexes};
+    static const std::vector<std::function<bool(StepRunner&, const SqlDialect&)>> steps {addRowVersions,
+        addReminderIndexes, narrowSearchUpdateTrigger, addStatisticsIndexes, addChartIndexes,
+        addShortTextSearchIndex};
     return steps;
 }
 

@@ -336,21 +336,21 @@ std::span<const ColumnDef> rowVersionColumns()
 std::span<const SearchColumn> clientSearchColumns()
 {
     static constexpr SearchColumn columns[] = {
-        {u"F_name", true},
+        {u"F_name", true, true},
         {u"F_code", false},
-        {u"F_buyAddress", true},
+        {u"F_buyAddress", true, true},
         {u"F_phone", true},
         {u"F_handphone", true},
         {u"F_JScode", false},
         {u"F_AddGoodA", false},
         {u"F_AddGoodB", false},
         {u"F_postcode", false},
-        {u"F_XSshang", true},
+        {u"F_XSshang", true, true},
         {u"F_ZXemp", false},
         {u"F_ZXphone", false},
         {u"F_kpcode", true},
         {u"F_kdcode", false},
-        {u"F_memo1", true},
+        {u"F_memo1", true, true},
         {u"F_maker", false},
     };
     return columns;

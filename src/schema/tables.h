@@ -46,9 +46,12 @@ std::span<const QStringView> versionedTables();
 std::span<const ColumnDef> rowVersionColumns();
 
 // The customer fields the main list searches, and how: contains-searches match anywhere in the text,
-// prefix searches from its start. The engines index them for these searches.
+// prefix searches from its start. The engines index them for these searches. Texts of one or two
+// characters have an index of their own (SQLite) over the contains-searched fields that hold words;
+// codes and numbers, where such a text is found in most rows, are read in list order.
 struct SearchColumn {
     QStringView field;
     bool contains;
+    bool shortTexts = false;
 };
 std::span<const SearchColumn> clientSearchColumns();

@@ -44,7 +44,7 @@ protected:
 
     QStringList names(const ClientListFilter& filter)
     {
-        const SqlStatement s = buildClientListStatement(filter, database->dialect());
+        const SqlStatement s = buildClientListStatement(filter, *database);
         QStringList result;
         for (const QStringList& row :
             rows(u"select F_name from ("_s + s.sql + u") q order by F_ID"_s, s.params))

@@ -256,6 +256,42 @@ TEST_P(NewDatabase, UpgradesAVersionFiveDatabaseWithTheChartIndexes)
     }
 }
 
+// Version 7 adds the index of one- and two-character searches and the serial number's index, and
+// indexes the customers already there.
+TEST_P(NewDatabase, UpgradesAVersionSixDatabaseAndFindsItsCustomersByOneCharacter)
+{
+    const bool sqlite = GetParam() == TestEngine::Sqlite;
+    if (sqlite) {
+        for (const QString& drop : {u"drop trigger client_short_ai"_s, u"drop trigger client_short_ad"_s,
+                 u"drop trigger client_short_au"_s, u"drop table client_short"_s,
+                 u"drop index ix_client_jscode"_s})
+            ASSERT_TRUE(database->execSql(drop));
+    }
+    ASSERT_TRUE(database->execSql(
+        u"insert into t_client (F_code, F_name, F_JScode) values ('K1', '上海浦东客户', 'SN001')"_s));
+    ASSERT_TRUE(database->execSql(u"update SchemaInfo set F_version = 6"_s));
+    QString why;
+    SchemaReport report;
+    auto upgraded = reopen(&why, &report);
+    ASSERT_TRUE(upgraded) << why.toStdString();
+    EXPECT_EQ(report.steps, upgradeStepsFrom(6));
+    EXPECT_TRUE(checkDatabase(upgraded->connection(), upgraded->dialect()).isEmpty());
+    for (const QString& text : {u"浦"_s, u"浦东"_s, u"户"_s}) {
+        SqlParams params;
+        const QString condition
+            = upgraded->dialect().searchCondition(u"F_name"_s, text, false, u"p"_s, params);
+        EXPECT_EQ(upgraded->queryText(u"select F_code from t_client where "_s % condition, params), u"K1"_s)
+            << text.toStdString();
+    }
+    if (sqlite) {
+        EXPECT_EQ(
+            upgraded->queryInt(u"select count(*) from sqlite_master where name = 'ix_client_jscode'"_s), 1);
+        ASSERT_TRUE(upgraded->execSql(u"insert into t_client (F_code, F_name) values ('K2', '浦西')"_s));
+        EXPECT_EQ(
+            upgraded->queryInt(u"select count(*) from client_short where client_short match '浦*'"_s), 2);
+    }
+}
+
 INSTANTIATE_FOR_ENGINES(NewDatabase);
 
 // Creation is one transaction: when a step fails, the database is left as empty as it was.

@@ -271,7 +271,7 @@ void ClientListView::refreshClientList()
         // The advanced statement stands until the button is released.
         return;
     }
-    openStatement(buildClientListStatement(currentFilter(), m_database.dialect()));
+    openStatement(buildClientListStatement(currentFilter(), m_database));
 }
 
 void ClientListView::openStatement(const SqlStatement& statement)

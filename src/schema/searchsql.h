@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+struct SearchPlan;
+
+// The SQL of the customer list's searches.
+
+// "expr like :name" with the backslash as escape character (see escapeLike).
+QString likeCondition(const QString& expr, const QString& name);
+// A search text as the engines can take it: a NUL (never meant, and refused by both) is dropped.
+QString searchableText(const QString& typed);
+
+// On SQLite: a trigram full-text table for texts of three characters or more, a table of character
+// pairs for those of one or two, an index for the serial number's prefix (see SqlDialect).
+QStringList sqliteSearchIndexStatements();
+QStringList sqliteSearchIndexUpgradeStatements();
+QStringList sqliteSearchIndexInsertTriggers();
+QStringList sqliteSearchIndexFillStatements();
+SearchPlan sqliteSearchPlan(
+    const QString& field, const QString& text, bool prefix, const QString& name, QVariantMap& params);
