@@ -104,7 +104,7 @@ double rawStatementMillis(Database& database, const QString& sql, const SqlParam
     void* native = *static_cast<void* const*>(handle.constData());
     if (qstrcmp(handle.typeName(), "sqlite3*") == 0)
         return sqliteMillis(static_cast<sqlite3*>(native), sql, params, database.dialect(), error);
-    if (qstrcmp(handle.typeName(), "PGconn*") == 0)
+    if (QByteArray(handle.typeName()).replace(' ', "") == "PGconn*")
         return postgresMillis(static_cast<PGconn*>(native), sql, params, database.dialect(), error);
     *error = u"unknown driver"_s;
     return -1;

@@ -23,7 +23,7 @@ void StatementInterrupter::bind(QSqlDatabase& db)
         return;
     if (qstrcmp(handle.typeName(), "sqlite3*") == 0)
         m_sqlite = static_cast<sqlite3*>(const_cast<void*>(native));
-    else if (qstrcmp(handle.typeName(), "PGconn*") == 0)
+    else if (QByteArray(handle.typeName()).replace(' ', "") == "PGconn*")
         m_cancel = PQgetCancel(static_cast<PGconn*>(const_cast<void*>(native)));
 }
 
