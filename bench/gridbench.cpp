@@ -4,10 +4,11 @@
 // processor times of one first screen through the program and of the same statements run directly,
 // ratio their quotient; hits is the count of matches that chose the statement's form.
 //
-//   quimbrel-gridbench [--million] [--archive-dir=DIR] [benchmark flags]
+//   quimbrel-gridbench [--million] [--archive-dir=DIR] [--pg=HOST:PORT/DATABASE/USER] [benchmark flags]
 //
 // Archives of 100,000 (and with --million 1,000,000) customers are generated into DIR on first use
-// (default: the system's temporary folder) and reused afterwards.
+// (default: the system's temporary folder) and reused afterwards. With --pg the operator's cases
+// (gridspeedcases.h) run on that PostgreSQL database as well (an archive restored into it), named "pg".
 
 #include "archive.h"
 #include "core/appini.h"
@@ -17,6 +18,7 @@
 #include "core/database.h"
 #include "grids/sqlpagedmodel.h"
 #include "schema/dialect.h"
+#include "gridspeedcases.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -393,6 +395,31 @@ void registerFor(int customers)
     }
     add("SearchCountManyHits4",
         [customers](benchmark::State& s) { searchBar(s, customers, 0, u"有限公司"_s, true); });
+    registerGridSpeedCases(n, [customers]() -> Database& { return *archive(customers).database; });
+}
+
+// An archive already on a PostgreSQL server: HOST:PORT/DATABASE/USER.
+Archive& serverArchive(const QString& spec)
+{
+    auto& slot = openArchives()[-1];
+    if (slot)
+        return *slot;
+    const QStringList parts = spec.split(u'/');
+    if (parts.size() != 3 || !parts[0].contains(u':'))
+        qFatal("--pg wants HOST:PORT/DATABASE/USER");
+    slot = std::make_unique<Archive>();
+    slot->ini = std::make_unique<AppIni>(slot->home.filePath(u"config.ini"_s));
+    slot->database = std::make_unique<Database>(*slot->ini, slot->prompter, slot->clock);
+    ConnectionTarget target;
+    target.engine = ConnectionTarget::Engine::Postgres;
+    target.pgHost = parts[0].section(u':', 0, 0);
+    target.pgPort = parts[0].section(u':', 1).toInt();
+    target.pgDatabase = parts[1];
+    target.pgUser = parts[2];
+    QString error;
+    if (!slot->database->open(target, &error))
+        qFatal("cannot open %s: %s", qPrintable(spec), qPrintable(error));
+    return *slot;
 }
 
 } // namespace
@@ -401,11 +428,14 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     bool million = false;
+    QString server;
     std::vector<char*> rest;
     for (int i = 0; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if (arg == u"--million"_s)
             million = true;
+        else if (arg.startsWith(u"--pg="_s))
+            server = arg.mid(5);
         else if (arg.startsWith(u"--archive-dir="_s))
             archiveDir = arg.mid(14);
         else
@@ -415,6 +445,8 @@ int main(int argc, char** argv)
     registerFor(100000);
     if (million)
         registerFor(1000000);
+    if (!server.isEmpty())
+        registerGridSpeedCases("pg", [server]() -> Database& { return *serverArchive(server).database; });
     benchmark::Initialize(&restCount, rest.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -149,6 +149,9 @@ struct DataGrid::Private {
     QElapsedTimer searchClock;
     int searchPause = 1500;
     QList<QMetaObject::Connection> modelConnections;
+    // A current row whose values are still loading: it is announced when they arrive, so that the
+    // windows that follow the current row never read a page on this thread (Ctrl+End on a long list).
+    int pendingRow = -1;
 
     const GridColumns& modelColumns() const
     {
@@ -298,8 +301,26 @@ struct DataGrid::Private {
         model->setOrderBy(c->fieldName % (mark == SortMark::Ascending ? u" ASC"_s : u" DESC"_s));
     }
 
+    void currentMoved(int row)
+    {
+        if (row >= 0 && q->m_model && !q->m_model->isRowLoaded(row)) {
+            pendingRow = row;
+            q->m_model->requestRow(row);
+            return;
+        }
+        pendingRow = -1;
+        Q_EMIT q->currentRowChanged(row);
+    }
+
+    void rowsArrived(int first, int last)
+    {
+        if (pendingRow >= first && pendingRow <= last)
+            currentMoved(pendingRow);
+    }
+
     void modelReset()
     {
+        pendingRow = -1;
         if (q->m_model && q->m_model->rowCount() > 0)
             q->setCurrentRow(0);
         else
@@ -403,9 +424,13 @@ void DataGrid::setModel(SqlPagedModel* model)
     d->modelConnections << connect(model, &QObject::destroyed, this, [this] { m_model = nullptr; })
                         << connect(model, &QAbstractItemModel::modelReset, this, [this] { d->modelReset(); })
                         << connect(model, &SqlPagedModel::sumsChanged, this, [this] { d->footer->update(); })
+                        << connect(model, &QAbstractItemModel::dataChanged, this,
+                               [this](const QModelIndex& from, const QModelIndex& to) {
+                                   d->rowsArrived(from.row(), to.row());
+                               })
                         << connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
                                [this](const QModelIndex& current) {
-                                   Q_EMIT currentRowChanged(current.isValid() ? current.row() : -1);
+                                   d->currentMoved(current.isValid() ? current.row() : -1);
                                });
     d->modelReset();
 }
@@ -517,6 +542,8 @@ void DataGrid::setCurrentRow(int row)
         return;
     const int column = std::max(0, d->searchColumn());
     const QModelIndex index = m_model->index(row, column);
+    // Whoever moves the row on purpose reads it at once; only the keys wait for the row to arrive.
+    m_model->value(row, m_model->fieldNames().value(0));
     m_view->selectionModel()->setCurrentIndex(
         index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_view->scrollTo(index);

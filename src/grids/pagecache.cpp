@@ -11,6 +11,12 @@ const Rows* PageCache::find(int page)
     return &it->rows;
 }
 
+const Rows* PageCache::peek(int page) const
+{
+    const auto it = m_pages.constFind(page);
+    return it == m_pages.cend() ? nullptr : &it->rows;
+}
+
 const Rows* PageCache::keep(int page, Rows rows, int limit)
 {
     while (m_pages.size() >= std::max(1, limit)) {

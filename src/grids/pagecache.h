@@ -13,6 +13,8 @@ class PageCache
 public:
     // The rows of a page, marked as just used; null when the page is not in memory.
     const Rows* find(int page);
+    // The rows of a page without marking it used.
+    const Rows* peek(int page) const;
     // Keeps the rows of a page, first dropping the least recently used pages while limit (at least
     // one) or more are kept.
     const Rows* keep(int page, Rows rows, int limit);

@@ -32,6 +32,25 @@ bool orderByAt(const QString& text, qsizetype i, qsizetype* byEnd)
     return true;
 }
 
+// The keys that place every row, written in the order given or in the opposite one.
+QString keyOrder(const QList<SortKey>& keys, bool backwards)
+{
+    QList<SortKey> order = keys;
+    if (backwards) {
+        for (SortKey& k : order)
+            k.descending = !k.descending;
+    }
+    return sortText(order);
+}
+
+QStringList keyFieldsOf(const QList<SortKey>& keys)
+{
+    QStringList fields;
+    for (const SortKey& k : keys)
+        fields << k.field;
+    return fields;
+}
+
 // How many fields are named F_ID; a join may give it twice, and naming it would then be ambiguous.
 qsizetype idCount(const QStringList& fields)
 {
@@ -126,6 +145,14 @@ QString PagedStatement::countStatement() const
     return u"select count(*) from ("_s % body % u") q"_s;
 }
 
+QString PagedStatement::totalsStatement(const QStringList& sumFields) const
+{
+    QString parts = u"count(*)"_s;
+    for (const QString& f : sumFields)
+        parts += u", sum("_s % f % u')';
+    return u"select "_s % parts % u" from ("_s % body % u") q"_s;
+}
+
 QString PagedStatement::sumStatement(const QStringList& sumFields) const
 {
     QStringList parts;
@@ -156,4 +183,25 @@ QString PagedStatement::rangeCountStatement(const QStringList& ranges) const
     for (const QString& range : ranges)
         counts << u"(select count(*) from ("_s % body % u") q where "_s % range % u')';
     return u"select "_s % counts.join(u" + "_s);
+}
+
+// Reversing every key of an order that places every row reverses the list exactly: both engines sort
+// NULL as one value below (SQLite) or above (PostgreSQL) all others in either direction.
+QString PagedStatement::rangePageStatement(const QString& range, bool backwards) const
+{
+    return u"select * from ("_s % body % u") q where "_s % range % u" order by "_s
+        % keyOrder(uniqueKeys().value_or(QList<SortKey>()), backwards) % u" limit :qb_limit"_s;
+}
+
+QString PagedStatement::keysAtStatement(bool backwards) const
+{
+    const QList<SortKey> keys = uniqueKeys().value_or(QList<SortKey>());
+    return u"select "_s % keyFieldsOf(keys).join(u", "_s) % u" from ("_s % body % u") q order by "_s
+        % keyOrder(keys, backwards) % u" limit 1 offset :qb_offset"_s;
+}
+
+QString PagedStatement::backwardPageStatement() const
+{
+    return u"select * from ("_s % body % u") q order by "_s
+        % keyOrder(uniqueKeys().value_or(QList<SortKey>()), true) % u" limit :qb_limit offset :qb_offset"_s;
 }

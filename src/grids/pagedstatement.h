@@ -32,6 +32,8 @@ struct PagedStatement {
     // One page of rows; binds :qb_limit and :qb_offset.
     QString pageStatement() const;
     QString countStatement() const;
+    // The count and the sums in one pass over the rows.
+    QString totalsStatement(const QStringList& sumFields) const;
     QString sumStatement(const QStringList& sumFields) const;
     // Numbers the rows in list order and gives the number of the first one after :qb_from that meets
     // the condition.
@@ -42,4 +44,12 @@ struct PagedStatement {
         const QStringList& keyFields, const QString& condition, const QString& range) const;
     // The number of rows in the key ranges together.
     QString rangeCountStatement(const QStringList& ranges) const;
+
+    // Reading by keys (with uniqueKeys() only). The rows of a key range in list order, or backwards from
+    // its end; binds :qb_limit.
+    QString rangePageStatement(const QString& range, bool backwards) const;
+    // The key values of the row :qb_offset rows from the start of the list, or from its end.
+    QString keysAtStatement(bool backwards) const;
+    // One page counted from the end of the list, read backwards; binds :qb_limit and :qb_offset.
+    QString backwardPageStatement() const;
 };

@@ -17,8 +17,10 @@ LoadResult resultFor(const LoadJob& job)
     LoadResult r;
     r.kind = job.kind;
     r.generation = job.generation;
-    r.page = job.page;
-    r.pageSize = job.pageSize;
+    r.sameList = job.sameList;
+    r.page = job.page.page;
+    r.pageSize = job.page.pageSize;
+    r.count = job.page.count;
     return r;
 }
 
@@ -50,6 +52,8 @@ void PageLoader::stop()
     {
         std::lock_guard lock(m_mutex);
         m_stop = true;
+        if (m_running != 0)
+            m_interrupter.interrupt();
     }
     m_jobReady.notify_all();
     m_thread->wait();
@@ -65,6 +69,15 @@ void PageLoader::post(LoadJob job)
     m_jobReady.notify_all();
 }
 
+void PageLoader::interruptOlder()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_running != 0 && m_running != m_newest.load()) {
+        m_interrupter.interrupt();
+        m_interrupted = true;
+    }
+}
+
 QList<int> PageLoader::trimPageJobs(int keep)
 {
     std::lock_guard lock(m_mutex);
@@ -73,7 +86,7 @@ QList<int> PageLoader::trimPageJobs(int keep)
         m_jobs.cbegin(), m_jobs.cend(), [](const LoadJob& j) { return j.kind == LoadJob::Kind::Page; });
     for (auto it = m_jobs.begin(); it != m_jobs.end() && pages > keep;) {
         if (it->kind == LoadJob::Kind::Page) {
-            dropped << it->page;
+            dropped << it->page.page;
             it = m_jobs.erase(it);
             --pages;
         } else {
@@ -92,12 +105,12 @@ std::deque<LoadResult> PageLoader::takeResults()
     return taken;
 }
 
-bool PageLoader::waitForOpen(quint64 generation)
+bool PageLoader::waitFor(LoadJob::Kind kind, quint64 generation)
 {
     std::unique_lock lock(m_mutex);
     return m_resultReady.wait_for(lock, std::chrono::seconds(120), [&] {
         return std::any_of(m_results.cbegin(), m_results.cend(),
-            [&](const LoadResult& r) { return r.kind == LoadJob::Kind::Open && r.generation == generation; });
+            [&](const LoadResult& r) { return r.kind == kind && r.generation == generation; });
     });
 }
 
@@ -107,14 +120,20 @@ bool PageLoader::takeJob(LoadJob& job)
     m_jobReady.wait(lock, [&] { return m_stop || !m_jobs.empty(); });
     if (m_stop)
         return false;
-    // An open comes first; then the page asked for last (the one on screen); sums at the end.
+    // An open comes first; then the page asked for last (the one on screen); then the count; sums last.
     auto pick = std::find_if(
         m_jobs.begin(), m_jobs.end(), [](const LoadJob& j) { return j.kind == LoadJob::Kind::Open; });
     if (pick == m_jobs.end()) {
         auto lastPage = std::find_if(
             m_jobs.rbegin(), m_jobs.rend(), [](const LoadJob& j) { return j.kind == LoadJob::Kind::Page; });
-        pick = lastPage != m_jobs.rend() ? std::prev(lastPage.base()) : m_jobs.begin();
+        pick = lastPage != m_jobs.rend() ? std::prev(lastPage.base()) : m_jobs.end();
     }
+    if (pick == m_jobs.end()) {
+        pick = std::find_if(
+            m_jobs.begin(), m_jobs.end(), [](const LoadJob& j) { return j.kind == LoadJob::Kind::Count; });
+    }
+    if (pick == m_jobs.end())
+        pick = m_jobs.begin();
     job = std::move(*pick);
     m_jobs.erase(pick);
     return true;
@@ -145,7 +164,10 @@ void PageLoader::run(const QString& sourceConnection)
             if (job.generation != m_newest.load())
                 continue;
             if (dialect) {
-                deliver(attempt(db, *dialect, job));
+                LoadResult r = runGuarded(db, *dialect, job);
+                // A statement stopped for a newer one has nothing to tell.
+                if (r.ok || job.generation == m_newest.load())
+                    deliver(std::move(r));
             } else {
                 LoadResult failed = resultFor(job);
                 failed.ok = false;
@@ -153,25 +175,77 @@ void PageLoader::run(const QString& sourceConnection)
                 deliver(std::move(failed));
             }
         }
+        std::lock_guard lock(m_mutex);
+        m_interrupter.unbind();
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
 }
 
+// Runs the job where a newer generation can interrupt it. An interrupt meant for an older statement
+// may still reach the next one (the engine's flag or the server's cancel arrives late), so a job of the
+// newest generation that failed after an interrupt runs once more.
+LoadResult PageLoader::runGuarded(QSqlDatabase& db, const SqlDialect& dialect, const LoadJob& job)
+{
+    bool interruptedBefore = false;
+    {
+        std::lock_guard lock(m_mutex);
+        interruptedBefore = std::exchange(m_interrupted, false);
+        m_running = job.generation;
+    }
+    LoadResult r = attempt(db, dialect, job);
+    bool interrupted = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_running = 0;
+        interrupted = m_interrupted;
+    }
+    if (!r.ok && (interrupted || interruptedBefore) && job.generation == m_newest.load()) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_interrupted = false;
+            m_running = job.generation;
+        }
+        r = attempt(db, dialect, job);
+        std::lock_guard lock(m_mutex);
+        m_running = 0;
+    }
+    return r;
+}
+
+// The interrupter lets go of a connection before it is opened again, whose handle is then freed.
+void PageLoader::bindConnection(QSqlDatabase& db, bool bind)
+{
+    std::lock_guard lock(m_mutex);
+    if (bind)
+        m_interrupter.bind(db);
+    else
+        m_interrupter.unbind();
+}
+
 // A connection that is not open (not yet, or lost since) is opened first; a job that met a dropped
 // connection runs once more on a fresh one.
-LoadResult PageLoader::attempt(QSqlDatabase& db, const SqlDialect& dialect, const LoadJob& job) const
+LoadResult PageLoader::attempt(QSqlDatabase& db, const SqlDialect& dialect, const LoadJob& job)
 {
     const StatementRunner run = connectionRunner(db, dialect);
     QString why;
-    if (db.isOpen() || reopenConnection(db, &why)) {
-        LoadResult r = runJob(run, job);
+    bool open = db.isOpen();
+    if (!open) {
+        bindConnection(db, false);
+        open = reopenConnection(db, &why);
+    }
+    if (open) {
+        bindConnection(db, true);
+        LoadResult r = runJob(db, run, job);
         if (r.ok || db.isOpen())
             return r;
         qWarning("A list's database connection was lost: %s", qPrintable(r.error));
         QString reopenWhy;
-        if (reopenConnection(db, &reopenWhy))
-            return runJob(run, job);
+        bindConnection(db, false);
+        if (reopenConnection(db, &reopenWhy)) {
+            bindConnection(db, true);
+            return runJob(db, run, job);
+        }
         why = r.error % u'\n' % reopenWhy;
     }
     LoadResult failed = resultFor(job);
@@ -181,22 +255,26 @@ LoadResult PageLoader::attempt(QSqlDatabase& db, const SqlDialect& dialect, cons
     return failed;
 }
 
-LoadResult PageLoader::runJob(const StatementRunner& run, const LoadJob& job) const
+LoadResult PageLoader::runJob(QSqlDatabase& db, const StatementRunner& run, const LoadJob& job) const
 {
     LoadResult r = resultFor(job);
-    if (job.kind == LoadJob::Kind::Sums) {
+    switch (job.kind) {
+    case LoadJob::Kind::Sums:
         r.ok = readSums(run, job.statement, job.sumFields, r.sums, &r.error);
-        return r;
-    }
-    r.count = job.knownCount;
-    if (job.kind == LoadJob::Kind::Open && job.count) {
-        const std::optional<int> count = readCount(run, job.statement, &r.error);
+        break;
+    case LoadJob::Kind::Count: {
+        const std::optional<int> count = readTotals(run, job.statement, job.sumFields, r.sums, &r.error);
         r.ok = count.has_value();
         r.count = count.value_or(0);
-        r.counted = r.ok;
+        break;
     }
-    // A statement asked for while counting makes the page useless: the model drops it anyway.
-    if (r.ok && job.generation == m_newest.load())
-        r.ok = readPage(run, job.statement, job.page, job.pageSize, r.rows, &r.error);
+    case LoadJob::Kind::Open:
+    case LoadJob::Kind::Page: {
+        PageRequest request = job.page;
+        request.nullsFirstAscending = nullsFirstAscending(run, db.driverName()).value_or(true);
+        r.ok = readPage(run, job.statement, request, r.rows, &r.error);
+        break;
+    }
+    }
     return r;
 }

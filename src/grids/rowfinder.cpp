@@ -4,7 +4,6 @@
 #include "grids/keyranges.h"
 #include "grids/pagedqueries.h"
 
-#include <QHash>
 #include <QStringBuilder>
 
 using namespace Qt::StringLiterals;
@@ -91,21 +90,10 @@ int RowFinder::positionOf(const QList<SortKey>& keys, const QVariantList& values
     return row < m_rowCount ? row : -1;
 }
 
-// Where the engine sorts NULL in an ascending order (SQLite first, PostgreSQL last).
 bool RowFinder::nullsFirstAscending() const
 {
-    static QHash<QString, bool> known;
-    const QString driver = m_database.dialect().qtDriver();
-    const auto it = known.constFind(driver);
-    if (it != known.cend())
-        return *it;
-    QSqlQuery probe;
-    if (!query(probe, u"select x from (select 1 as x union all select null as x) t order by x limit 1"_s, {})
-        || !probe.next())
-        return false; // not known: asked again next time
-    const bool first = probe.value(0).isNull();
-    known.insert(driver, first);
-    return first;
+    // Not known: asked again next time.
+    return ::nullsFirstAscending(databaseRunner(m_database), m_database.dialect().qtDriver()).value_or(false);
 }
 
 bool RowFinder::query(QSqlQuery& result, const QString& sql, const SqlParams& params) const

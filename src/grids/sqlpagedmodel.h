@@ -20,8 +20,11 @@
 //
 // The statement runs on connections of the model's own (one for rows, one for footer sums), so it sees
 // committed data only: refresh after the commit.
-// Until the count and the first page of a new statement (or order) are in, the model keeps showing the
-// previous rows; loaded() says when the new ones are shown.
+// Until the first page of a new statement (or order) is in, the model keeps showing the previous rows;
+// the model is reset when the new ones are shown. The count does not hold them up: it runs beside the
+// pages, and until it is in the list has the rows of its first page (isCounted() is false); the other
+// rows are added when it arrives, and loaded() says that rows and count are in. A new statement
+// interrupts the statements still running for an older one.
 class SqlPagedModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -74,6 +77,15 @@ public:
 
     // Blocks until the count and first page of the current statement are loaded (tests, export).
     void waitForLoaded() const;
+    // Whether rowCount() is the list's count, not only the rows of its first page.
+    bool isCounted() const;
+    // While the count runs: the count of the same statement before it ran again (a refresh); -1 when
+    // there is none.
+    int countEstimate() const;
+    // Whether the row's page is in memory; requestRow asks for it off this thread (dataChanged tells
+    // when it is in).
+    bool isRowLoaded(int row) const;
+    void requestRow(int row);
 
     // Rows per page and the most pages kept in memory.
     static constexpr int DefaultPageSize = 200;
@@ -92,7 +104,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 Q_SIGNALS:
-    // The count and the first page of a new statement are in.
+    // The count and the first page of a new statement (or order) are in.
     void loaded();
     void queryFailed(const QString& error);
     void sumsChanged();

@@ -152,6 +152,35 @@ TEST_P(Grid, TitleClicksSortAscendingFirstThenAlternateAndLeaveOtherMarks)
     EXPECT_EQ(shownNames(), namesInOrder(u"F_code ASC"_s));
 }
 
+// Ctrl+End on a long list: the last page is read off this thread, and whoever follows the current row
+// hears of it once its values are in.
+TEST_P(Grid, TheRowMovedToIsAnnouncedOnceItsPageIsIn)
+{
+    QStringList names;
+    for (int i = 1; i <= 60; ++i)
+        names << u"客户%1"_s.arg(i);
+    addClients(names);
+    model->setPageSize(10);
+    open();
+    QSignalSpy moved(grid.get(), &DataGrid::currentRowChanged);
+    grid->view()->setFocus();
+    QTest::keyClick(grid->view(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(grid->currentRow(), 59);
+    EXPECT_FALSE(model->isRowLoaded(59));
+    EXPECT_EQ(moved.count(), 0);
+    ASSERT_TRUE(moved.wait(10000));
+    EXPECT_EQ(moved.last().first().toInt(), 59);
+    EXPECT_TRUE(model->isRowLoaded(59));
+    EXPECT_EQ(model->index(59, 0).data().toString(), u"客户9"_s); // codes C1 … C60 sort as text
+
+    // A row moved to on purpose is read at once.
+    moved.clear();
+    grid->setCurrentRow(25);
+    ASSERT_EQ(moved.count(), 1);
+    EXPECT_EQ(moved.first().first().toInt(), 25);
+    EXPECT_EQ(model->index(25, 0).data().toString(), u"客户32"_s);
+}
+
 TEST_P(Grid, MemoColumnsChangeTheirMarkButDoNotSortWhereExempt)
 {
     addClients({u"甲"_s, u"乙"_s, u"丙"_s});

@@ -188,6 +188,41 @@ TEST_P(PagedModel, ANewerStatementWinsOverOneStillLoading)
     EXPECT_EQ(loaded.count(), 1);
 }
 
+// The first page does not wait for the count, and a new statement does not wait for the statements
+// still running for the old one: they are stopped.
+TEST_P(PagedModel, RowsShowBeforeTheCountAndANewStatementStopsTheOldOnes)
+{
+    if (GetParam() == TestEngine::Postgres)
+        GTEST_SKIP() << "the server's cancel request has not yet been seen to stop the endless count";
+    addClients(30);
+    SqlPagedModel model(*database);
+    model.setPageSize(10);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    // Counting this list, or summing it, would never end.
+    model.setSumFields({u"F_amount"_s});
+    const QString endless
+        = u"with recursive n(x) as (select 1 union all select x + 1 from n) select x as F_amount from n"_s;
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy loaded(&model, &SqlPagedModel::loaded);
+    ASSERT_TRUE(model.setQuery(endless));
+    ASSERT_TRUE(reset.wait(10000));
+    EXPECT_EQ(model.rowCount(), 10);
+    EXPECT_FALSE(model.isCounted());
+    EXPECT_EQ(model.countEstimate(), -1);
+    EXPECT_FALSE(model.hasSum(u"F_amount"_s));
+    EXPECT_EQ(model.value(9, u"F_amount"_s).toInt(), 10);
+    EXPECT_EQ(loaded.count(), 0);
+
+    ASSERT_TRUE(model.setQuery(u"select * from t_client"_s));
+    model.waitForLoaded();
+    EXPECT_TRUE(model.isCounted());
+    EXPECT_EQ(model.rowCount(), 30);
+    EXPECT_EQ(loaded.count(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(model.hasSum(u"F_amount"_s), 10000);
+    EXPECT_DOUBLE_EQ(model.sum(u"F_amount"_s), 465.0);
+    EXPECT_TRUE(prompter.messages().isEmpty());
+}
+
 TEST_P(PagedModel, SumsAndFoundRowsCoverTheWholeListInItsOrder)
 {
     addClients(250);

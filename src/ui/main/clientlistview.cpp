@@ -173,9 +173,11 @@ void ClientListView::buildGrid()
 
 void ClientListView::bindActions()
 {
-    // The search runs as the operator types, after a short pause, so typing never waits for it.
+    // The search runs as the operator types: a new text interrupts the statements still running for the
+    // older one, so there is no pause to wait for; the zero delay only gathers the changes of one event
+    // (a pasted or composed text) into one search.
     m_searchDelay->setSingleShot(true);
-    m_searchDelay->setInterval(200);
+    m_searchDelay->setInterval(0);
     connect(m_searchDelay, &QTimer::timeout, this, &ClientListView::refreshClientList);
     connect(m_searchText, &QLineEdit::textChanged, this, [this] { m_searchDelay->start(); });
     connect(m_findButton, &QPushButton::clicked, this, &ClientListView::refreshClientList);
@@ -194,6 +196,8 @@ void ClientListView::bindActions()
         [this](bool shown) { m_categoryToggle->setText(shown ? u"◀"_s : u"▶"_s); });
     connect(m_advancedSearch, &QToolButton::clicked, this, &ClientListView::advancedToggled);
     connect(m_model, &SqlPagedModel::loaded, this, [this] { Q_EMIT countChanged(count()); });
+    // The first rows show before the count: the status bar says it is counting until then.
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { Q_EMIT countChanged(count()); });
 }
 
 void ClientListView::fillSearchFields()
@@ -405,6 +409,15 @@ void ClientListView::advancedToggled(bool down)
 int ClientListView::count() const
 {
     return m_model->rowCount();
+}
+
+QString ClientListView::countText() const
+{
+    if (m_model->isCounted())
+        return u"客户总数："_s % QString::number(count());
+    if (m_model->countEstimate() >= 0)
+        return u"客户总数：约 "_s % QString::number(m_model->countEstimate()) % u" 条"_s;
+    return u"客户总数：正在计数…"_s;
 }
 
 qint64 ClientListView::currentClientId() const

@@ -54,7 +54,11 @@ public:
 
     DataGrid* grid() const { return m_grid; }
     SqlPagedModel* model() const { return m_model; }
+    // The rows listed; while the count runs, the rows of the first page.
     int count() const;
+    // What the status bar shows of the count: the count, or while it runs "约 N 条" with the count of
+    // the same list before it ran again, or that it is counting.
+    QString countText() const;
     // The current customer's key, or -1 when the list is empty.
     qint64 currentClientId() const;
     QVariant currentValue(const QString& field) const;

@@ -119,7 +119,7 @@ MainWindow::MainWindow(Database& database, QWidget* parent)
     m_panels[0]->setText(u" 当前用户"_s);
     m_panels[4]->setText(Product::title() % u"  "_s);
     connect(m_clientList, &ClientListView::countChanged, this,
-        [this](int count) { m_panels[2]->setText(u"客户总数："_s % QString::number(count)); });
+        [this] { m_panels[2]->setText(m_clientList->countText()); });
     connect(m_clientList, &ClientListView::hintRequested, this, &MainWindow::showHint);
 
     // The grid's pop-up menu shares the commands.
