@@ -17,8 +17,8 @@
 #include "core/consoleprompter.h"
 #include "core/database.h"
 #include "grids/sqlpagedmodel.h"
-#include "schema/dialect.h"
 #include "gridspeedcases.h"
+#include "schema/dialect.h"
 
 #include <QCoreApplication>
 #include <QDir>

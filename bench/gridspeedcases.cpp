@@ -60,7 +60,7 @@ SqlStatement clientList(Database& database, const QString& searchText = QString(
         filter.searchField = 0; // 用户名称
         filter.searchText = searchText;
     }
-    return buildClientListStatement(filter, database.dialect());
+    return buildClientListStatement(filter, database);
 }
 
 std::unique_ptr<SqlPagedModel> counted(Database& database, const QString& order = u"F_code ASC"_s)
@@ -173,7 +173,9 @@ void sortUnindexed(benchmark::State& state, Database& database)
         state.SetIterationTime(ms / 1000);
         total += ms;
         QObject::disconnect(connection);
+        cpu += processorMillis() - cpuBefore;
     }
+    state.counters["cpu_ms"] = cpu / double(state.iterations());
     const PagedStatement s = shownStatement(*model, database);
     reportRaw(state, database,
         {{s.pageStatement(), with(s.params, {{u"qb_limit"_s, pageSize}, {u"qb_offset"_s, 0}})}},

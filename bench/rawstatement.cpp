@@ -1,5 +1,7 @@
 #include "rawstatement.h"
 
+#include "core/nativehandles.h"
+
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -100,12 +102,10 @@ double postgresMillis(
 
 double rawStatementMillis(Database& database, const QString& sql, const SqlParams& params, QString* error)
 {
-    const QVariant handle = database.connection().driver()->handle();
-    void* native = *static_cast<void* const*>(handle.constData());
-    if (qstrcmp(handle.typeName(), "sqlite3*") == 0)
-        return sqliteMillis(static_cast<sqlite3*>(native), sql, params, database.dialect(), error);
-    if (QByteArray(handle.typeName()).replace(' ', "") == "PGconn*")
-        return postgresMillis(static_cast<PGconn*>(native), sql, params, database.dialect(), error);
+    if (sqlite3* lite = sqliteHandle(database.connection()))
+        return sqliteMillis(lite, sql, params, database.dialect(), error);
+    if (PGconn* server = postgresHandle(database.connection()))
+        return postgresMillis(server, sql, params, database.dialect(), error);
     *error = u"unknown driver"_s;
     return -1;
 }

@@ -85,16 +85,6 @@ qint64 SqliteFile::queryInt(const QString& sql, bool* ok)
     return value;
 }
 
-sqlite3* sqliteHandle(QSqlDatabase& db)
-{
-    if (!db.isValid() || !db.driver())
-        return nullptr;
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
-}
-
 QString describeSqliteFailure(int code, const QString& sqliteText)
 {
     switch (code & 0xff) {

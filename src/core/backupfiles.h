@@ -5,6 +5,7 @@
 // Not for other callers: use backup.h.
 
 #include "core/backup.h"
+#include "core/nativehandles.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -42,9 +43,6 @@ public:
 private:
     sqlite3* m_db = nullptr;
 };
-
-// The SQLite connection behind a QSQLITE connection; nullptr for any other driver.
-sqlite3* sqliteHandle(QSqlDatabase& db);
 
 // Why SQLite failed, for the operator: a full disk and an unwritable folder say so; anything else
 // quotes SQLite's words.

@@ -176,19 +176,6 @@ bool copyTableByCopy(
     return ok && ended;
 }
 
-// The libpq connection behind a QPSQL connection; nullptr for any other driver.
-PGconn* postgresHandle(QSqlDatabase& db)
-{
-    if (!db.isValid() || !db.driver())
-        return nullptr;
-    const QVariant handle = db.driver()->handle();
-    // Qt names the type by the structure behind libpq's typedef.
-    if (!handle.isValid()
-        || (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
-        return nullptr;
-    return *static_cast<PGconn* const*>(handle.constData());
-}
-
 // The indexes of the program's tables that no constraint owns, dropped with their definitions kept: they
 // are built again once the rows are in, inside the same transaction. Building an index once is far
 // quicker than keeping it up row by row, the trigram indexes of the customer search above all.

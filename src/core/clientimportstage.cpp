@@ -3,6 +3,7 @@
 #include "core/clientimportstage.h"
 
 #include "core/database.h"
+#include "core/nativehandles.h"
 #include "core/sqlitebulkinsert.h"
 
 #include <QSqlDriver>
@@ -108,11 +109,8 @@ bool ImportStage::create(const QStringList& columns, QString* why)
 bool ImportStage::open(const QStringList& columns, QString* why)
 {
     m_columns = columns;
-    const QVariant handle = m_database.connection().driver()->handle();
-    if (qstrcmp(handle.typeName(), "pg_conn*") == 0 || qstrcmp(handle.typeName(), "PGconn*") == 0) {
-        m_server = *static_cast<pg_conn* const*>(handle.data());
+    if ((m_server = postgresHandle(m_database.connection())))
         return true;
-    }
     // A larger page cache while many rows go in: every index of the table takes them in a different
     // order, and with the small default cache its pages go back and forth to the file.
     QSqlQuery q(m_database.connection());

@@ -1,6 +1,7 @@
 #include "core/connectionsettings.h"
 
 #include "core/appini.h"
+#include "core/nativehandles.h"
 #include "schema/dialect.h"
 #include "schema/schemaupgrade.h"
 
@@ -139,11 +140,7 @@ QString quoted(const QString& message, const QString& pattern)
 PgPassEntry usedEntry(QSqlDatabase& db)
 {
     PgPassEntry entry;
-    const QVariant handle = db.driver()->handle();
-    // Qt's driver names the type after libpq's struct or its typedef, depending on the version.
-    if (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0)
-        return entry;
-    PGconn* conn = *static_cast<PGconn* const*>(handle.data());
+    PGconn* conn = postgresHandle(db);
     if (!conn)
         return entry;
     QString host;

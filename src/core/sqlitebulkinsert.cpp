@@ -1,5 +1,7 @@
 #include "core/sqlitebulkinsert.h"
 
+#include "core/nativehandles.h"
+
 #include <QDate>
 #include <QSqlDriver>
 #include <QStringBuilder>
@@ -9,9 +11,7 @@ using namespace Qt::StringLiterals;
 
 SqliteBulkInsert::SqliteBulkInsert(QSqlDatabase& db)
 {
-    const QVariant handle = db.driver()->handle();
-    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-        m_handle = *static_cast<sqlite3* const*>(handle.data());
+    m_handle = sqliteHandle(db);
 }
 
 SqliteBulkInsert::~SqliteBulkInsert()

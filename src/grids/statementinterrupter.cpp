@@ -1,5 +1,7 @@
 #include "grids/statementinterrupter.h"
 
+#include "core/nativehandles.h"
+
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QVariant>
@@ -13,18 +15,16 @@ StatementInterrupter::~StatementInterrupter()
 
 void StatementInterrupter::bind(QSqlDatabase& db)
 {
-    const QVariant handle = db.isValid() && db.isOpen() && db.driver() ? db.driver()->handle() : QVariant();
-    const void* native = handle.isValid() ? *static_cast<void* const*>(handle.constData()) : nullptr;
+    sqlite3* sqlite = db.isOpen() ? sqliteHandle(db) : nullptr;
+    PGconn* server = db.isOpen() ? postgresHandle(db) : nullptr;
+    const void* native = sqlite ? static_cast<const void*>(sqlite) : static_cast<const void*>(server);
     if (native == m_handle)
         return;
     unbind();
     m_handle = native;
-    if (!native)
-        return;
-    if (qstrcmp(handle.typeName(), "sqlite3*") == 0)
-        m_sqlite = static_cast<sqlite3*>(const_cast<void*>(native));
-    else if (QByteArray(handle.typeName()).replace(' ', "") == "PGconn*")
-        m_cancel = PQgetCancel(static_cast<PGconn*>(const_cast<void*>(native)));
+    m_sqlite = sqlite;
+    if (server)
+        m_cancel = PQgetCancel(server);
 }
 
 void StatementInterrupter::unbind()

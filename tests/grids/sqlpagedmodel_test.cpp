@@ -192,8 +192,6 @@ TEST_P(PagedModel, ANewerStatementWinsOverOneStillLoading)
 // still running for the old one: they are stopped.
 TEST_P(PagedModel, RowsShowBeforeTheCountAndANewStatementStopsTheOldOnes)
 {
-    if (GetParam() == TestEngine::Postgres)
-        GTEST_SKIP() << "the server's cancel request has not yet been seen to stop the endless count";
     addClients(30);
     SqlPagedModel model(*database);
     model.setPageSize(10);
