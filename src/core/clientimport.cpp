@@ -71,10 +71,10 @@ bool ImportPlan::build(const SheetData& sheet, const ImportMapping& mapping, con
     const qsizetype total = sheet.rows.size();
     m_rows.reserve(total);
     for (qsizetype r = 0; r < total; ++r) {
-        const QList<WorkbookCell>& cells = sheet.rows[r];
+        const int width = sheet.rows.width(r);
         bool blank = true;
-        for (const WorkbookCell& c : cells)
-            blank = blank && c.isEmpty();
+        for (int c = 0; blank && c < width; ++c)
+            blank = sheet.rows.cell(r, c).isEmpty();
         if (blank)
             continue;
         ImportRow row;
@@ -84,7 +84,7 @@ bool ImportPlan::build(const SheetData& sheet, const ImportMapping& mapping, con
         row.problems.resize(m_columns.size());
         for (qsizetype c = 0; c < m_columns.size(); ++c) {
             const qsizetype at = sheetColumn[c];
-            const WorkbookCell cell = at < cells.size() ? cells[at] : WorkbookCell {};
+            const WorkbookCell cell = sheet.rows.cell(r, int(at));
             row.texts[c] = importText(m_columns[c], cell);
             checkCell(row, int(c));
             if (cell.kind == WorkbookCell::Kind::Error)
