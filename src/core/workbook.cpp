@@ -189,6 +189,10 @@ void SheetRows::squeeze()
     m_text.squeeze();
 }
 
+// The length of a number's text that is not stored, being the number's own general format: most
+// cells of a sheet of figures.
+constexpr quint32 numberAsShown = 0xFFFFFFFF;
+
 void SheetRows::append(const WorkbookCell* cells, qsizetype count)
 {
     const qsizetype rowText = m_text.size();
@@ -197,8 +201,12 @@ void SheetRows::append(const WorkbookCell* cells, qsizetype count)
         Stored stored;
         stored.number = c.number;
         stored.offset = quint32(m_text.size() - rowText);
-        stored.length = quint32(c.text.size());
-        m_text += c.text;
+        if (c.kind == WorkbookCell::Kind::Number && c.text == numberText(c.number)) {
+            stored.length = numberAsShown;
+        } else {
+            stored.length = quint32(c.text.size());
+            m_text += c.text;
+        }
         m_cells.append(stored);
         m_kinds.append(char(c.kind));
     }
@@ -215,7 +223,9 @@ WorkbookCell SheetRows::cell(qsizetype row, int column) const
     WorkbookCell c;
     c.kind = WorkbookCell::Kind(m_kinds.at(at));
     c.number = stored.number;
-    if (stored.length > 0)
+    if (stored.length == numberAsShown)
+        c.text = numberText(stored.number);
+    else if (stored.length > 0)
         c.text = m_text.mid(m_textStart.at(row) + stored.offset, stored.length);
     return c;
 }

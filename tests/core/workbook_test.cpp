@@ -380,13 +380,15 @@ TEST_F(WorkbookTest, ProgressReportsAndCancels)
 }
 
 // Rows of unlike widths and kinds come back cell for cell: each text from its own place in the
-// shared store, its kind and number kept, and nothing beyond a row's last cell.
+// shared store (a number's text also when the file spelt it otherwise than its general format), its
+// kind and number kept, and nothing beyond a row's last cell.
 TEST(SheetRows, CellsComeBackAsGiven)
 {
     const QList<QList<WorkbookCell>> given {
         {{Kind::Text, u"甲"_s, 0}, {}, {Kind::Number, u"1200.5"_s, 1200.5}, {Kind::Text, u" 乙 "_s, 0}},
         {},
-        {{Kind::Date, u"2024-07-09"_s, 45482}, {Kind::Boolean, u"TRUE"_s, 1}, {Kind::Error, u"#N/A"_s, 0}},
+        {{Kind::Date, u"2024-07-09"_s, 45482}, {Kind::Boolean, u"TRUE"_s, 1}, {Kind::Error, u"#N/A"_s, 0},
+            {Kind::Number, u"1.50"_s, 1.5}, {Kind::Number, u"-7"_s, -7}},
         {{Kind::Text, QString(70000, u'长'), 0}, {Kind::Text, u""_s, 0}, {Kind::Text, u"尾"_s, 0}},
     };
     SheetRows rows;
