@@ -26,6 +26,8 @@
 #include <cstdio>
 #include <ctime>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <xlsxwriter.h>
 
 using namespace Qt::StringLiterals;
@@ -96,6 +98,17 @@ bool writeWorkbook(const QString& path, int rows)
     return workbook_close(workbook) == LXW_NO_ERROR;
 }
 
+// The file is made by a child process: the workbook writer holds the whole sheet in memory until it
+// closes the file, and that is no part of the import's peak memory.
+bool writeApart(const QString& path, int rows, bool workbook)
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit((workbook ? writeWorkbook(path, rows) : writeSheet(path, rows)) ? 0 : 1);
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 double cpuSeconds()
 {
     timespec t {};
@@ -134,8 +147,7 @@ int main(int argc, char** argv)
     QString error;
     const QString file = home.filePath(u"Service.db"_s);
     const QString sheet = home.filePath(workbook ? u"客户.xlsx"_s : u"客户.csv"_s);
-    if (!writeArchive({file, 100, 0}, &error)
-        || !(workbook ? writeWorkbook(sheet, rows) : writeSheet(sheet, rows))) {
+    if (!writeArchive({file, 100, 0}, &error) || !writeApart(sheet, rows, workbook)) {
         std::fprintf(stderr, "could not prepare: %s\n", qPrintable(error));
         return 1;
     }
@@ -168,8 +180,10 @@ int main(int argc, char** argv)
         wizard.grab(); // painted, as the operator sees it
         wall += timer.nsecsElapsed() / 1e9;
         processor += cpuSeconds() - cpu;
-        std::printf("%-28s %7lld ms, processor %7.0f ms\n", pages[step - 1], timer.elapsed(),
-            (cpuSeconds() - cpu) * 1000);
+        rusage usage {};
+        getrusage(RUSAGE_SELF, &usage);
+        std::printf("%-28s %7lld ms, processor %7.0f ms, peak memory %.0f MB\n", pages[step - 1],
+            timer.elapsed(), (cpuSeconds() - cpu) * 1000, usage.ru_maxrss / 1024.0);
         if (wizard.step() != step) {
             std::fprintf(stderr, "the wizard stayed on page %d\n", wizard.step() + 1);
             return 1;

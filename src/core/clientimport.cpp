@@ -7,18 +7,10 @@
 
 #include <QSqlQuery>
 #include <QStringBuilder>
+#include <algorithm>
 #include <numeric>
 
 using namespace Qt::StringLiterals;
-
-bool ImportRow::hasProblem() const
-{
-    for (const QString& p : problems) {
-        if (!p.isEmpty())
-            return true;
-    }
-    return false;
-}
 
 ImportPlan::ImportPlan(Database& database, QList<ImportField> fields)
     : m_database(database)
@@ -71,24 +63,22 @@ bool ImportPlan::build(const SheetData& sheet, const ImportMapping& mapping, con
     const qsizetype total = sheet.rows.size();
     m_rows.reserve(total);
     for (qsizetype r = 0; r < total; ++r) {
-        const QList<WorkbookCell>& cells = sheet.rows[r];
+        const int width = sheet.rows.width(r);
         bool blank = true;
-        for (const WorkbookCell& c : cells)
-            blank = blank && c.isEmpty();
+        for (int c = 0; blank && c < width; ++c)
+            blank = sheet.rows.cell(r, c).isEmpty();
         if (blank)
             continue;
         ImportRow row;
         row.sourceRow = r < sheet.sourceRows.size() ? sheet.sourceRows[r] : int(r) + 2;
         row.texts.resize(m_columns.size());
-        row.values.resize(m_columns.size());
-        row.problems.resize(m_columns.size());
         for (qsizetype c = 0; c < m_columns.size(); ++c) {
             const qsizetype at = sheetColumn[c];
-            const WorkbookCell cell = at < cells.size() ? cells[at] : WorkbookCell {};
+            const WorkbookCell cell = sheet.rows.cell(r, int(at));
             row.texts[c] = importText(m_columns[c], cell);
             checkCell(row, int(c));
             if (cell.kind == WorkbookCell::Kind::Error)
-                row.problems[c] = u"单元格是错误值 %1"_s.arg(cell.text);
+                setProblem(row, int(c), u"单元格是错误值 %1"_s.arg(cell.text));
         }
         m_rows << std::move(row);
         if (progress && r % 2000 == 0 && !progress(r, total))
@@ -105,10 +95,26 @@ bool ImportPlan::build(const SheetData& sheet, const ImportMapping& mapping, con
 void ImportPlan::checkCell(ImportRow& row, int column) const
 {
     QString problem;
-    row.values[column] = importValue(m_columns[column], row.texts[column], &problem);
+    importValue(m_columns[column], row.texts[column], &problem);
     if (problem.isEmpty() && column == m_nameColumn && row.texts[column].trimmed().isEmpty())
         problem = u"用户名称不能为空"_s;
+    setProblem(row, column, problem);
+}
+
+void ImportPlan::setProblem(ImportRow& row, int column, const QString& problem) const
+{
+    if (problem.isEmpty() && row.problems.isEmpty())
+        return;
+    row.problems.resize(m_columns.size());
     row.problems[column] = problem;
+    if (std::all_of(row.problems.cbegin(), row.problems.cend(), [](const QString& p) { return p.isEmpty(); }))
+        row.problems.clear();
+}
+
+QVariant ImportPlan::value(const ImportRow& row, int column) const
+{
+    QString problem;
+    return importValue(m_columns[column], row.texts[column], &problem);
 }
 
 // The key that makes two rows the same customer: the contract code, or else the name with the

@@ -52,12 +52,14 @@ enum class DuplicateAction { Skip, Update, Add };
 struct ImportRow {
     int sourceRow = 0; // row number in the sheet, as the spreadsheet shows it
     QStringList texts; // per mapped field: the text shown and edited in the preview
-    QList<QVariant> values; // per mapped field: the value to write (valid only without a problem)
-    QStringList problems; // per mapped field: why the text cannot be written; empty when fine
+    // Per mapped field: why the text cannot be written, empty when fine; no entries at all while the
+    // row has no problem (a large sheet's rows mostly have none).
+    QStringList problems;
     qint64 existingId = 0; // the customer this row duplicates, when it does
     int duplicateOfRow = -1; // an earlier row of the sheet with the same key
     QString duplicateReason; // "合同编号 C001 已存在" and the like
-    bool hasProblem() const;
+    bool hasProblem() const { return !problems.isEmpty(); }
+    QString problem(int column) const { return problems.value(column); }
     bool isDuplicate() const { return existingId > 0 || duplicateOfRow >= 0; }
 };
 
@@ -79,6 +81,9 @@ public:
 
     // Changes one cell's text and checks it (and the row's duplicate state) again.
     void setText(int row, int column, const QString& text);
+    // The value to write from a row's text (for a row without a problem): made from the text when
+    // written rather than kept beside it for every row.
+    QVariant value(const ImportRow& row, int column) const;
     // Sets one column's text in many rows (indexes of rows(); others are passed over) and checks them
     // again, looking the duplicates up once for all of them.
     void setTexts(const QList<int>& rows, int column, const QString& text);
@@ -94,6 +99,7 @@ public:
 
 private:
     void checkCell(ImportRow& row, int column) const;
+    void setProblem(ImportRow& row, int column, const QString& problem) const;
     QString rowKey(const ImportRow& row) const;
     bool findExisting(const QList<int>& rows);
     void findDuplicates(const QList<int>& rows);

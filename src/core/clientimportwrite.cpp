@@ -155,7 +155,8 @@ bool ImportWriter::add(const ImportRow& row, QString* why)
     m_row << ++m_added;
     for (qsizetype i = 0; i < m_insertSource.size(); ++i) {
         const int source = m_insertSource[i];
-        m_row << (source >= 0 ? m_database.dialect().bindable(row.values[source]) : m_insertDefault[i]);
+        m_row << (source >= 0 ? m_database.dialect().bindable(m_plan.value(row, source))
+                              : m_insertDefault[i]);
     }
     // A customer without a code gets the next automatic one when numbering is on.
     QVariant& code = m_row[1 + m_codeAt];
@@ -183,7 +184,7 @@ void ImportWriter::update(const ImportRow& row, qint64 id)
     for (qsizetype i = 0; i < m_updateSource.size(); ++i) {
         const int c = m_updateSource[i];
         if (!row.texts[c].trimmed().isEmpty())
-            change[2 + i] = m_database.dialect().bindable(row.values[c]);
+            change[2 + i] = m_database.dialect().bindable(m_plan.value(row, c));
     }
 }
 

@@ -142,7 +142,7 @@ bool SheetBuilder::endRow()
             m_sheet.titles << m_current.at(i).text.trimmed();
         return true;
     }
-    m_sheet.rows.append(QList<WorkbookCell>(m_current.cbegin(), m_current.cbegin() + m_used));
+    m_sheet.rows.append(m_current.constData(), m_used);
     m_sheet.sourceRows.append(m_fileRow);
     if (m_progress && m_sheet.rows.size() % progressStep == 0)
         return m_progress(m_sheet.rows.size(), m_total);
@@ -167,12 +167,83 @@ bool SheetBuilder::finish()
         }
         seen.insert(titles.at(i));
     }
+    m_sheet.rows.squeeze();
     return !m_progress || m_progress(m_sheet.rows.size(), m_sheet.rows.size());
 }
 
 } // namespace workbookparts
 
 using namespace workbookparts;
+
+void SheetRows::clear()
+{
+    *this = SheetRows();
+}
+
+void SheetRows::squeeze()
+{
+    m_rowStart.squeeze();
+    m_textStart.squeeze();
+    m_cells.squeeze();
+    m_kinds.squeeze();
+    m_text.squeeze();
+}
+
+// The length of a number's text that is not stored, being the number's own general format: most
+// cells of a sheet of figures.
+constexpr quint32 numberAsShown = 0xFFFFFFFF;
+
+void SheetRows::append(const WorkbookCell* cells, qsizetype count)
+{
+    const qsizetype rowText = m_text.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        const WorkbookCell& c = cells[i];
+        Stored stored;
+        stored.number = c.number;
+        stored.offset = quint32(m_text.size() - rowText);
+        if (c.kind == WorkbookCell::Kind::Number && c.text == numberText(c.number)) {
+            stored.length = numberAsShown;
+        } else {
+            stored.length = quint32(c.text.size());
+            m_text += c.text;
+        }
+        m_cells.append(stored);
+        m_kinds.append(char(c.kind));
+    }
+    m_rowStart.append(m_cells.size());
+    m_textStart.append(m_text.size());
+}
+
+WorkbookCell SheetRows::cell(qsizetype row, int column) const
+{
+    if (column < 0 || column >= width(row))
+        return {};
+    const qsizetype at = m_rowStart.at(row) + column;
+    const Stored& stored = m_cells.at(at);
+    WorkbookCell c;
+    c.kind = WorkbookCell::Kind(m_kinds.at(at));
+    c.number = stored.number;
+    if (stored.length == numberAsShown)
+        c.text = numberText(stored.number);
+    else if (stored.length > 0)
+        c.text = m_text.mid(m_textStart.at(row) + stored.offset, stored.length);
+    return c;
+}
+
+QList<WorkbookCell> SheetRows::at(qsizetype row) const
+{
+    QList<WorkbookCell> cells;
+    const int n = width(row);
+    cells.reserve(n);
+    for (int c = 0; c < n; ++c)
+        cells << cell(row, c);
+    return cells;
+}
+
+QList<WorkbookCell> SheetRows::value(qsizetype row) const
+{
+    return row >= 0 && row < size() ? at(row) : QList<WorkbookCell>();
+}
 
 QDateTime WorkbookCell::dateTime() const
 {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 // Reading the spreadsheets people have: .xlsx (our own reader over the zip and its XML), .xls
@@ -35,9 +36,80 @@ struct WorkbookCell {
     QDateTime dateTime() const;
 };
 
+// The data rows of a sheet, kept compactly: per cell its kind and number in a small fixed record, and
+// its text in one text store shared by the whole sheet, so a sheet of millions of cells costs little
+// more than the characters it holds. Rows are read back as cells; a row keeps the cells it was given.
+class SheetRows
+{
+public:
+    SheetRows() = default;
+    SheetRows(std::initializer_list<QList<WorkbookCell>> rows)
+    {
+        for (const QList<WorkbookCell>& row : rows)
+            append(row);
+    }
+
+    qsizetype size() const { return m_rowStart.size() - 1; }
+    bool isEmpty() const { return size() == 0; }
+    void reserve(qsizetype rows) { m_rowStart.reserve(rows + 1); }
+    void clear();
+    // Gives back the room held for rows still to come.
+    void squeeze();
+
+    void append(const WorkbookCell* cells, qsizetype count);
+    void append(const QList<WorkbookCell>& cells) { append(cells.constData(), cells.size()); }
+    SheetRows& operator<<(const QList<WorkbookCell>& cells)
+    {
+        append(cells);
+        return *this;
+    }
+
+    // The cells the row was given (its width), and one of them; a cell beyond the width is empty.
+    int width(qsizetype row) const { return int(m_rowStart.at(row + 1) - m_rowStart.at(row)); }
+    WorkbookCell cell(qsizetype row, int column) const;
+    QList<WorkbookCell> at(qsizetype row) const;
+    QList<WorkbookCell> operator[](qsizetype row) const { return at(row); }
+    QList<WorkbookCell> value(qsizetype row) const;
+
+    class const_iterator
+    {
+    public:
+        const_iterator(const SheetRows* rows, qsizetype row)
+            : m_rows(rows)
+            , m_row(row)
+        {
+        }
+        QList<WorkbookCell> operator*() const { return m_rows->at(m_row); }
+        const_iterator& operator++()
+        {
+            ++m_row;
+            return *this;
+        }
+        bool operator!=(const const_iterator& other) const { return m_row != other.m_row; }
+
+    private:
+        const SheetRows* m_rows;
+        qsizetype m_row;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+private:
+    struct Stored {
+        double number = 0;
+        quint32 offset = 0; // of the text in the row's part of m_text
+        quint32 length = 0;
+    };
+    QList<qsizetype> m_rowStart {0}; // first cell of each row, and one past the last row's cells
+    QList<qsizetype> m_textStart {0}; // where each row's texts begin in m_text, likewise
+    QList<Stored> m_cells;
+    QByteArray m_kinds; // a WorkbookCell::Kind per cell
+    QString m_text;
+};
+
 struct SheetData {
     QStringList titles; // first row, trimmed; an empty title becomes "列N" (N from 1)
-    QList<QList<WorkbookCell>> rows; // data rows; a row has at most titles.size() cells (missing = empty)
+    SheetRows rows; // data rows; a row has at most titles.size() cells (missing = empty)
     QList<int> sourceRows; // the row number in the file (1-based, as the spreadsheet shows it) per row
     // Merged cells met in the sheet: a message for each range, e.g. "B3:C4 为合并单元格，只有左上角有值".
     QStringList notes;

@@ -379,6 +379,37 @@ TEST_F(WorkbookTest, ProgressReportsAndCancels)
     EXPECT_TRUE(sheet.rows.isEmpty());
 }
 
+// Rows of unlike widths and kinds come back cell for cell: each text from its own place in the
+// shared store (a number's text also when the file spelt it otherwise than its general format), its
+// kind and number kept, and nothing beyond a row's last cell.
+TEST(SheetRows, CellsComeBackAsGiven)
+{
+    const QList<QList<WorkbookCell>> given {
+        {{Kind::Text, u"甲"_s, 0}, {}, {Kind::Number, u"1200.5"_s, 1200.5}, {Kind::Text, u" 乙 "_s, 0}},
+        {},
+        {{Kind::Date, u"2024-07-09"_s, 45482}, {Kind::Boolean, u"TRUE"_s, 1}, {Kind::Error, u"#N/A"_s, 0},
+            {Kind::Number, u"1.50"_s, 1.5}, {Kind::Number, u"-7"_s, -7}},
+        {{Kind::Text, QString(70000, u'长'), 0}, {Kind::Text, u""_s, 0}, {Kind::Text, u"尾"_s, 0}},
+    };
+    SheetRows rows;
+    for (const QList<WorkbookCell>& row : given)
+        rows << row;
+    ASSERT_EQ(rows.size(), given.size());
+    for (qsizetype r = 0; r < given.size(); ++r) {
+        ASSERT_EQ(rows.width(r), given[r].size()) << r;
+        for (int c = 0; c <= rows.width(r); ++c) {
+            const WorkbookCell want = given[r].value(c);
+            const WorkbookCell got = rows.cell(r, c);
+            EXPECT_EQ(got.kind, want.kind) << r << ',' << c;
+            EXPECT_EQ(got.text, want.text) << r << ',' << c;
+            EXPECT_EQ(got.number, want.number) << r << ',' << c;
+        }
+    }
+    EXPECT_EQ(rows.value(9).size(), 0);
+    rows.clear();
+    EXPECT_TRUE(rows.isEmpty());
+}
+
 TEST(SerialDate, SpreadsheetSerialsAsDates)
 {
     const struct {

@@ -46,7 +46,7 @@ QString ImportPreviewModel::problemText(const QModelIndex& index) const
     if (!index.isValid() || index.column() == 0)
         return {};
     const ImportRow& r = m_plan->rows().at(index.row());
-    const QString& problem = r.problems.at(index.column() - 1);
+    const QString problem = r.problem(index.column() - 1);
     if (problem.isEmpty())
         return {};
     return u"第 %1 行 %2：%3"_s.arg(r.sourceRow)
@@ -72,13 +72,14 @@ QVariant ImportPreviewModel::data(const QModelIndex& index, int role) const
         }
     }
     const int column = index.column() - 1;
-    const bool faulty = !r.problems.at(column).isEmpty();
+    const QString problem = r.problem(column);
+    const bool faulty = !problem.isEmpty();
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
         return r.texts.at(column);
     case Qt::ToolTipRole:
-        return faulty ? r.problems.at(column) : QVariant();
+        return faulty ? problem : QVariant();
     case Qt::BackgroundRole:
         return faulty ? QBrush(faultBackground) : QVariant();
     case Qt::ForegroundRole:

@@ -23,8 +23,7 @@ QVariant ImportSheetModel::data(const QModelIndex& index, int role) const
     if (role != Qt::DisplayRole
         || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const QList<WorkbookCell>& cells = m_sheet.rows.at(index.row());
-    return index.column() < cells.size() ? cells.at(index.column()).text : QString();
+    return m_sheet.rows.cell(index.row(), index.column()).text;
 }
 
 QVariant ImportSheetModel::headerData(int section, Qt::Orientation orientation, int role) const

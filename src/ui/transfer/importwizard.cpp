@@ -407,6 +407,8 @@ bool ImportWizard::readSheet(const QString& name)
 {
     // What was shown goes first: a sheet that cannot be read leaves nothing behind to import.
     m_sheet = SheetData {};
+    m_sheetName = name;
+    m_rowsReleased = false;
     m_sheetModel->reset();
     lblNotes->hide();
     if (!m_workbook)
@@ -446,7 +448,11 @@ bool ImportWizard::loadMapping()
 bool ImportWizard::buildPreview()
 {
     previewPage->setPlan(nullptr);
+    m_plan.reset();
     m_used = m_mappingModel->mapping();
+    // The cells went when the last preview was built from them: the sheet is read again.
+    if (m_rowsReleased && !readSheet(m_sheetName))
+        return false;
     m_plan = std::make_unique<ImportPlan>(m_database, m_fields);
     bool built = false;
     const bool finished = withProgress(u"正在检查每一行……"_s,
@@ -457,6 +463,12 @@ bool ImportWizard::buildPreview()
         m_plan.reset();
         return false;
     }
+    // The preview holds all the import needs from the sheet; its cells go, the titles stay for the
+    // mapping page. A large sheet would otherwise be held twice, as read and as checked.
+    m_sheet.rows.clear();
+    m_sheet.sourceRows = {};
+    m_sheetModel->reset();
+    m_rowsReleased = true;
     previewPage->setPlan(m_plan.get());
     return true;
 }

@@ -82,6 +82,8 @@ private:
     int m_step = 0;
     std::unique_ptr<Workbook> m_workbook;
     SheetData m_sheet;
+    QString m_sheetName; // the sheet read into m_sheet
+    bool m_rowsReleased = false; // m_sheet's rows were let go once the preview was built
     ImportSheetModel* m_sheetModel;
     QList<ImportField> m_fields;
     ImportMapping m_proposed; // as proposed when the mapping page was shown
