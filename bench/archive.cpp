@@ -33,46 +33,6 @@ bool exec(QSqlDatabase& db, const QString& sql, QString* error)
 
 } // namespace
 
-namespace
-{
-// Row-by-row triggers (the trigram index) are set aside while the rows go in; gives their statements
-// so they can be put back.
-bool dropClientTriggers(QSqlDatabase& db, QStringList& triggers, QString* error)
-{
-    QSqlQuery q(db);
-    if (!q.exec(u"select name, sql from sqlite_master where type = 'trigger' and tbl_name like 't_client'"_s))
-        return true;
-    QStringList names;
-    while (q.next()) {
-        names << q.value(0).toString();
-        triggers << q.value(1).toString();
-    }
-    q.finish();
-    for (const QString& name : names) {
-        if (!exec(db, u"drop trigger "_s % name, error))
-            return false;
-    }
-    return true;
-}
-
-// Fills the trigram index in one batch and puts the triggers back.
-bool restoreSearchIndex(QSqlDatabase& db, const QStringList& triggers, QString* error)
-{
-    QSqlQuery fts(db);
-    if (fts.exec(u"select 1 from sqlite_master where name = 'client_fts'"_s) && fts.next()) {
-        fts.finish();
-        if (!exec(db, u"insert into client_fts(client_fts) values ('rebuild')"_s, error))
-            return false;
-    }
-    fts.finish();
-    for (const QString& sql : triggers) {
-        if (!exec(db, sql, error))
-            return false;
-    }
-    return true;
-}
-} // namespace
-
 bool writeArchive(const ArchiveSpec& spec, QString* error)
 {
     QFile::remove(spec.file);
@@ -87,16 +47,11 @@ bool writeArchive(const ArchiveSpec& spec, QString* error)
     if (!database.open(target, error))
         return false;
     QSqlDatabase& db = database.connection();
-
-    QStringList triggers;
-    if (!dropClientTriggers(db, triggers, error))
-        return false;
     if (!db.transaction()) {
         *error = db.lastError().text();
         return false;
     }
-    if (!insertDemoRows(db, {spec.customers, spec.recordsPerCustomer}, 0, archiveToday(), {}, error)
-        || !restoreSearchIndex(db, triggers, error))
+    if (!insertDemoRows(database, {spec.customers, spec.recordsPerCustomer}, 0, archiveToday(), {}, error))
         return false;
     if (!db.commit()) {
         *error = db.lastError().text();
