@@ -101,7 +101,7 @@ TEST_P(AdminDemoData, DemoCustomersAreSearchableAndLaterCustomersGetNewKeys)
     for (const QStringList& row : rows(u"select F_ID, F_handphone, F_buyAddress from t_client"_s)) {
         for (const auto& [field, text] :
             {std::pair {u"F_handphone"_s, row[1].mid(2, 7)}, std::pair {u"F_buyAddress"_s, row[2]}}) {
-            SCOPED_TRACE((field + u' ' + text).toStdString());
+            SCOPED_TRACE(QString(field + u' ' + text).toStdString());
             SqlParams params {{u"id"_s, row[0]}};
             const QString condition
                 = database->dialect().searchCondition(field, text, false, u"typed"_s, params);
