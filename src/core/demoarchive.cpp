@@ -133,10 +133,9 @@ public:
         return u"HT"_s % QString::number(m_firstCode + scrambled + 1).rightJustified(7, u'0');
     }
 
-    // A value for a field of t_client.
-    QVariant clientValue(const ColumnDef& column, int i, const QString& name)
+    // A value for a field of t_client, named f in lower case.
+    QVariant clientValue(const ColumnDef& column, const QString& f, int i, const QString& name)
     {
-        const QString f = column.name.toString().toLower();
         if (f == u"f_code"_s)
             return code(i);
         if (f == u"f_name"_s)
@@ -201,10 +200,10 @@ public:
         return {};
     }
 
-    // A value for a field of a record table.
-    QVariant recordValue(const ColumnDef& column, qint64 customerId, const QString& code, const QString& name)
+    // A value for a field of a record table, named f in lower case.
+    QVariant recordValue(const ColumnDef& column, const QString& f, qint64 customerId, const QString& code,
+        const QString& name)
     {
-        const QString f = column.name.toString().toLower();
         if (f == u"f_mainid"_s)
             return customerId;
         if (f == u"f_cltcode"_s)
@@ -301,8 +300,10 @@ struct DemoTable {
         , stage(database, name.toString())
     {
         for (const ColumnDef& c : table.columns) {
-            if (c.kind != ColumnKind::Key)
-                columns << &c;
+            if (c.kind == ColumnKind::Key)
+                continue;
+            columns << &c;
+            fields << c.name.toString().toLower();
         }
     }
     // Ready for rows of the generated columns, after the key when it is given.
@@ -318,6 +319,7 @@ struct DemoTable {
 
     const TableDef& table;
     QList<const ColumnDef*> columns;
+    QStringList fields; // the columns' names in lower case, as the generator takes them
     ImportStage stage;
     QList<QVariant> row;
 };
@@ -349,15 +351,15 @@ bool insertDemoRows(Database& database, const DemoArchiveSize& size, qint64 firs
         const QString code = gen.code(i);
         const qint64 id = lastKey + i + 1;
         client.row = {id};
-        for (const ColumnDef* c : std::as_const(client.columns))
-            client.row << stored(gen.clientValue(*c, i, name));
+        for (qsizetype c = 0; c < client.columns.size(); ++c)
+            client.row << stored(gen.clientValue(*client.columns[c], client.fields[c], i, name));
         if (!client.stage.append(client.row, error))
             return false;
         for (DemoTable& t : records) {
             for (int r = 0; r < size.recordsPerCustomer; ++r) {
                 t.row.clear();
-                for (const ColumnDef* c : std::as_const(t.columns))
-                    t.row << stored(gen.recordValue(*c, id, code, name));
+                for (qsizetype c = 0; c < t.columns.size(); ++c)
+                    t.row << stored(gen.recordValue(*t.columns[c], t.fields[c], id, code, name));
                 if (!t.stage.append(t.row, error))
                     return false;
             }
