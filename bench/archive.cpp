@@ -34,49 +34,6 @@ bool exec(QSqlDatabase& db, const QString& sql, QString* error)
 
 } // namespace
 
-namespace
-{
-// Row-by-row triggers (the search indexes) are set aside while the rows go in; gives their statements
-// so they can be put back.
-bool dropClientTriggers(QSqlDatabase& db, QStringList& triggers, QString* error)
-{
-    QSqlQuery q(db);
-    if (!q.exec(u"select name, sql from sqlite_master where type = 'trigger' and tbl_name like 't_client'"_s))
-        return true;
-    QStringList names;
-    while (q.next()) {
-        names << q.value(0).toString();
-        triggers << q.value(1).toString();
-    }
-    q.finish();
-    for (const QString& name : names) {
-        if (!exec(db, u"drop trigger "_s % name, error))
-            return false;
-    }
-    return true;
-}
-
-// Fills the search indexes in one batch and puts the triggers back.
-bool restoreSearchIndex(
-    QSqlDatabase& db, const SqlDialect& dialect, const QStringList& triggers, QString* error)
-{
-    for (const QString& sql : dialect.searchIndexFillStatements()) {
-        QSqlQuery fill(db);
-        fill.prepare(sql);
-        fill.bindValue(u":fromId"_s, 0);
-        if (!fill.exec()) {
-            *error = fill.lastError().text();
-            return false;
-        }
-    }
-    for (const QString& sql : triggers) {
-        if (!exec(db, sql, error))
-            return false;
-    }
-    return true;
-}
-} // namespace
-
 bool writeArchive(const ArchiveSpec& spec, QString* error)
 {
     QFile::remove(spec.file);
@@ -91,16 +48,11 @@ bool writeArchive(const ArchiveSpec& spec, QString* error)
     if (!database.open(target, error))
         return false;
     QSqlDatabase& db = database.connection();
-
-    QStringList triggers;
-    if (!dropClientTriggers(db, triggers, error))
-        return false;
     if (!db.transaction()) {
         *error = db.lastError().text();
         return false;
     }
-    if (!insertDemoRows(db, {spec.customers, spec.recordsPerCustomer}, 0, archiveToday(), {}, error)
-        || !restoreSearchIndex(db, database.dialect(), triggers, error))
+    if (!insertDemoRows(database, {spec.customers, spec.recordsPerCustomer}, 0, archiveToday(), {}, error))
         return false;
     if (!db.commit()) {
         *error = db.lastError().text();

@@ -114,7 +114,7 @@ int demoDataCommand(Database& database, ConnectionTarget target, const QStringLi
         return 1;
     }
     const qint64 firstCode = lastDemoCode(database.connection());
-    if (!insertDemoRows(database.connection(), options.size, firstCode, database.clock().today(),
+    if (!insertDemoRows(database, options.size, firstCode, database.clock().today(),
             terminalProgress(options.size.customers), &why)
         || !transaction.commit()) {
         err() << u"生成演示数据失败，数据库未改动："_s << (why.isEmpty() ? transaction.error() : why)

@@ -2,7 +2,10 @@
 
 #include "core/clientimportindex.h"
 
+#include "core/database.h"
+
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QStringBuilder>
 #include <optional>
 
@@ -138,4 +141,31 @@ BulkIndexStatements bulkIndexStatements(
         result.restore << statement;
     }
     return result;
+}
+
+bool setSearchIndexAside(Database& database, BulkWrite write, const QString& rowsCondition,
+    BulkIndexStatements* statements, QString* why)
+{
+    *statements = bulkIndexStatements(database.dialect().searchIndexStatements(), write, rowsCondition);
+    QSqlQuery q(database.connection());
+    for (qsizetype i = 0; i < statements->triggers.size(); ++i) {
+        if (!database.run(q, u"select sql from sqlite_master where type = 'trigger' and name = :name"_s,
+                {{u"name"_s, statements->triggers[i]}}, why))
+            return false;
+        if (!q.next() || q.value(0).toString() != statements->restore[i]) {
+            *statements = {}; // not as the program makes it: left to fire per row
+            return true;
+        }
+    }
+    return runStatements(database, statements->drop, why);
+}
+
+bool runStatements(Database& database, const QStringList& statements, QString* why)
+{
+    QSqlQuery q(database.connection());
+    for (const QString& s : statements) {
+        if (!database.run(q, s, {}, why))
+            return false;
+    }
+    return true;
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class Database;
+
 // The customer search index is kept by triggers on t_client that fire once per row. A write of many
 // customers at once sets them aside inside its transaction and brings the index up to date for all the
 // written rows in one statement per trigger statement, which is many times faster and leaves the same
@@ -24,3 +26,11 @@ struct BulkIndexStatements {
 // searchIndexStatements()).
 BulkIndexStatements bulkIndexStatements(
     const QStringList& indexStatements, BulkWrite write, const QString& rowsCondition);
+
+// Sets the search index's triggers aside for a bulk write of the rows rowsCondition selects, when the
+// database has them exactly as the program makes them (otherwise they are left to fire per row and
+// the statements are empty). Run statements->after once the rows are written, then statements->restore.
+bool setSearchIndexAside(Database& database, BulkWrite write, const QString& rowsCondition,
+    BulkIndexStatements* statements, QString* why);
+// Runs the statements in order; false with the reason at the first that fails.
+bool runStatements(Database& database, const QStringList& statements, QString* why);

@@ -250,28 +250,12 @@ bool ImportWriter::writeUpdates(QString* why)
 
 bool ImportWriter::setIndexAside(BulkWrite write, const QString& rows, QString* why)
 {
-    m_index = bulkIndexStatements(m_database.dialect().searchIndexStatements(), write, rows);
-    QSqlQuery q(m_database.connection());
-    for (qsizetype i = 0; i < m_index.triggers.size(); ++i) {
-        if (!m_database.run(q, u"select sql from sqlite_master where type = 'trigger' and name = :name"_s,
-                {{u"name"_s, m_index.triggers[i]}}, why))
-            return false;
-        if (!q.next() || q.value(0).toString() != m_index.restore[i]) {
-            m_index = {}; // not as the program makes it: left to fire per row
-            return true;
-        }
-    }
-    return runAll(m_index.drop, why);
+    return setSearchIndexAside(m_database, write, rows, &m_index, why);
 }
 
 bool ImportWriter::runAll(const QStringList& statements, QString* why)
 {
-    QSqlQuery q(m_database.connection());
-    for (const QString& s : statements) {
-        if (!m_database.run(q, s, {}, why))
-            return false;
-    }
-    return true;
+    return runStatements(m_database, statements, why);
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "core/demoarchive.h"
 
+#include "core/clientimportindex.h"
+#include "core/clientimportstage.h"
+#include "core/database.h"
 #include "schema/tables.h"
 
 #include <QSqlError>
@@ -130,10 +133,9 @@ public:
         return u"HT"_s % QString::number(m_firstCode + scrambled + 1).rightJustified(7, u'0');
     }
 
-    // A value for a field of t_client.
-    QVariant clientValue(const ColumnDef& column, int i, const QString& name)
+    // A value for a field of t_client, named f in lower case.
+    QVariant clientValue(const ColumnDef& column, const QString& f, int i, const QString& name)
     {
-        const QString f = column.name.toString().toLower();
         if (f == u"f_code"_s)
             return code(i);
         if (f == u"f_name"_s)
@@ -198,10 +200,10 @@ public:
         return {};
     }
 
-    // A value for a field of a record table.
-    QVariant recordValue(const ColumnDef& column, qint64 customerId, const QString& code, const QString& name)
+    // A value for a field of a record table, named f in lower case.
+    QVariant recordValue(const ColumnDef& column, const QString& f, qint64 customerId, const QString& code,
+        const QString& name)
     {
-        const QString f = column.name.toString().toLower();
         if (f == u"f_mainid"_s)
             return customerId;
         if (f == u"f_cltcode"_s)
@@ -255,80 +257,110 @@ private:
     bool m_contract = false;
 };
 
-QString insertStatement(const TableDef& table, QList<const ColumnDef*>& columns, QStringView returning)
+// A text left empty is written as NULL, as Qt's drivers bind a null text.
+QVariant stored(QVariant value)
 {
-    QStringList names;
-    QStringList marks;
-    for (const ColumnDef& c : table.columns) {
-        if (c.kind == ColumnKind::Key)
-            continue;
-        columns << &c;
-        names << c.name.toString();
-        marks << u"?"_s;
+    if (value.typeId() == QMetaType::QString && static_cast<const QString*>(value.constData())->isNull())
+        return {};
+    return value;
+}
+
+// The key before the first new customer's: past every customer's key and every key handed out before
+// (a deleted customer's key is not used again). On PostgreSQL the key sequence is moved past the new
+// customers at once; SQLite moves its own as keys are written.
+bool reserveClientKeys(Database& database, qint64 count, qint64* last, QString* why)
+{
+    QSqlQuery q(database.connection());
+    if (database.dialect().engineName() != u"PostgreSQL"_s) {
+        if (!database.run(q,
+                u"select max(coalesce((select max(F_ID) from t_client), 0), "
+                "coalesce((select seq from sqlite_sequence where name = 't_client'), 0))"_s,
+                {}, why)
+            || !q.next())
+            return false;
+        *last = q.value(0).toLongLong();
+        return true;
     }
-    return u"insert into "_s % table.name.toString() % u" ("_s % names.join(u", "_s) % u") values ("_s
-        % marks.join(u", "_s) % u')' % returning;
+    if (!database.run(q,
+            u"select greatest(nextval(pg_get_serial_sequence('t_client', 'f_id')) - 1, "
+            "(select coalesce(max(F_ID), 0) from t_client))"_s,
+            {}, why)
+        || !q.next())
+        return false;
+    *last = q.value(0).toLongLong();
+    return database.run(q, u"select setval(pg_get_serial_sequence('t_client', 'f_id'), :last)"_s,
+        {{u"last"_s, *last + count}}, why);
 }
 
-struct RecordTable {
+// One table the rows go into, with the columns the generator fills (all but the key) and the row
+// being gathered.
+struct DemoTable {
+    DemoTable(Database& database, QStringView name)
+        : table(*findTable(name))
+        , stage(database, name.toString())
+    {
+        for (const ColumnDef& c : table.columns) {
+            if (c.kind == ColumnKind::Key)
+                continue;
+            columns << &c;
+            fields << c.name.toString().toLower();
+        }
+    }
+    // Ready for rows of the generated columns, after the key when it is given.
+    bool open(bool withKey, QString* why)
+    {
+        QStringList names;
+        if (withKey)
+            names << u"F_ID"_s;
+        for (const ColumnDef* c : std::as_const(columns))
+            names << c->name.toString();
+        return stage.open(names, why);
+    }
+
+    const TableDef& table;
     QList<const ColumnDef*> columns;
-    QSqlQuery insert;
+    QStringList fields; // the columns' names in lower case, as the generator takes them
+    ImportStage stage;
+    QList<QVariant> row;
 };
-
-bool prepare(QSqlQuery& query, const QString& sql, QString* error)
-{
-    if (query.prepare(sql))
-        return true;
-    *error = query.lastError().text();
-    return false;
-}
-
-bool execute(QSqlQuery& query, QString* error)
-{
-    if (query.exec())
-        return true;
-    *error = query.lastError().text();
-    return false;
-}
 
 } // namespace
 
-bool insertDemoRows(QSqlDatabase& db, const DemoArchiveSize& size, qint64 firstCode, const QDate& today,
+bool insertDemoRows(Database& database, const DemoArchiveSize& size, qint64 firstCode, const QDate& today,
     const DemoArchiveProgress& progress, QString* error)
 {
-    Generator gen(size.customers, firstCode, today);
-    QList<const ColumnDef*> clientColumns;
-    QSqlQuery insertClient(db);
-    // The new customer's key, which its records carry, from the statement itself on either engine.
-    if (!prepare(
-            insertClient, insertStatement(*findTable(u"t_client"), clientColumns, u" returning F_ID"), error))
+    qint64 lastKey = 0;
+    BulkIndexStatements index;
+    if (!reserveClientKeys(database, size.customers, &lastKey, error)
+        || !setSearchIndexAside(
+            database, BulkWrite::Insert, u"F_ID > "_s % QString::number(lastKey), &index, error))
         return false;
-    std::list<RecordTable> records;
+    // The customers' table first: it is the last to give back SQLite's page cache setting.
+    DemoTable client(database, u"t_client");
+    std::list<DemoTable> records;
+    if (!client.open(true, error))
+        return false;
     for (const QStringView name :
         {QStringView(u"t_WXrec"), QStringView(u"t_HFrec"), QStringView(u"t_TSrec")}) {
-        RecordTable& t = records.emplace_back();
-        t.insert = QSqlQuery(db);
-        if (!prepare(t.insert, insertStatement(*findTable(name), t.columns, {}), error))
+        if (!records.emplace_back(database, name).open(false, error))
             return false;
     }
+    Generator gen(size.customers, firstCode, today);
     for (int i = 0; i < size.customers; ++i) {
         const QString name = gen.customerName();
         const QString code = gen.code(i);
-        for (int c = 0; c < clientColumns.size(); ++c)
-            insertClient.bindValue(c, gen.clientValue(*clientColumns[c], i, name));
-        if (!execute(insertClient, error))
+        const qint64 id = lastKey + i + 1;
+        client.row = {id};
+        for (qsizetype c = 0; c < client.columns.size(); ++c)
+            client.row << stored(gen.clientValue(*client.columns[c], client.fields[c], i, name));
+        if (!client.stage.append(client.row, error))
             return false;
-        if (!insertClient.next()) {
-            *error = u"新客户的编号未能读出。"_s;
-            return false;
-        }
-        const qint64 id = insertClient.value(0).toLongLong();
-        insertClient.finish();
-        for (RecordTable& t : records) {
+        for (DemoTable& t : records) {
             for (int r = 0; r < size.recordsPerCustomer; ++r) {
-                for (int c = 0; c < t.columns.size(); ++c)
-                    t.insert.bindValue(c, gen.recordValue(*t.columns[c], id, code, name));
-                if (!execute(t.insert, error))
+                t.row.clear();
+                for (qsizetype c = 0; c < t.columns.size(); ++c)
+                    t.row << stored(gen.recordValue(*t.columns[c], t.fields[c], id, code, name));
+                if (!t.stage.append(t.row, error))
                     return false;
             }
         }
@@ -337,7 +369,13 @@ bool insertDemoRows(QSqlDatabase& db, const DemoArchiveSize& size, qint64 firstC
             return false;
         }
     }
-    return true;
+    if (!client.stage.flush(error))
+        return false;
+    for (DemoTable& t : records) {
+        if (!t.stage.flush(error))
+            return false;
+    }
+    return runStatements(database, index.after, error) && runStatements(database, index.restore, error);
 }
 
 qint64 lastDemoCode(QSqlDatabase& db)

@@ -4,6 +4,7 @@
 #include <QString>
 #include <functional>
 
+class Database;
 class QSqlDatabase;
 
 // A customer archive of any size with realistic Chinese texts in every column (names, addresses,
@@ -18,11 +19,12 @@ struct DemoArchiveSize {
 // Called every few hundred customers with the customers written so far; false stops the writing.
 using DemoArchiveProgress = std::function<bool(qint64 done, qint64 total)>;
 
-// Inserts the customers and their records on the connection, inside the caller's transaction (nothing
-// here commits). Customer codes run from HT<firstCode + 1> on, unique within the run and beyond
-// firstCode; maintenance due dates lie around today, a few overdue. Gives false with the reason
-// (an empty reason when the progress callback stopped it).
-bool insertDemoRows(QSqlDatabase& db, const DemoArchiveSize& size, qint64 firstCode, const QDate& today,
+// Writes the customers and their records at the engine's speed (SQLite's own interface or COPY, the
+// search index brought up to date once at the end), inside the caller's transaction (nothing here
+// commits). Customers take the keys after every key handed out before. Customer codes run from HT<firstCode +
+// 1> on, unique within the run and beyond firstCode; maintenance due dates lie around today, a few overdue.
+// Gives false with the reason (an empty reason when the progress callback stopped it).
+bool insertDemoRows(Database& database, const DemoArchiveSize& size, qint64 firstCode, const QDate& today,
     const DemoArchiveProgress& progress, QString* error);
 
 // The highest number of the codes HT<digits> in t_client (0 when there is none): demo customers

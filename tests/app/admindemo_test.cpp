@@ -92,6 +92,28 @@ TEST_P(AdminDemoData, BadOptionsAreRefusedAndChangeNothing)
     EXPECT_EQ(count(u"t_client"_s), 0);
 }
 
+// Demo customers are found by the customer search (its index is filled for them), and a customer
+// added afterwards gets a key of its own.
+TEST_P(AdminDemoData, DemoCustomersAreSearchableAndLaterCustomersGetNewKeys)
+{
+    const RunResult made = demo({u"--customers"_s, u"20"_s});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    for (const QStringList& row : rows(u"select F_ID, F_handphone, F_buyAddress from t_client"_s)) {
+        for (const auto& [field, text] :
+            {std::pair {u"F_handphone"_s, row[1].mid(2, 7)}, std::pair {u"F_buyAddress"_s, row[2]}}) {
+            SCOPED_TRACE(QString(field + u' ' + text).toStdString());
+            SqlParams params {{u"id"_s, row[0]}};
+            const QString condition
+                = database->dialect().searchCondition(field, text, false, u"typed"_s, params);
+            EXPECT_EQ(database->queryInt(
+                          u"select count(*) from t_client where F_ID = :id and "_s + condition, params),
+                1);
+        }
+    }
+    ASSERT_TRUE(database->execSql(u"insert into t_client (F_code, F_name) values ('X1', '新客户')"_s));
+    EXPECT_EQ(database->queryInt(u"select F_ID from t_client where F_code = 'X1'"_s), 21);
+}
+
 INSTANTIATE_FOR_ENGINES(AdminDemoData);
 
 } // namespace
