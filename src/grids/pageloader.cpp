@@ -191,6 +191,7 @@ LoadResult PageLoader::runGuarded(QSqlDatabase& db, const SqlDialect& dialect, c
     {
         std::lock_guard lock(m_mutex);
         interruptedBefore = std::exchange(m_interrupted, false);
+        m_interrupter.clearPending();
         m_running = job.generation;
     }
     LoadResult r = attempt(db, dialect, job);
@@ -204,6 +205,7 @@ LoadResult PageLoader::runGuarded(QSqlDatabase& db, const SqlDialect& dialect, c
         {
             std::lock_guard lock(m_mutex);
             m_interrupted = false;
+            m_interrupter.clearPending();
             m_running = job.generation;
         }
         r = attempt(db, dialect, job);

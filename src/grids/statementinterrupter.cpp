@@ -8,6 +8,17 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+namespace
+{
+
+// SQLite calls this every few thousand steps of a statement: a non-zero answer stops it.
+int stopWhenPending(void* pending)
+{
+    return static_cast<std::atomic<bool>*>(pending)->load() ? 1 : 0;
+}
+
+} // namespace
+
 StatementInterrupter::~StatementInterrupter()
 {
     unbind();
@@ -23,6 +34,8 @@ void StatementInterrupter::bind(QSqlDatabase& db)
     unbind();
     m_handle = native;
     m_sqlite = sqlite;
+    if (sqlite)
+        sqlite3_progress_handler(sqlite, 4000, stopWhenPending, &m_pending);
     if (server)
         m_cancel = PQgetCancel(server);
 }
@@ -31,6 +44,8 @@ void StatementInterrupter::unbind()
 {
     if (m_cancel)
         PQfreeCancel(m_cancel);
+    if (m_sqlite)
+        sqlite3_progress_handler(m_sqlite, 0, nullptr, nullptr);
     m_cancel = nullptr;
     m_sqlite = nullptr;
     m_handle = nullptr;
@@ -39,6 +54,7 @@ void StatementInterrupter::unbind()
 void StatementInterrupter::interrupt()
 {
     if (m_sqlite) {
+        m_pending = true;
         sqlite3_interrupt(m_sqlite);
     } else if (m_cancel) {
         char error[256];

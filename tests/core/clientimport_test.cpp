@@ -338,6 +338,10 @@ TEST_P(ClientImportTest, SearchIndexAnswersForImportedCustomers)
         {u"F_name"_s, u"全新的"_s, u"N9"_s},
         {u"F_handphone"_s, u"1234567"_s, u"N9"_s},
         {u"F_memo1"_s, u"含 \\ 号"_s, u"C001"_s},
+        // One and two characters are answered by an index of their own.
+        {u"F_name"_s, u"丰师"_s, u"C001"_s},
+        {u"F_name"_s, u"老客"_s, u""_s},
+        {u"F_name"_s, u"新"_s, u"N9"_s},
     };
     for (const Case& k : imported)
         EXPECT_EQ(found(k.field, k.text), k.codes) << k.text.toStdString();
@@ -348,6 +352,8 @@ TEST_P(ClientImportTest, SearchIndexAnswersForImportedCustomers)
         {u"F_name"_s, u"后来的"_s, u"P1"_s},
         {u"F_name"_s, u"改过的"_s, u"N9"_s},
         {u"F_name"_s, u"全新的"_s, u""_s},
+        {u"F_name"_s, u"后来"_s, u"P1"_s},
+        {u"F_name"_s, u"全新"_s, u""_s},
     };
     for (const Case& k : saved)
         EXPECT_EQ(found(k.field, k.text), k.codes) << k.text.toStdString();
