@@ -14,40 +14,10 @@ using namespace Qt::StringLiterals;
 namespace
 {
 
-// The statements of a trigger body, split at the semicolons outside quotes and parentheses.
-QStringList splitBody(const QString& body)
+// Calls atTopLevel(i) for each position of the text outside quotes and parentheses; stops early when it
+// gives true, and gives that position (or -1).
+template <typename Visit> qsizetype findAtTopLevel(const QString& text, Visit atTopLevel)
 {
-    QStringList parts;
-    QString current;
-    QChar quote;
-    int depth = 0;
-    for (const QChar c : body) {
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == u'\'' || c == u'"') {
-            quote = c;
-        } else if (c == u'(') {
-            ++depth;
-        } else if (c == u')') {
-            --depth;
-        } else if (c == u';' && depth == 0) {
-            if (!current.trimmed().isEmpty())
-                parts << current.trimmed();
-            current.clear();
-            continue;
-        }
-        current += c;
-    }
-    if (!current.trimmed().isEmpty())
-        parts << current.trimmed();
-    return parts;
-}
-
-// Where the keyword stands in the text outside quotes and parentheses, or -1.
-qsizetype topLevelKeyword(const QString& text, const QString& keyword)
-{
-    static const QRegularExpression wordChar(u"\\w"_s);
     QChar quote;
     int depth = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -61,14 +31,43 @@ qsizetype topLevelKeyword(const QString& text, const QString& keyword)
             ++depth;
         } else if (c == u')') {
             --depth;
-        } else if (depth == 0 && text.mid(i, keyword.size()).compare(keyword, Qt::CaseInsensitive) == 0
-            && (i == 0 || !wordChar.match(text.mid(i - 1, 1)).hasMatch())
-            && (i + keyword.size() >= text.size()
-                || !wordChar.match(text.mid(i + keyword.size(), 1)).hasMatch())) {
+        } else if (depth == 0 && atTopLevel(i)) {
             return i;
         }
     }
     return -1;
+}
+
+// The statements of a trigger body, split at the semicolons outside quotes and parentheses.
+QStringList splitBody(const QString& body)
+{
+    QStringList parts;
+    qsizetype start = 0;
+    auto take = [&](qsizetype end) {
+        const QString part = body.mid(start, end - start).trimmed();
+        if (!part.isEmpty())
+            parts << part;
+        start = end + 1;
+    };
+    findAtTopLevel(body, [&](qsizetype i) {
+        if (body[i] == u';')
+            take(i);
+        return false;
+    });
+    take(body.size());
+    return parts;
+}
+
+// Where the keyword stands in the text outside quotes and parentheses, or -1.
+qsizetype topLevelKeyword(const QString& text, const QString& keyword)
+{
+    static const QRegularExpression wordChar(u"\\w"_s);
+    auto isWordChar
+        = [&](qsizetype i) { return i >= 0 && i < text.size() && wordChar.match(text.mid(i, 1)).hasMatch(); };
+    return findAtTopLevel(text, [&](qsizetype i) {
+        return text.mid(i, keyword.size()).compare(keyword, Qt::CaseInsensitive) == 0 && !isWordChar(i - 1)
+            && !isWordChar(i + keyword.size());
+    });
 }
 
 // One statement of a trigger body run for every selected row at once: "INSERT INTO x (...) VALUES

@@ -8,6 +8,7 @@
 #include "support/testdatabase.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
@@ -74,19 +75,25 @@ TEST(BulkIndexStatements, ReplacesPlainTriggersOnly)
 {
     const QStringList made = SqlDialect::forDriver(u"QSQLITE"_s)->searchIndexStatements();
     const BulkIndexStatements insert = bulkIndexStatements(made, BulkWrite::Insert, u"F_ID > 7"_s);
-    EXPECT_EQ(insert.triggers, QStringList {u"client_fts_ai"_s});
+    // Both search indexes: the trigram one and the one of character pairs.
+    EXPECT_EQ(insert.triggers, (QStringList {u"client_fts_ai"_s, u"client_short_ai"_s}));
     EXPECT_TRUE(insert.before.isEmpty());
-    ASSERT_EQ(insert.after.size(), 1);
+    ASSERT_EQ(insert.after.size(), 2);
     EXPECT_TRUE(insert.after[0].startsWith(u"INSERT INTO client_fts(rowid, F_name"_s));
-    EXPECT_TRUE(insert.after[0].endsWith(u"FROM (SELECT * FROM t_client WHERE F_ID > 7) AS new"_s));
+    EXPECT_TRUE(insert.after[1].startsWith(u"INSERT INTO client_short(rowid, F_name"_s));
+    for (const QString& fill : insert.after)
+        EXPECT_TRUE(fill.endsWith(u"FROM (SELECT * FROM t_client WHERE F_ID > 7) AS new"_s));
     const BulkIndexStatements update = bulkIndexStatements(made, BulkWrite::Update, u"F_ID = 3"_s);
-    EXPECT_EQ(update.triggers, QStringList {u"client_fts_au"_s});
-    EXPECT_EQ(update.drop, QStringList {u"DROP TRIGGER client_fts_au"_s});
-    ASSERT_EQ(update.before.size(), 1);
-    EXPECT_TRUE(update.before[0].contains(u"SELECT 'delete', old.F_ID"_s));
-    EXPECT_TRUE(update.before[0].endsWith(u"AS old"_s));
-    ASSERT_EQ(update.after.size(), 1);
-    EXPECT_EQ(update.restore, made.filter(u"client_fts_au"_s));
+    EXPECT_EQ(update.triggers, (QStringList {u"client_fts_au"_s, u"client_short_au"_s}));
+    EXPECT_EQ(
+        update.drop, (QStringList {u"DROP TRIGGER client_fts_au"_s, u"DROP TRIGGER client_short_au"_s}));
+    ASSERT_EQ(update.before.size(), 2);
+    for (const QString& removal : update.before) {
+        EXPECT_TRUE(removal.contains(u"'delete', old.F_ID"_s));
+        EXPECT_TRUE(removal.endsWith(u"AS old"_s));
+    }
+    ASSERT_EQ(update.after.size(), 2);
+    EXPECT_EQ(update.restore, made.filter(QRegularExpression(u"TRIGGER client_\\w+_au "_s)));
 
     // An index filled by a select over a function of the row.
     const BulkIndexStatements grams
