@@ -58,6 +58,7 @@ int main(int argc, char* argv[])
     });
     if (!connected)
         return 1;
+    database.checkFileInBackground();
 
     if (splash)
         splash->setText(u"连接成功，正在登录 ....."_s);

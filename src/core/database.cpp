@@ -1,6 +1,7 @@
 #include "core/database.h"
 
 #include "core/appini.h"
+#include "core/backgroundfilecheck.h"
 #include "core/clock.h"
 #include "core/connectionsettings.h"
 #include "core/prompts.h"
@@ -59,6 +60,22 @@ QString damagedMessage(const ConnectionTarget& target, const QString& problems)
                target.describe(), lines.mid(0, 5).join(u'\n'));
 }
 
+// The first row of every table read: a file whose tables cannot be reached at all is refused at once,
+// without reading the whole of a large archive.
+QString firstRowsProblem(QSqlDatabase& db, const SqlDialect& dialect)
+{
+    QSqlQuery q(db);
+    for (const QString& table : dialect.existingTables(db)) {
+        if (!q.exec(u"select * from \""_s % table % u"\" limit 1"_s))
+            return q.lastError().text();
+        q.next();
+        if (q.lastError().isValid())
+            return q.lastError().text();
+        q.finish();
+    }
+    return {};
+}
+
 } // namespace
 
 QString ConnectionTarget::describe() const
@@ -103,6 +120,7 @@ Database::~Database()
 
 void Database::close()
 {
+    m_fileCheck.reset();
     if (m_db.isValid()) {
         m_db.close();
         m_db = QSqlDatabase();
@@ -164,8 +182,13 @@ bool Database::open(const ConnectionTarget& target, QString* error, SchemaReport
     probe.finish();
 
     if (target.upgradeSchema) {
-        // Before anything is written: a damaged file is left exactly as it is.
-        const QString damage = m_dialect->quickCheckProblem(m_db);
+        // Before anything is written: a damaged file is left exactly as it is. Reading the whole file
+        // takes seconds at archive scale, so it is read through here only before an upgrade writes to
+        // it; a file already up to date has its tables' first rows read, and checkFileInBackground
+        // reads the rest while the program goes on.
+        const bool upgrading = readSchemaVersion(m_db, *m_dialect) != CurrentSchemaVersion;
+        const QString damage
+            = upgrading ? m_dialect->quickCheckProblem(m_db) : firstRowsProblem(m_db, *m_dialect);
         if (!damage.isEmpty())
             return fail(damagedMessage(target, damage));
         m_keeper.start(*m_dialect, m_dialect->sessionStatements(sharedFile));
@@ -179,8 +202,32 @@ bool Database::open(const ConnectionTarget& target, QString* error, SchemaReport
         return fail(u"数据库 %1 无法使用：%2"_s.arg(target.describe(), why));
     if (report)
         *report = done;
+    m_description = target.describe();
     m_connected = true;
     return true;
+}
+
+void Database::checkFileInBackground()
+{
+    if (!m_connected || m_db.driverName() != u"QSQLITE"_s)
+        return;
+    m_fileCheck = std::make_unique<BackgroundFileCheck>();
+    connect(m_fileCheck.get(), &BackgroundFileCheck::finished, this, [this](const QString& problems) {
+        if (problems.isEmpty())
+            return;
+        const QStringList lines = problems.split(u'\n');
+        m_notices.showMessage(
+            u"数据库文件 %1 已损坏，继续使用可能丢失数据。\n"
+            "请尽快从备份恢复数据库，或运行 quimbrel-admin check 查看详细情况。\n\n检查结果：%2"_s.arg(
+                m_description, lines.mid(0, 5).join(u'\n')),
+            MessKind::Error);
+    });
+    m_fileCheck->start(m_db.databaseName());
+}
+
+bool Database::fileCheckRunning() const
+{
+    return m_fileCheck && m_fileCheck->isRunning();
 }
 
 int Database::schemaVersion()

@@ -12,6 +12,7 @@
 #include <memory>
 
 class AppIni;
+class BackgroundFileCheck;
 class Clock;
 struct SchemaReport;
 class Prompter;
@@ -109,6 +110,11 @@ public:
     // Schema version of the open database (0 when unknown).
     int schemaVersion();
 
+    // SQLite: reads the whole file for damage off this thread (opening reads only what it needs) and
+    // tells the operator if it is damaged. A server keeps its own structures: nothing to do there.
+    void checkFileInBackground();
+    bool fileCheckRunning() const;
+
 private:
     friend class DbTransaction;
 
@@ -121,6 +127,8 @@ private:
     QSqlDatabase m_db;
     std::unique_ptr<SqlDialect> m_dialect;
     ConnectionKeeper m_keeper;
+    std::unique_ptr<BackgroundFileCheck> m_fileCheck;
+    QString m_description; // of the open database, for messages
     bool m_connected = false;
     LoginState m_login;
     DisplayState m_display;

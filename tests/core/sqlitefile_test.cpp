@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QUuid>
 
 using namespace Qt::StringLiterals;
@@ -115,8 +117,26 @@ TEST_P(SqliteFile, CompactLeavesEverythingInTheFileItselfAndItChecksOut)
 
 INSTANTIATE_TEST_SUITE_P(Engines, SqliteFile, ::testing::Values(TestEngine::Sqlite), engineName);
 
-TEST(DamagedFile, IsRefusedAtOpeningWithWhatToDoAndLeftAsItWas)
+// A copy of a small archive with one object's first page overwritten, at the schema version given.
+struct DamageCase {
+    const char* what;
+    QString rootOf; // SQL giving the root page to overwrite
+    int version; // 0: the current one
+    bool refusedAtOpening;
+};
+
+void PrintTo(const DamageCase& c, std::ostream* os)
 {
+    *os << c.what;
+}
+
+class DamagedFile : public ::testing::TestWithParam<DamageCase>
+{
+};
+
+TEST_P(DamagedFile, IsRefusedBeforeAnyWriteOrReportedWhileTheProgramGoesOn)
+{
+    const DamageCase& c = GetParam();
     ScratchDatabase scratch(TestEngine::Sqlite);
     QTemporaryDir home;
     AppIni ini(home.filePath(u"config.ini"_s));
@@ -131,13 +151,17 @@ TEST(DamagedFile, IsRefusedAtOpeningWithWhatToDoAndLeftAsItWas)
         for (int i = 0; i < 300; ++i)
             ASSERT_TRUE(database.run(q, u"insert into t_client (F_code, F_name) values (:c, '客户')"_s,
                 {{u"c"_s, u"C%1"_s.arg(i)}}));
+        if (c.version) {
+            ASSERT_TRUE(
+                database.run(q, u"delete from SchemaInfo where F_version > :v"_s, {{u"v"_s, c.version}}));
+        }
         ASSERT_TRUE(transaction.commit());
     }
-    const int root = database.queryInt(u"select rootpage from sqlite_master where name = 't_client'"_s);
+    const int root = database.queryInt(c.rootOf);
+    ASSERT_GT(root, 1);
     const int pageSize = database.queryInt(u"PRAGMA page_size"_s);
     database.close();
 
-    // A copy with the customers' first page overwritten.
     const QString damaged = scratch.folder() + u"/damaged.db"_s;
     ASSERT_TRUE(QFile::copy(scratch.target().sqliteFile, damaged));
     {
@@ -150,13 +174,58 @@ TEST(DamagedFile, IsRefusedAtOpeningWithWhatToDoAndLeftAsItWas)
 
     ConnectionTarget target = scratch.target();
     target.sqliteFile = damaged;
-    EXPECT_FALSE(database.open(target, &why));
-    EXPECT_TRUE(why.contains(u"已损坏"_s)) << why.toStdString();
-    EXPECT_TRUE(why.contains(u"从备份恢复"_s));
-    EXPECT_TRUE(why.contains(u"quimbrel-admin check"_s));
-    EXPECT_FALSE(database.isConnected());
-    EXPECT_EQ(contents(damaged), before);
-    EXPECT_FALSE(QFile::exists(damaged + u"-wal"_s));
+    if (c.refusedAtOpening) {
+        EXPECT_FALSE(database.open(target, &why));
+        EXPECT_TRUE(why.contains(u"已损坏"_s)) << why.toStdString();
+        EXPECT_TRUE(why.contains(u"从备份恢复"_s));
+        EXPECT_TRUE(why.contains(u"quimbrel-admin check"_s));
+        EXPECT_FALSE(database.isConnected());
+        EXPECT_EQ(contents(damaged), before);
+        EXPECT_FALSE(QFile::exists(damaged + u"-wal"_s));
+        return;
+    }
+    // Damage past what opening reads is found by the check that reads the whole file meanwhile.
+    ASSERT_TRUE(database.open(target, &why)) << why.toStdString();
+    EXPECT_TRUE(prompter.messages().isEmpty());
+    database.checkFileInBackground();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompter.messages().isEmpty(); }, 20000));
+    EXPECT_FALSE(database.fileCheckRunning());
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages().first().contains(u"已损坏"_s))
+        << prompter.messages().first().toStdString();
+    EXPECT_TRUE(prompter.messages().first().contains(u"quimbrel-admin check"_s));
+}
+
+const QString clientTableRoot = u"select rootpage from sqlite_master where name = 't_client'"_s;
+const QString clientIndexRoot = u"select max(rootpage) from sqlite_master where type = 'index' "
+                                "and tbl_name = 't_client' and sql is not null"_s;
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedFile,
+    ::testing::Values(DamageCase {"TableCurrentVersion", clientTableRoot, 0, true},
+        DamageCase {"IndexCurrentVersion", clientIndexRoot, 0, false},
+        DamageCase {"IndexBeforeAnUpgrade", clientIndexRoot, 6, true}),
+    [](const ::testing::TestParamInfo<DamageCase>& testCase) { return std::string(testCase.param.what); });
+
+// A sound file checked in the background says nothing, and closing stops a check still running.
+TEST(FileCheck, ASoundFileSaysNothingAndClosingStopsTheCheck)
+{
+    ScratchDatabase scratch(TestEngine::Sqlite);
+    QTemporaryDir home;
+    AppIni ini(home.filePath(u"config.ini"_s));
+    ScriptedPrompter prompter;
+    Clock clock;
+    Database database(ini, prompter, clock);
+    QString why;
+    ASSERT_TRUE(database.open(scratch.target(), &why)) << why.toStdString();
+    database.checkFileInBackground();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !database.fileCheckRunning(); }, 20000));
+    QTest::qWait(50);
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(u'\n').toStdString();
+    database.checkFileInBackground();
+    database.close();
+    EXPECT_FALSE(database.fileCheckRunning());
+    QTest::qWait(50);
+    EXPECT_TRUE(prompter.messages().isEmpty());
 }
 
 } // namespace
