@@ -8,7 +8,9 @@
 // as the grid export writes them: elapsed time, this process's processor time, and its peak memory
 // (the resident size before the export is shown beside it). Then the statement alone is read through
 // (every value fetched, nothing written), and last the same cells, turned into text beforehand, are
-// written by libxlsxwriter with nothing else in the way.
+// written by libxlsxwriter with nothing else in the way, with the time its closing step takes (the
+// zip of the sheet, after the last row: the export's rows are read while they are written, but
+// nothing overlaps this step).
 #include "core/appini.h"
 #include "core/clock.h"
 #include "core/consoleprompter.h"
@@ -110,7 +112,9 @@ std::vector<std::vector<std::string>> cellsOf(QSqlQuery& query)
     return rows;
 }
 
-bool writeRaw(const std::vector<std::vector<std::string>>& rows, const QString& path)
+// Writes the cells with libxlsxwriter alone; closing (which zips the sheet written so far) is timed
+// apart, as no reading can overlap it.
+bool writeRaw(const std::vector<std::vector<std::string>>& rows, const QString& path, Timing& closing)
 {
     lxw_workbook_options options {};
     options.constant_memory = LXW_TRUE;
@@ -127,7 +131,9 @@ bool writeRaw(const std::vector<std::vector<std::string>>& rows, const QString& 
         }
         ++r;
     }
-    return workbook_close(book) == LXW_NO_ERROR;
+    bool closed = false;
+    closing = timed([&] { closed = workbook_close(book) == LXW_NO_ERROR; });
+    return closed;
 }
 
 int run(const QString& home, int rows, QString out)
@@ -188,11 +194,13 @@ int run(const QString& home, int rows, QString out)
         return 1;
     const std::vector<std::vector<std::string>> cells = cellsOf(query);
     bool rawOk = false;
-    const Timing raw = timed([&] { rawOk = writeRaw(cells, scratch.filePath(u"raw.xlsx"_s)); });
+    Timing closing;
+    const Timing raw = timed([&] { rawOk = writeRaw(cells, scratch.filePath(u"raw.xlsx"_s), closing); });
     if (!rawOk)
         return 1;
-    std::printf("libxlsxwriter   %7.2f s elapsed, %7.2f s processor (the same cells, already text)\n",
-        raw.elapsed, raw.processor);
+    std::printf("libxlsxwriter   %7.2f s elapsed, %7.2f s processor (the same cells, already text); of "
+                "these, closing the workbook (zipping the sheet) %.2f s elapsed, %.2f s processor\n",
+        raw.elapsed, raw.processor, closing.elapsed, closing.processor);
     std::printf("ratio program / libxlsxwriter: %.2f elapsed, %.2f processor\n",
         program.elapsed / raw.elapsed, program.processor / raw.processor);
     return 0;

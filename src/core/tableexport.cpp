@@ -1,6 +1,7 @@
 #include "core/tableexport.h"
 
 #include "core/formats.h"
+#include "core/sheetrowwriter.h"
 #include "core/spreadsheettext.h"
 
 #include <QDir>
@@ -23,8 +24,6 @@ using namespace Qt::StringLiterals;
 namespace
 {
 
-// The longest text an Excel cell holds.
-constexpr qsizetype maxCellText = 32767;
 // Rows between two calls of the progress callback: often enough for a prompt 取消.
 constexpr qint64 progressStep = 500;
 
@@ -114,11 +113,8 @@ public:
         }
         return true;
     }
-    const char* chars()
-    {
-        m_chars[m_size] = '\0';
-        return m_chars;
-    }
+    const char* chars() const { return m_chars; }
+    size_t size() const { return size_t(m_size); }
     QString toString() const { return QString::fromLatin1(m_chars, m_size); }
 
 private:
@@ -222,28 +218,6 @@ CellKind cellText(const QVariant& value, QString& text, AsciiText& ascii)
     }
 }
 
-// Turns cell texts into the UTF-8 that libxlsxwriter takes, in one buffer used again for every cell.
-class CellEncoder
-{
-public:
-    // The text cut to what a cell holds (never inside a surrogate pair), NUL-terminated.
-    const char* encode(QStringView text)
-    {
-        if (text.size() > maxCellText)
-            text.truncate(text.at(maxCellText - 1).isHighSurrogate() ? maxCellText - 1 : maxCellText);
-        const qsizetype needed = m_encoder.requiredSpace(text.size()) + 1;
-        if (m_buffer.size() < needed)
-            m_buffer.resize(needed);
-        char* end = m_encoder.appendToBuffer(m_buffer.data(), text);
-        *end = '\0';
-        return m_buffer.constData();
-    }
-
-private:
-    QStringEncoder m_encoder {QStringEncoder::Utf8};
-    QByteArray m_buffer;
-};
-
 QString cannotWrite(const QString& path)
 {
     return u"导出失败，无法写入文件：\n"_s % QDir::toNativeSeparators(path);
@@ -264,8 +238,8 @@ QString captionOf(const ExportColumn& c)
 }
 
 // The sheet with its titles, every column set up before the first cell is written.
-lxw_worksheet* startSheet(lxw_workbook* book, const QString& sheetTitle, const QList<ExportColumn>& columns,
-    lxw_format* textFormat, CellEncoder& encoder)
+lxw_worksheet* startSheet(
+    lxw_workbook* book, const QString& sheetTitle, const QList<ExportColumn>& columns, lxw_format* textFormat)
 {
     const QByteArray sheetName = excelSheetName(sheetTitle).toUtf8();
     lxw_worksheet* sheet = workbook_add_worksheet(book, sheetName.constData());
@@ -273,44 +247,61 @@ lxw_worksheet* startSheet(lxw_workbook* book, const QString& sheetTitle, const Q
         sheet = workbook_add_worksheet(book, nullptr);
     if (!sheet)
         return nullptr;
+    RowBlock titles;
     for (int c = 0; c < columns.size(); ++c) {
         const auto col = static_cast<lxw_col_t>(c);
         worksheet_set_column_pixels(
             sheet, col, col, static_cast<uint32_t>(qMax(columns[c].width, 0)), textFormat);
-        worksheet_write_string(sheet, 0, col, encoder.encode(captionOf(columns[c])), textFormat);
+        titles.addText(col, captionOf(columns[c]));
     }
-    return sheet;
+    titles.endRow();
+    return titles.writeTo(sheet, 0, textFormat) ? sheet : nullptr;
 }
 
-// Writes the query's rows from the sheet's second row on; gives the rows written.
-qint64 writeRows(QSqlQuery& query, const QList<int>& fields, lxw_worksheet* sheet, lxw_format* textFormat,
+// Reads the query's rows into blocks for the writer, which writes them meanwhile from the sheet's
+// second row on; gives the rows read. Stops early at a cancel, at the sheet's last row, or when the
+// writer has failed (no free block comes).
+qint64 readRows(QSqlQuery& query, const QList<int>& fields, SheetRowWriter& writer,
     const TableExportProgress& progress, TableExportResult& result)
 {
-    CellEncoder encoder;
     QString text;
     AsciiText ascii;
-    lxw_row_t row = 1;
-    while (query.next()) {
-        if (row >= LXW_ROW_MAX) {
+    qint64 rows = 0;
+    RowBlock* block = writer.freeBlock();
+    while (block && query.next()) {
+        if (rows + 1 >= LXW_ROW_MAX) {
             result.truncated = true;
             break;
         }
         for (int c = 0; c < fields.size(); ++c) {
             if (fields[c] < 0)
                 continue;
-            const CellKind kind = cellText(query.value(fields[c]), text, ascii);
-            if (kind == CellKind::Empty)
-                continue;
-            const char* utf8 = kind == CellKind::Ascii ? ascii.chars() : encoder.encode(text);
-            worksheet_write_string(sheet, row, static_cast<lxw_col_t>(c), utf8, textFormat);
+            const auto col = static_cast<lxw_col_t>(c);
+            switch (cellText(query.value(fields[c]), text, ascii)) {
+            case CellKind::Empty:
+                break;
+            case CellKind::Ascii:
+                block->addAscii(col, ascii.chars(), ascii.size());
+                break;
+            case CellKind::Text:
+                block->addText(col, text);
+                break;
+            }
         }
-        ++row;
-        if (progress && (row - 1) % progressStep == 0 && !progress(row - 1)) {
+        block->endRow();
+        ++rows;
+        if (block->full()) {
+            writer.submit(block);
+            block = writer.freeBlock();
+        }
+        if (progress && rows % progressStep == 0 && !progress(rows)) {
             result.cancelled = true;
-            break;
+            return rows;
         }
     }
-    return row - 1;
+    if (block)
+        writer.submit(block);
+    return rows;
 }
 
 } // namespace
@@ -355,16 +346,25 @@ TableExportResult writeXlsxTable(QSqlQuery& query, const QList<ExportColumn>& co
     }
     lxw_format* textFormat = workbook_add_format(book);
     format_set_num_format_index(textFormat, 49); // Excel's built-in text format "@"
-    CellEncoder encoder;
-    lxw_worksheet* sheet = startSheet(book, sheetTitle, columns, textFormat, encoder);
-    const qint64 rows
-        = sheet ? writeRows(query, fieldIndexes(query, columns), sheet, textFormat, progress, result) : 0;
+    lxw_worksheet* sheet = startSheet(book, sheetTitle, columns, textFormat);
+    // The rows are read here and written on a second thread at the same time; a cancel or a failed
+    // read stops the writer, and a writer that failed stops the reading.
+    qint64 rows = 0;
+    bool rowsWritten = false;
+    if (sheet) {
+        SheetRowWriter writer(sheet, textFormat, 1);
+        rows = readRows(query, fieldIndexes(query, columns), writer, progress, result);
+        if (result.cancelled || query.lastError().type() != QSqlError::NoError)
+            writer.stop();
+        else
+            rowsWritten = writer.finish();
+    }
     const bool readFailed
         = !result.truncated && !result.cancelled && query.lastError().type() != QSqlError::NoError;
     const QString readError = query.lastError().text();
     query.finish();
     const lxw_error closed = workbook_close(book);
-    const bool written = sheet && closed == LXW_NO_ERROR && !result.cancelled && !readFailed
+    const bool written = rowsWritten && closed == LXW_NO_ERROR
         && std::rename(partialName.constData(), QFile::encodeName(target.absoluteFilePath()).constData())
             == 0;
     if (!written) {
