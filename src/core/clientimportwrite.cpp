@@ -2,6 +2,7 @@
 
 #include "core/clientimport.h"
 #include "core/clientimportindex.h"
+#include "core/clientimportrebuild.h"
 #include "core/clientimportstage.h"
 #include "core/clientsave.h"
 #include "core/clock.h"
@@ -70,7 +71,8 @@ QString followingCode(const QString& code)
 // New customers and the changes to existing ones are gathered in temporary tables and moved into
 // t_client by one statement each (on SQLite that is much faster than a statement per row, even one
 // prepared once). Meanwhile the search index's per-row triggers are set aside and the
-// index brought up to date for all the written rows at once (see clientimportindex.h).
+// index brought up to date for all the written rows at once (see clientimportindex.h); a write large
+// for the table makes its indexes anew after it (see clientimportrebuild.h).
 class ImportWriter
 {
 public:
@@ -87,8 +89,10 @@ public:
     bool add(const ImportRow& row, QString* why);
     // Notes a change of an existing customer (made by finish()).
     void update(const ImportRow& row, qint64 id);
-    // Writes what is still gathered and brings the search index up to date.
-    bool finish(QString* why);
+    // Writes what is still gathered and brings the indexes up to date. goOn is told each step done of
+    // how many there are; when it answers false the writing stops, cancelled() is set and why is empty.
+    bool finish(QString* why, const std::function<bool(int done, int steps)>& goOn);
+    bool cancelled() const { return m_cancelled; }
 
 private:
     bool writeInserts(QString* why);
@@ -97,6 +101,7 @@ private:
     // makes them; the statements that bring the index up to date and restore the triggers are kept.
     bool setIndexAside(BulkWrite write, const QString& rows, QString* why);
     bool runAll(const QStringList& statements, QString* why);
+    bool stepDone(QString* why);
 
     Database& m_database;
     const ImportPlan& m_plan;
@@ -115,6 +120,11 @@ private:
     // value or NULL to keep it (later rows of the sheet over earlier ones).
     QList<QList<QVariant>> m_changes;
     QHash<qint64, qsizetype> m_changeOf;
+    IndexRebuild m_rebuild;
+    std::function<bool(int, int)> m_goOn;
+    int m_steps = 0;
+    int m_stepsDone = 0;
+    bool m_cancelled = false;
 };
 
 bool ImportWriter::prepare(bool adding, QString* why)
@@ -188,22 +198,38 @@ void ImportWriter::update(const ImportRow& row, qint64 id)
     }
 }
 
-bool ImportWriter::finish(QString* why)
+bool ImportWriter::finish(QString* why, const std::function<bool(int, int)>& goOn)
 {
-    return writeInserts(why) && writeUpdates(why);
+    m_goOn = goOn;
+    const qint64 written = m_added + m_changes.size();
+    if (!m_rebuild.dropIfItPays(m_database, u"t_client"_s, written, why))
+        return false;
+    m_steps = int(m_added > 0) + int(!m_changes.isEmpty()) + int(m_rebuild.dropped().size());
+    return (m_added == 0 || (writeInserts(why) && stepDone(why)))
+        && (m_changes.isEmpty() || (writeUpdates(why) && stepDone(why)))
+        && m_rebuild.create(m_database, why, [&] { return stepDone(why); }) && !m_cancelled;
+}
+
+bool ImportWriter::stepDone(QString* why)
+{
+    ++m_stepsDone;
+    if (m_goOn && !m_goOn(m_stepsDone, m_steps)) {
+        m_cancelled = true;
+        why->clear();
+    }
+    return !m_cancelled;
 }
 
 // The new customers in sheet order, after every customer there is (the transaction keeps other writers
 // out).
 bool ImportWriter::writeInserts(QString* why)
 {
-    if (m_added == 0)
-        return true;
     QSqlQuery q(m_database.connection());
     if (!m_inserts.flush(why) || !m_database.run(q, u"select coalesce(max(F_ID), 0) from t_client"_s, {}, why)
         || !q.next())
         return false;
     const QString rows = u"F_ID > "_s % QString::number(q.value(0).toLongLong());
+    q.finish();
     const QString names = m_names.join(u',');
     return setIndexAside(BulkWrite::Insert, rows, why)
         && m_database.run(q,
@@ -215,8 +241,6 @@ bool ImportWriter::writeInserts(QString* why)
 
 bool ImportWriter::writeUpdates(QString* why)
 {
-    if (m_changes.isEmpty())
-        return true;
     QStringList columns {u"F_ID"_s, u"0 as F_times"_s};
     for (const int c : std::as_const(m_updateSource))
         columns << m_plan.columns()[c].field;
@@ -332,6 +356,7 @@ ImportSummary writeImport(
         summary.error = u"导入失败：%1"_s.arg(reason);
         return summary;
     }
+    // Gathering the rows counts as the first half of the work, the steps of writing them as the second.
     const qsizetype total = pending.size();
     for (qsizetype i = 0; i < total; ++i) {
         const ImportRow& row = rows[pending[i].row];
@@ -343,21 +368,28 @@ ImportSummary writeImport(
                 = u"导入失败（表中第 %1 行附近）：%2。没有导入任何客户。"_s.arg(row.sourceRow).arg(why);
             return summary;
         }
-        if (progress && i % 1000 == 0 && !progress(i, total)) {
+        if (progress && i % 1000 == 0 && !progress(i, 2 * total)) {
             summary = ImportSummary {};
             summary.cancelled = true;
             return summary;
         }
     }
     const QString log = u"导入客户资料：增加 %1 位，更新 %2 位"_s.arg(summary.added).arg(summary.updated);
-    if (!writer.finish(&why) || !database.writeLogInTransaction(log, &why) || !transaction.commit()) {
+    const auto written = [&](int done, int steps) { return !progress || progress(steps + done, 2 * steps); };
+    if (!writer.finish(&why, written) || !database.writeLogInTransaction(log, &why)
+        || !transaction.commit()) {
+        if (writer.cancelled()) {
+            summary = ImportSummary {};
+            summary.cancelled = true;
+            return summary;
+        }
         const QString reason = why.isEmpty() ? database.connection().lastError().text() : why;
         summary = ImportSummary {};
         summary.error = u"导入失败：%1。没有导入任何客户。"_s.arg(reason);
         return summary;
     }
     if (progress)
-        progress(total, total);
+        progress(2 * total, 2 * total);
     summary.ok = true;
     return summary;
 }
