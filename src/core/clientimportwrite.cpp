@@ -8,6 +8,7 @@
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/formats.h"
+#include "core/nativehandles.h"
 #include "core/rowchange.h"
 #include "core/tableexport.h"
 
@@ -71,8 +72,9 @@ QString followingCode(const QString& code)
 // New customers and the changes to existing ones are gathered in temporary tables and moved into
 // t_client by one statement each (on SQLite that is much faster than a statement per row, even one
 // prepared once). Meanwhile the search index's per-row triggers are set aside and the
-// index brought up to date for all the written rows at once (see clientimportindex.h); a write large
-// for the table makes its indexes anew after it (see clientimportrebuild.h).
+// index brought up to date for all the written rows at once (see clientimportindex.h). A write large
+// for the table makes its indexes anew after it (see clientimportrebuild.h); without them to keep, new
+// customers go straight into t_client as they are gathered.
 class ImportWriter
 {
 public:
@@ -80,11 +82,13 @@ public:
         : m_database(database)
         , m_plan(plan)
         , m_inserts(database, u"quimbrel_import"_s)
+        , m_straight(database, u"t_client"_s)
         , m_updates(database, u"quimbrel_update"_s)
     {
     }
 
-    bool prepare(bool adding, QString* why);
+    // Ready for that many new customers and customers changed.
+    bool prepare(qsizetype adding, qsizetype changing, QString* why);
     // Adds a new customer (written by finish()).
     bool add(const ImportRow& row, QString* why);
     // Notes a change of an existing customer (made by finish()).
@@ -95,6 +99,7 @@ public:
     bool cancelled() const { return m_cancelled; }
 
 private:
+    bool prepareInserts(qsizetype adding, QString* why);
     bool writeInserts(QString* why);
     bool writeUpdates(QString* why);
     // The search index's triggers for the write set aside, when the database has them as the program
@@ -102,10 +107,13 @@ private:
     bool setIndexAside(BulkWrite write, const QString& rows, QString* why);
     bool runAll(const QStringList& statements, QString* why);
     bool stepDone(QString* why);
+    bool refreshLookupStatistics(QString* why);
 
     Database& m_database;
     const ImportPlan& m_plan;
     ImportStage m_inserts;
+    ImportStage m_straight; // t_client itself, when the new customers go straight in
+    bool m_goStraight = false;
     ImportStage m_updates;
     BulkIndexStatements m_index;
     QStringList m_names; // the columns a new customer is written with
@@ -127,7 +135,7 @@ private:
     bool m_cancelled = false;
 };
 
-bool ImportWriter::prepare(bool adding, QString* why)
+bool ImportWriter::prepare(qsizetype adding, qsizetype changing, QString* why)
 {
     for (const ColumnDef& c : findTable(u"t_client")->columns) {
         if (isBookkeeping(c))
@@ -156,25 +164,47 @@ bool ImportWriter::prepare(bool adding, QString* why)
         }
         m_nextCode = next.code;
     }
-    return !adding || m_inserts.create(QStringList {u"0 as F_seq"_s} + m_names, why);
+    return m_rebuild.dropIfItPays(m_database, u"t_client"_s, adding + changing, why)
+        && prepareInserts(adding, why);
+}
+
+// Without indexes to keep, the new customers go into t_client as they come, after every customer there
+// is (the transaction keeps other writers out), with the search index's triggers set aside; otherwise
+// into a temporary table first.
+bool ImportWriter::prepareInserts(qsizetype adding, QString* why)
+{
+    if (adding == 0)
+        return true;
+    m_goStraight = !m_rebuild.dropped().isEmpty();
+    if (!m_goStraight)
+        return m_inserts.create(QStringList {u"0 as F_seq"_s} + m_names, why);
+    QSqlQuery q(m_database.connection());
+    if (!m_database.run(q, u"select coalesce(max(F_ID), 0) from t_client"_s, {}, why) || !q.next())
+        return false;
+    const QString rows = u"F_ID > "_s % QString::number(q.value(0).toLongLong());
+    q.finish();
+    return setIndexAside(BulkWrite::Insert, rows, why) && m_straight.open(m_names, why);
 }
 
 bool ImportWriter::add(const ImportRow& row, QString* why)
 {
     m_row.clear();
-    m_row << ++m_added;
+    ++m_added;
+    if (!m_goStraight)
+        m_row << m_added; // the order of the temporary table
+    const qsizetype first = m_row.size();
     for (qsizetype i = 0; i < m_insertSource.size(); ++i) {
         const int source = m_insertSource[i];
         m_row << (source >= 0 ? m_database.dialect().bindable(m_plan.value(row, source))
                               : m_insertDefault[i]);
     }
     // A customer without a code gets the next automatic one when numbering is on.
-    QVariant& code = m_row[1 + m_codeAt];
+    QVariant& code = m_row[first + m_codeAt];
     if (!m_nextCode.isEmpty() && code.toString().trimmed().isEmpty()) {
         code = m_nextCode;
         m_nextCode = followingCode(m_nextCode);
     }
-    return m_inserts.append(m_row, why);
+    return (m_goStraight ? m_straight : m_inserts).append(m_row, why);
 }
 
 // An update changes the fields whose cells are not empty, never the code the customer's records are
@@ -201,13 +231,22 @@ void ImportWriter::update(const ImportRow& row, qint64 id)
 bool ImportWriter::finish(QString* why, const std::function<bool(int, int)>& goOn)
 {
     m_goOn = goOn;
-    const qint64 written = m_added + m_changes.size();
-    if (!m_rebuild.dropIfItPays(m_database, u"t_client"_s, written, why))
-        return false;
+    const bool rebuilding = !m_rebuild.dropped().isEmpty();
     m_steps = int(m_added > 0) + int(!m_changes.isEmpty()) + int(m_rebuild.dropped().size());
     return (m_added == 0 || (writeInserts(why) && stepDone(why)))
         && (m_changes.isEmpty() || (writeUpdates(why) && stepDone(why)))
-        && m_rebuild.create(m_database, why, [&] { return stepDone(why); }) && !m_cancelled;
+        && m_rebuild.create(m_database, why, [&] { return stepDone(why); }) && !m_cancelled
+        && (!rebuilding || refreshLookupStatistics(why));
+}
+
+// PostgreSQL takes the table's new size from the indexes made anew but keeps its old picture of the
+// values (none in a new archive): the next import's look-ups by code and by name would then read the
+// whole table for each batch of keys. A picture of those two columns costs little.
+bool ImportWriter::refreshLookupStatistics(QString* why)
+{
+    QSqlQuery q(m_database.connection());
+    return !postgresHandle(m_database.connection())
+        || m_database.run(q, u"ANALYZE t_client (F_code, F_name)"_s, {}, why);
 }
 
 bool ImportWriter::stepDone(QString* why)
@@ -224,6 +263,8 @@ bool ImportWriter::stepDone(QString* why)
 // out).
 bool ImportWriter::writeInserts(QString* why)
 {
+    if (m_goStraight)
+        return m_straight.flush(why) && runAll(m_index.after, why) && runAll(m_index.restore, why);
     QSqlQuery q(m_database.connection());
     if (!m_inserts.flush(why) || !m_database.run(q, u"select coalesce(max(F_ID), 0) from t_client"_s, {}, why)
         || !q.next())
@@ -348,9 +389,9 @@ ImportSummary writeImport(
     ImportWriter writer(database, plan);
     DbTransaction transaction(database);
     QString why;
-    const bool adding
-        = std::any_of(pending.begin(), pending.end(), [](const Pending& p) { return p.updateId == 0; });
-    if (!transaction.started() || !writer.prepare(adding, &why)) {
+    const qsizetype adding
+        = std::count_if(pending.begin(), pending.end(), [](const Pending& p) { return p.updateId == 0; });
+    if (!transaction.started() || !writer.prepare(adding, pending.size() - adding, &why)) {
         const QString reason = why.isEmpty() ? database.connection().lastError().text() : why;
         summary = ImportSummary {};
         summary.error = u"导入失败：%1"_s.arg(reason);

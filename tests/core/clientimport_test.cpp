@@ -259,31 +259,42 @@ TEST_P(ClientImportTest, DuplicatesFollowTheChosenAction)
 
 TEST_P(ClientImportTest, WritesTypedValuesAndTheEditorsDefaults)
 {
-    ImportPlan plan(*database, fields);
-    ASSERT_TRUE(plan.build(sheet, proposeMapping(fields, sheet.titles)));
-    ASSERT_TRUE(writeImport(*database, plan, DuplicateAction::Skip).ok);
-    const QList<QStringList> got = rows(u"select F_name, F_handphone, F_totalprice, F_useFlag, F_IFshoukuan, "
-                                        "F_empName, F_type from t_client where F_code = 'N1'"_s);
-    ASSERT_EQ(got.size(), 1);
-    EXPECT_EQ(got[0].mid(0, 3), (QStringList {u"新客户甲"_s, u"13800000001"_s, u"1200"_s}));
-    EXPECT_EQ(got[0][5], u"admin"_s);
-    EXPECT_EQ(got[0][6], u""_s);
-    // As the client editor reads it.
-    ClientRecord record;
-    ASSERT_TRUE(loadClient(*database,
-        rows(u"select F_ID from t_client where F_code = 'N1'"_s).value(0).value(0).toLongLong(), record));
-    EXPECT_EQ(record.buyDate, QDate(2024, 7, 9));
-    EXPECT_FALSE(record.useFlag);
-    EXPECT_FALSE(record.IFshoukuan);
-    EXPECT_EQ(record.totalPrice, 1200.0);
-    // Stored as every other save stores a date, so that ranges in statements find it.
-    EXPECT_EQ(rows(u"select count(*) from t_client where F_buyDate = :d and F_setupDate = :none"_s,
-                  {{u"d"_s, QDate(2024, 7, 9)}, {u"none"_s, QDate(1900, 8, 14)}})
-                  .value(0)
-                  .value(0),
-        u"1"_s);
+    // Into a table of one customer the new ones go straight in; into one four times their number and
+    // more, through a temporary table.
+    for (const int others : {0, 20}) {
+        SCOPED_TRACE(others);
+        ASSERT_NO_FATAL_FAILURE(resetClients());
+        for (int i = 0; i < others; ++i) {
+            ASSERT_TRUE(database->execSql(u"insert into t_client (F_code, F_name) values (:code, '又一位')"_s,
+                {{u"code"_s, u"F%1"_s.arg(i)}}));
+        }
+        ImportPlan plan(*database, fields);
+        ASSERT_TRUE(plan.build(sheet, proposeMapping(fields, sheet.titles)));
+        ASSERT_TRUE(writeImport(*database, plan, DuplicateAction::Skip).ok);
+        const QList<QStringList> got
+            = rows(u"select F_name, F_handphone, F_totalprice, F_useFlag, F_IFshoukuan, "
+                   "F_empName, F_type from t_client where F_code = 'N1'"_s);
+        ASSERT_EQ(got.size(), 1);
+        EXPECT_EQ(got[0].mid(0, 3), (QStringList {u"新客户甲"_s, u"13800000001"_s, u"1200"_s}));
+        EXPECT_EQ(got[0][5], u"admin"_s);
+        EXPECT_EQ(got[0][6], u""_s);
+        // As the client editor reads it.
+        ClientRecord record;
+        ASSERT_TRUE(loadClient(*database,
+            rows(u"select F_ID from t_client where F_code = 'N1'"_s).value(0).value(0).toLongLong(), record));
+        EXPECT_EQ(record.buyDate, QDate(2024, 7, 9));
+        EXPECT_FALSE(record.useFlag);
+        EXPECT_FALSE(record.IFshoukuan);
+        EXPECT_EQ(record.totalPrice, 1200.0);
+        // Stored as every other save stores a date, so that ranges in statements find it.
+        EXPECT_EQ(rows(u"select count(*) from t_client where F_buyDate = :d and F_setupDate = :none"_s,
+                      {{u"d"_s, QDate(2024, 7, 9)}, {u"none"_s, QDate(1900, 8, 14)}})
+                      .value(0)
+                      .value(0),
+            u"1"_s);
+    }
     EXPECT_EQ(rows(u"select count(*) from LogRec where F_OperType like '导入客户资料%'"_s).value(0).value(0),
-        u"1"_s);
+        u"2"_s);
 }
 
 TEST_P(ClientImportTest, CancelOrFailureWritesNothing)
