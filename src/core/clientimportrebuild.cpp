@@ -46,7 +46,7 @@ QString plainIndexesQuery(bool server)
 
 bool rebuildPays(qint64 existing, qint64 written)
 {
-    return written > 0 && existing <= 4 * written;
+    return written > 0 && existing <= written;
 }
 
 bool IndexRebuild::dropIfItPays(Database& database, const QString& table, qint64 written, QString* why)
@@ -58,7 +58,7 @@ bool IndexRebuild::dropIfItPays(Database& database, const QString& table, qint64
     QSqlQuery q(database.connection());
     if (!database.run(q,
             u"select count(*) from (select 1 from "_s % quotedName(table) % u" limit "_s
-                % QString::number(4 * written + 1) % u") counted"_s,
+                % QString::number(written + 1) % u") counted"_s,
             {}, why)
         || !q.next())
         return false;

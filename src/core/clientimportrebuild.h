@@ -17,8 +17,10 @@ class Database;
 // dropped index back as it was, and until the commit no other connection writes the table.
 
 // Whether writing that many rows into a table of `existing` rows is done faster with its indexes made
-// anew: when they come to at least a quarter of the rows there. Upkeep row by row costs several times
-// what a row costs in a sorted build, and a build sorts every row of the table, old and new.
+// anew: when they are at least as many as the rows there. A build sorts every row of the table, old and
+// new; keeping the indexes up to date costs only for the rows written, but each costs more. Measured on
+// the customers' table (100,000 rows there): writing as many again takes less processor time with the
+// build on SQLite and the same on PostgreSQL (less waiting there), half as many already more.
 bool rebuildPays(qint64 existing, qint64 written);
 
 class IndexRebuild

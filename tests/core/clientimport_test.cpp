@@ -259,8 +259,8 @@ TEST_P(ClientImportTest, DuplicatesFollowTheChosenAction)
 
 TEST_P(ClientImportTest, WritesTypedValuesAndTheEditorsDefaults)
 {
-    // Into a table of one customer the new ones go straight in; into one four times their number and
-    // more, through a temporary table.
+    // Into a table of one customer the new one goes straight in; into one of many more, through a
+    // temporary table.
     for (const int others : {0, 20}) {
         SCOPED_TRACE(others);
         ASSERT_NO_FATAL_FAILURE(resetClients());
@@ -427,7 +427,7 @@ TEST_P(ClientImportTest, LargeWriteMakesTheIndexesAnewAndACancelKeepsThem)
     EXPECT_EQ(rows(indexes), before);
     EXPECT_EQ(found(u"F_name"_s, u"新客户"_s), u"N1,N1"_s);
 
-    // A few rows into a table four times their number: each index kept up to date as they go in.
+    // A few rows into a table of many more: each index kept up to date as they go in.
     for (int i = 0; i < 20; ++i) {
         ASSERT_TRUE(database->execSql(u"insert into t_client (F_code, F_name) values (:code, '又一位')"_s,
             {{u"code"_s, u"F%1"_s.arg(i)}}));
@@ -438,12 +438,12 @@ TEST_P(ClientImportTest, LargeWriteMakesTheIndexesAnewAndACancelKeepsThem)
     EXPECT_EQ(found(u"F_name"_s, u"新客户"_s), u"N1,N1,N1,N1"_s);
 }
 
-TEST(IndexRebuild, PaysFromAQuarterOfTheRowsThere)
+TEST(IndexRebuild, PaysFromAsManyRowsAsThereAre)
 {
     const struct {
         qint64 existing, written;
         bool pays;
-    } cases[] = {{0, 1, true}, {400, 100, true}, {401, 100, false}, {1000000, 10, false}, {0, 0, false}};
+    } cases[] = {{0, 1, true}, {100, 100, true}, {101, 100, false}, {1000000, 10, false}, {0, 0, false}};
     for (const auto& c : cases)
         EXPECT_EQ(rebuildPays(c.existing, c.written), c.pays) << c.existing << " " << c.written;
 }
