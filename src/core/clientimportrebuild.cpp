@@ -57,8 +57,8 @@ bool IndexRebuild::dropIfItPays(Database& database, const QString& table, qint64
     // does not read it all.
     QSqlQuery q(database.connection());
     if (!database.run(q,
-            u"select count(*) from (select 1 from "_s % quotedName(table) % u" limit "_s
-                % QString::number(written + 1) % u") counted"_s,
+            u"select count(*) from (select 1 from "_s % table % u" limit "_s % QString::number(written + 1)
+                % u") counted"_s,
             {}, why)
         || !q.next())
         return false;
