@@ -7,7 +7,9 @@
 // second on SQLite and 20,000 on PostgreSQL. Reading the workbook itself is timed by
 // quimbrel-workbookbench. --pg imports into an empty PostgreSQL database (its schema is created).
 // Processor times count this process and, for a server on this machine, the server process of the
-// connection: on a busy machine they tell more than the wall clock.
+// connection: on a busy machine they tell more than the wall clock. The server may make an index with
+// the help of parallel workers, whose time is not counted: PGOPTIONS="-c max_parallel_maintenance_workers=0"
+// keeps all of the server's work in the counted process.
 #include "core/appini.h"
 #include "core/clientimport.h"
 #include "core/clock.h"

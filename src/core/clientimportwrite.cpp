@@ -2,11 +2,13 @@
 
 #include "core/clientimport.h"
 #include "core/clientimportindex.h"
+#include "core/clientimportrebuild.h"
 #include "core/clientimportstage.h"
 #include "core/clientsave.h"
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/formats.h"
+#include "core/nativehandles.h"
 #include "core/rowchange.h"
 #include "core/tableexport.h"
 
@@ -70,7 +72,9 @@ QString followingCode(const QString& code)
 // New customers and the changes to existing ones are gathered in temporary tables and moved into
 // t_client by one statement each (on SQLite that is much faster than a statement per row, even one
 // prepared once). Meanwhile the search index's per-row triggers are set aside and the
-// index brought up to date for all the written rows at once (see clientimportindex.h).
+// index brought up to date for all the written rows at once (see clientimportindex.h). A write large
+// for the table makes its indexes anew after it (see clientimportrebuild.h); without them to keep, new
+// customers go straight into t_client as they are gathered.
 class ImportWriter
 {
 public:
@@ -78,29 +82,38 @@ public:
         : m_database(database)
         , m_plan(plan)
         , m_inserts(database, u"quimbrel_import"_s)
+        , m_straight(database, u"t_client"_s)
         , m_updates(database, u"quimbrel_update"_s)
     {
     }
 
-    bool prepare(bool adding, QString* why);
+    // Ready for that many new customers and customers changed.
+    bool prepare(qsizetype adding, qsizetype changing, QString* why);
     // Adds a new customer (written by finish()).
     bool add(const ImportRow& row, QString* why);
     // Notes a change of an existing customer (made by finish()).
     void update(const ImportRow& row, qint64 id);
-    // Writes what is still gathered and brings the search index up to date.
-    bool finish(QString* why);
+    // Writes what is still gathered and brings the indexes up to date. goOn is told each step done of
+    // how many there are; when it answers false the writing stops, cancelled() is set and why is empty.
+    bool finish(QString* why, const std::function<bool(int done, int steps)>& goOn);
+    bool cancelled() const { return m_cancelled; }
 
 private:
+    bool prepareInserts(qsizetype adding, QString* why);
     bool writeInserts(QString* why);
     bool writeUpdates(QString* why);
     // The search index's triggers for the write set aside, when the database has them as the program
     // makes them; the statements that bring the index up to date and restore the triggers are kept.
     bool setIndexAside(BulkWrite write, const QString& rows, QString* why);
     bool runAll(const QStringList& statements, QString* why);
+    bool stepDone(QString* why);
+    bool refreshLookupStatistics(QString* why);
 
     Database& m_database;
     const ImportPlan& m_plan;
     ImportStage m_inserts;
+    ImportStage m_straight; // t_client itself, when the new customers go straight in
+    bool m_goStraight = false;
     ImportStage m_updates;
     BulkIndexStatements m_index;
     QStringList m_names; // the columns a new customer is written with
@@ -115,9 +128,14 @@ private:
     // value or NULL to keep it (later rows of the sheet over earlier ones).
     QList<QList<QVariant>> m_changes;
     QHash<qint64, qsizetype> m_changeOf;
+    IndexRebuild m_rebuild;
+    std::function<bool(int, int)> m_goOn;
+    int m_steps = 0;
+    int m_stepsDone = 0;
+    bool m_cancelled = false;
 };
 
-bool ImportWriter::prepare(bool adding, QString* why)
+bool ImportWriter::prepare(qsizetype adding, qsizetype changing, QString* why)
 {
     for (const ColumnDef& c : findTable(u"t_client")->columns) {
         if (isBookkeeping(c))
@@ -146,25 +164,47 @@ bool ImportWriter::prepare(bool adding, QString* why)
         }
         m_nextCode = next.code;
     }
-    return !adding || m_inserts.create(QStringList {u"0 as F_seq"_s} + m_names, why);
+    return m_rebuild.dropIfItPays(m_database, u"t_client"_s, adding + changing, why)
+        && prepareInserts(adding, why);
+}
+
+// Without indexes to keep, the new customers go into t_client as they come, after every customer there
+// is (the transaction keeps other writers out), with the search index's triggers set aside; otherwise
+// into a temporary table first.
+bool ImportWriter::prepareInserts(qsizetype adding, QString* why)
+{
+    if (adding == 0)
+        return true;
+    m_goStraight = !m_rebuild.dropped().isEmpty();
+    if (!m_goStraight)
+        return m_inserts.create(QStringList {u"0 as F_seq"_s} + m_names, why);
+    QSqlQuery q(m_database.connection());
+    if (!m_database.run(q, u"select coalesce(max(F_ID), 0) from t_client"_s, {}, why) || !q.next())
+        return false;
+    const QString rows = u"F_ID > "_s % QString::number(q.value(0).toLongLong());
+    q.finish();
+    return setIndexAside(BulkWrite::Insert, rows, why) && m_straight.open(m_names, why);
 }
 
 bool ImportWriter::add(const ImportRow& row, QString* why)
 {
     m_row.clear();
-    m_row << ++m_added;
+    ++m_added;
+    if (!m_goStraight)
+        m_row << m_added; // the order of the temporary table
+    const qsizetype first = m_row.size();
     for (qsizetype i = 0; i < m_insertSource.size(); ++i) {
         const int source = m_insertSource[i];
         m_row << (source >= 0 ? m_database.dialect().bindable(m_plan.value(row, source))
                               : m_insertDefault[i]);
     }
     // A customer without a code gets the next automatic one when numbering is on.
-    QVariant& code = m_row[1 + m_codeAt];
+    QVariant& code = m_row[first + m_codeAt];
     if (!m_nextCode.isEmpty() && code.toString().trimmed().isEmpty()) {
         code = m_nextCode;
         m_nextCode = followingCode(m_nextCode);
     }
-    return m_inserts.append(m_row, why);
+    return (m_goStraight ? m_straight : m_inserts).append(m_row, why);
 }
 
 // An update changes the fields whose cells are not empty, never the code the customer's records are
@@ -188,22 +228,49 @@ void ImportWriter::update(const ImportRow& row, qint64 id)
     }
 }
 
-bool ImportWriter::finish(QString* why)
+bool ImportWriter::finish(QString* why, const std::function<bool(int, int)>& goOn)
 {
-    return writeInserts(why) && writeUpdates(why);
+    m_goOn = goOn;
+    const bool rebuilding = !m_rebuild.dropped().isEmpty();
+    m_steps = int(m_added > 0) + int(!m_changes.isEmpty()) + int(m_rebuild.dropped().size());
+    return (m_added == 0 || (writeInserts(why) && stepDone(why)))
+        && (m_changes.isEmpty() || (writeUpdates(why) && stepDone(why)))
+        && m_rebuild.create(m_database, why, [&] { return stepDone(why); }) && !m_cancelled
+        && (!rebuilding || refreshLookupStatistics(why));
+}
+
+// PostgreSQL takes the table's new size from the indexes made anew but keeps its old picture of the
+// values (none in a new archive): the next import's look-ups by code and by name would then read the
+// whole table for each batch of keys. A picture of those two columns costs little.
+bool ImportWriter::refreshLookupStatistics(QString* why)
+{
+    QSqlQuery q(m_database.connection());
+    return !postgresHandle(m_database.connection())
+        || m_database.run(q, u"ANALYZE t_client (F_code, F_name)"_s, {}, why);
+}
+
+bool ImportWriter::stepDone(QString* why)
+{
+    ++m_stepsDone;
+    if (m_goOn && !m_goOn(m_stepsDone, m_steps)) {
+        m_cancelled = true;
+        why->clear();
+    }
+    return !m_cancelled;
 }
 
 // The new customers in sheet order, after every customer there is (the transaction keeps other writers
 // out).
 bool ImportWriter::writeInserts(QString* why)
 {
-    if (m_added == 0)
-        return true;
+    if (m_goStraight)
+        return m_straight.flush(why) && runAll(m_index.after, why) && runAll(m_index.restore, why);
     QSqlQuery q(m_database.connection());
     if (!m_inserts.flush(why) || !m_database.run(q, u"select coalesce(max(F_ID), 0) from t_client"_s, {}, why)
         || !q.next())
         return false;
     const QString rows = u"F_ID > "_s % QString::number(q.value(0).toLongLong());
+    q.finish();
     const QString names = m_names.join(u',');
     return setIndexAside(BulkWrite::Insert, rows, why)
         && m_database.run(q,
@@ -215,8 +282,6 @@ bool ImportWriter::writeInserts(QString* why)
 
 bool ImportWriter::writeUpdates(QString* why)
 {
-    if (m_changes.isEmpty())
-        return true;
     QStringList columns {u"F_ID"_s, u"0 as F_times"_s};
     for (const int c : std::as_const(m_updateSource))
         columns << m_plan.columns()[c].field;
@@ -324,14 +389,15 @@ ImportSummary writeImport(
     ImportWriter writer(database, plan);
     DbTransaction transaction(database);
     QString why;
-    const bool adding
-        = std::any_of(pending.begin(), pending.end(), [](const Pending& p) { return p.updateId == 0; });
-    if (!transaction.started() || !writer.prepare(adding, &why)) {
+    const qsizetype adding
+        = std::count_if(pending.begin(), pending.end(), [](const Pending& p) { return p.updateId == 0; });
+    if (!transaction.started() || !writer.prepare(adding, pending.size() - adding, &why)) {
         const QString reason = why.isEmpty() ? database.connection().lastError().text() : why;
         summary = ImportSummary {};
         summary.error = u"导入失败：%1"_s.arg(reason);
         return summary;
     }
+    // Gathering the rows counts as the first half of the work, the steps of writing them as the second.
     const qsizetype total = pending.size();
     for (qsizetype i = 0; i < total; ++i) {
         const ImportRow& row = rows[pending[i].row];
@@ -343,21 +409,28 @@ ImportSummary writeImport(
                 = u"导入失败（表中第 %1 行附近）：%2。没有导入任何客户。"_s.arg(row.sourceRow).arg(why);
             return summary;
         }
-        if (progress && i % 1000 == 0 && !progress(i, total)) {
+        if (progress && i % 1000 == 0 && !progress(i, 2 * total)) {
             summary = ImportSummary {};
             summary.cancelled = true;
             return summary;
         }
     }
     const QString log = u"导入客户资料：增加 %1 位，更新 %2 位"_s.arg(summary.added).arg(summary.updated);
-    if (!writer.finish(&why) || !database.writeLogInTransaction(log, &why) || !transaction.commit()) {
+    const auto written = [&](int done, int steps) { return !progress || progress(steps + done, 2 * steps); };
+    if (!writer.finish(&why, written) || !database.writeLogInTransaction(log, &why)
+        || !transaction.commit()) {
+        if (writer.cancelled()) {
+            summary = ImportSummary {};
+            summary.cancelled = true;
+            return summary;
+        }
         const QString reason = why.isEmpty() ? database.connection().lastError().text() : why;
         summary = ImportSummary {};
         summary.error = u"导入失败：%1。没有导入任何客户。"_s.arg(reason);
         return summary;
     }
     if (progress)
-        progress(total, total);
+        progress(2 * total, 2 * total);
     summary.ok = true;
     return summary;
 }

@@ -1,6 +1,7 @@
 #include "core/demoarchive.h"
 
 #include "core/clientimportindex.h"
+#include "core/clientimportrebuild.h"
 #include "core/clientimportstage.h"
 #include "core/database.h"
 #include "schema/tables.h"
@@ -292,12 +293,13 @@ bool reserveClientKeys(Database& database, qint64 count, qint64* last, QString* 
         {{u"last"_s, *last + count}}, why);
 }
 
-// One table the rows go into, with the columns the generator fills (all but the key) and the row
-// being gathered.
+// One table the rows go into, with the columns the generator fills (all but the key), the row being
+// gathered and the table's indexes, made anew after a large write (see clientimportrebuild.h).
 struct DemoTable {
-    DemoTable(Database& database, QStringView name)
-        : table(*findTable(name))
-        , stage(database, name.toString())
+    DemoTable(Database& into, QStringView name)
+        : database(into)
+        , table(*findTable(name))
+        , stage(into, name.toString())
     {
         for (const ColumnDef& c : table.columns) {
             if (c.kind == ColumnKind::Key)
@@ -306,9 +308,11 @@ struct DemoTable {
             fields << c.name.toString().toLower();
         }
     }
-    // Ready for rows of the generated columns, after the key when it is given.
-    bool open(bool withKey, QString* why)
+    // Ready for that many rows of the generated columns, after the key when it is given.
+    bool open(bool withKey, qint64 rows, QString* why)
     {
+        if (!rebuild.dropIfItPays(database, table.name.toString(), rows, why))
+            return false;
         QStringList names;
         if (withKey)
             names << u"F_ID"_s;
@@ -317,11 +321,13 @@ struct DemoTable {
         return stage.open(names, why);
     }
 
+    Database& database;
     const TableDef& table;
     QList<const ColumnDef*> columns;
     QStringList fields; // the columns' names in lower case, as the generator takes them
     ImportStage stage;
     QList<QVariant> row;
+    IndexRebuild rebuild;
 };
 
 } // namespace
@@ -338,11 +344,12 @@ bool insertDemoRows(Database& database, const DemoArchiveSize& size, qint64 firs
     // The customers' table first: it is the last to give back SQLite's page cache setting.
     DemoTable client(database, u"t_client");
     std::list<DemoTable> records;
-    if (!client.open(true, error))
+    if (!client.open(true, size.customers, error))
         return false;
     for (const QStringView name :
         {QStringView(u"t_WXrec"), QStringView(u"t_HFrec"), QStringView(u"t_TSrec")}) {
-        if (!records.emplace_back(database, name).open(false, error))
+        if (!records.emplace_back(database, name)
+                 .open(false, qint64(size.customers) * size.recordsPerCustomer, error))
             return false;
     }
     Generator gen(size.customers, firstCode, today);
@@ -369,10 +376,10 @@ bool insertDemoRows(Database& database, const DemoArchiveSize& size, qint64 firs
             return false;
         }
     }
-    if (!client.stage.flush(error))
+    if (!client.stage.flush(error) || !client.rebuild.create(database, error))
         return false;
     for (DemoTable& t : records) {
-        if (!t.stage.flush(error))
+        if (!t.stage.flush(error) || !t.rebuild.create(database, error))
             return false;
     }
     return runStatements(database, index.after, error) && runStatements(database, index.restore, error);

@@ -1,5 +1,6 @@
 #include "core/clientimport.h"
 #include "core/clientimportindex.h"
+#include "core/clientimportrebuild.h"
 #include "core/clientsave.h"
 #include "core/database.h"
 #include "core/loginstate.h"
@@ -258,31 +259,42 @@ TEST_P(ClientImportTest, DuplicatesFollowTheChosenAction)
 
 TEST_P(ClientImportTest, WritesTypedValuesAndTheEditorsDefaults)
 {
-    ImportPlan plan(*database, fields);
-    ASSERT_TRUE(plan.build(sheet, proposeMapping(fields, sheet.titles)));
-    ASSERT_TRUE(writeImport(*database, plan, DuplicateAction::Skip).ok);
-    const QList<QStringList> got = rows(u"select F_name, F_handphone, F_totalprice, F_useFlag, F_IFshoukuan, "
-                                        "F_empName, F_type from t_client where F_code = 'N1'"_s);
-    ASSERT_EQ(got.size(), 1);
-    EXPECT_EQ(got[0].mid(0, 3), (QStringList {u"新客户甲"_s, u"13800000001"_s, u"1200"_s}));
-    EXPECT_EQ(got[0][5], u"admin"_s);
-    EXPECT_EQ(got[0][6], u""_s);
-    // As the client editor reads it.
-    ClientRecord record;
-    ASSERT_TRUE(loadClient(*database,
-        rows(u"select F_ID from t_client where F_code = 'N1'"_s).value(0).value(0).toLongLong(), record));
-    EXPECT_EQ(record.buyDate, QDate(2024, 7, 9));
-    EXPECT_FALSE(record.useFlag);
-    EXPECT_FALSE(record.IFshoukuan);
-    EXPECT_EQ(record.totalPrice, 1200.0);
-    // Stored as every other save stores a date, so that ranges in statements find it.
-    EXPECT_EQ(rows(u"select count(*) from t_client where F_buyDate = :d and F_setupDate = :none"_s,
-                  {{u"d"_s, QDate(2024, 7, 9)}, {u"none"_s, QDate(1900, 8, 14)}})
-                  .value(0)
-                  .value(0),
-        u"1"_s);
+    // Into a table of one customer the new one goes straight in; into one of many more, through a
+    // temporary table.
+    for (const int others : {0, 20}) {
+        SCOPED_TRACE(others);
+        ASSERT_NO_FATAL_FAILURE(resetClients());
+        for (int i = 0; i < others; ++i) {
+            ASSERT_TRUE(database->execSql(u"insert into t_client (F_code, F_name) values (:code, '又一位')"_s,
+                {{u"code"_s, u"F%1"_s.arg(i)}}));
+        }
+        ImportPlan plan(*database, fields);
+        ASSERT_TRUE(plan.build(sheet, proposeMapping(fields, sheet.titles)));
+        ASSERT_TRUE(writeImport(*database, plan, DuplicateAction::Skip).ok);
+        const QList<QStringList> got
+            = rows(u"select F_name, F_handphone, F_totalprice, F_useFlag, F_IFshoukuan, "
+                   "F_empName, F_type from t_client where F_code = 'N1'"_s);
+        ASSERT_EQ(got.size(), 1);
+        EXPECT_EQ(got[0].mid(0, 3), (QStringList {u"新客户甲"_s, u"13800000001"_s, u"1200"_s}));
+        EXPECT_EQ(got[0][5], u"admin"_s);
+        EXPECT_EQ(got[0][6], u""_s);
+        // As the client editor reads it.
+        ClientRecord record;
+        ASSERT_TRUE(loadClient(*database,
+            rows(u"select F_ID from t_client where F_code = 'N1'"_s).value(0).value(0).toLongLong(), record));
+        EXPECT_EQ(record.buyDate, QDate(2024, 7, 9));
+        EXPECT_FALSE(record.useFlag);
+        EXPECT_FALSE(record.IFshoukuan);
+        EXPECT_EQ(record.totalPrice, 1200.0);
+        // Stored as every other save stores a date, so that ranges in statements find it.
+        EXPECT_EQ(rows(u"select count(*) from t_client where F_buyDate = :d and F_setupDate = :none"_s,
+                      {{u"d"_s, QDate(2024, 7, 9)}, {u"none"_s, QDate(1900, 8, 14)}})
+                      .value(0)
+                      .value(0),
+            u"1"_s);
+    }
     EXPECT_EQ(rows(u"select count(*) from LogRec where F_OperType like '导入客户资料%'"_s).value(0).value(0),
-        u"1"_s);
+        u"2"_s);
 }
 
 TEST_P(ClientImportTest, CancelOrFailureWritesNothing)
@@ -364,6 +376,76 @@ TEST_P(ClientImportTest, SearchIndexAnswersForImportedCustomers)
     };
     for (const Case& k : saved)
         EXPECT_EQ(found(k.field, k.text), k.codes) << k.text.toStdString();
+}
+
+// A write large for the table drops the indexes that enforce nothing, among them any the archive
+// has beyond the program's own, and makes them again before the commit; a cancel while they are gone
+// brings them all back, and the search answers as before.
+TEST_P(ClientImportTest, LargeWriteMakesTheIndexesAnewAndACancelKeepsThem)
+{
+    ASSERT_TRUE(database->execSql(u"create index ix_test_memo on t_client (F_memo1)"_s));
+    const bool server = GetParam() == TestEngine::Postgres;
+    const QString indexes = server
+        ? u"select indexname, indexdef from pg_indexes where tablename = 't_client' order by 1"_s
+        : u"select name, sql from sqlite_master where type = 'index' and tbl_name = 't_client' "
+          "order by 1"_s;
+    const QList<QStringList> before = rows(indexes);
+    ASSERT_GT(before.size(), 10);
+    auto found = [&](const QString& field, const QString& text) {
+        QVariantMap params;
+        const QString condition = database->dialect().searchCondition(field, text, false, u"t"_s, params);
+        QStringList codes;
+        for (const QStringList& r :
+            rows(u"select F_code from t_client where "_s + condition + u" order by F_code"_s, params))
+            codes << r.value(0);
+        return codes.join(u',');
+    };
+    ImportPlan plan(*database, fields);
+    ASSERT_TRUE(plan.build(sheet, proposeMapping(fields, sheet.titles)));
+    // The progress past the rows gathered is the writing: there the indexes are counted.
+    qsizetype leastIndexes = before.size();
+    auto writing = [&](bool cancel) {
+        return [&, cancel](qint64 done, qint64 total) {
+            if (2 * done <= total)
+                return true;
+            leastIndexes = qMin(leastIndexes, rows(indexes).size());
+            return !cancel;
+        };
+    };
+    const ImportSummary cancelled = writeImport(*database, plan, DuplicateAction::Add, writing(true));
+    EXPECT_TRUE(cancelled.cancelled);
+    EXPECT_LT(leastIndexes, before.size() - 10);
+    EXPECT_EQ(rows(indexes), before);
+    EXPECT_EQ(clients(), 1);
+    EXPECT_EQ(found(u"F_name"_s, u"老客户"_s), u"C001"_s);
+    EXPECT_EQ(found(u"F_name"_s, u"新客户"_s), u""_s);
+
+    leastIndexes = before.size();
+    const ImportSummary written = writeImport(*database, plan, DuplicateAction::Add, writing(false));
+    ASSERT_TRUE(written.ok) << written.error.toStdString();
+    EXPECT_LT(leastIndexes, before.size() - 10);
+    EXPECT_EQ(rows(indexes), before);
+    EXPECT_EQ(found(u"F_name"_s, u"新客户"_s), u"N1,N1"_s);
+
+    // A few rows into a table of many more: each index kept up to date as they go in.
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(database->execSql(u"insert into t_client (F_code, F_name) values (:code, '又一位')"_s,
+            {{u"code"_s, u"F%1"_s.arg(i)}}));
+    }
+    leastIndexes = before.size();
+    ASSERT_TRUE(writeImport(*database, plan, DuplicateAction::Add, writing(false)).ok);
+    EXPECT_EQ(leastIndexes, before.size());
+    EXPECT_EQ(found(u"F_name"_s, u"新客户"_s), u"N1,N1,N1,N1"_s);
+}
+
+TEST(IndexRebuild, PaysFromAsManyRowsAsThereAre)
+{
+    const struct {
+        qint64 existing, written;
+        bool pays;
+    } cases[] = {{0, 1, true}, {100, 100, true}, {101, 100, false}, {1000000, 10, false}, {0, 0, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(rebuildPays(c.existing, c.written), c.pays) << c.existing << " " << c.written;
 }
 
 TEST_P(ClientImportTest, AutomaticNumbersForRowsWithoutACode)
