@@ -52,8 +52,11 @@ void StatementInterrupter::bind(QSqlDatabase& db)
     if (sqlite)
         sqlite3_progress_handler(sqlite, 4000, stopWhenPending, &m_pending);
     if (server) {
+        // An interrupt that came while the connection was being opened is sent now.
         std::lock_guard lock(m_cancelMutex);
         m_cancel = PQgetCancel(server);
+        if (m_pending && m_cancel)
+            wakeResender();
     }
 }
 
@@ -80,8 +83,13 @@ void StatementInterrupter::interrupt()
     }
     std::lock_guard lock(m_cancelMutex);
     if (!m_cancel)
-        return;
+        return; // not bound yet: bind() sends it
     sendCancel(m_cancel);
+    wakeResender();
+}
+
+void StatementInterrupter::wakeResender()
+{
     if (!m_resender.joinable())
         m_resender = std::thread([this] { resendCancels(); });
     m_cancelWanted.notify_all();

@@ -34,6 +34,8 @@ public:
     void clearPending();
 
 private:
+    // Starts the resending thread if need be and wakes it; m_cancelMutex is held.
+    void wakeResender();
     void resendCancels();
 
     const void* m_handle = nullptr;
