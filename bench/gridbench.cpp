@@ -9,6 +9,8 @@
 // Archives of 100,000 (and with --million 1,000,000) customers are generated into DIR on first use
 // (default: the system's temporary folder) and reused afterwards. With --pg the operator's cases
 // (gridspeedcases.h) run on that PostgreSQL database as well (an archive restored into it), named "pg".
+// Opening an archive or a database of an older schema upgrades it in place, as the program does: point
+// --archive-dir at copies of archives that others share.
 
 #include "archive.h"
 #include "core/appini.h"

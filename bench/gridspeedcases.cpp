@@ -53,6 +53,32 @@ void idle(int milliseconds)
     spin([&] { return timer.elapsed() >= milliseconds; });
 }
 
+// Times the operator's action until its rows are there, after an untimed preparation, in every
+// iteration: the mean wall milliseconds, with the mean processor time of the process as cpu_ms.
+double timeActions(benchmark::State& state, const std::function<void()>& prepare,
+    const std::function<void()>& act, const std::function<bool()>& done)
+{
+    double total = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        prepare();
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        const double cpuBefore = processorMillis();
+        act();
+        spin(done);
+        const double ms = timer.nsecsElapsed() / 1e6;
+        cpu += processorMillis() - cpuBefore;
+        state.SetIterationTime(ms / 1000);
+        total += ms;
+    }
+    const double iterations = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["cpu_ms"] = cpu / iterations;
+    return total / iterations;
+}
+
 SqlStatement clientList(Database& database, const QString& searchText = QString())
 {
     ClientListFilter filter;
@@ -157,29 +183,18 @@ void sortUnindexed(benchmark::State& state, Database& database)
 {
     auto model = counted(database);
     bool descending = false;
-    double total = 0;
-    double cpu = 0;
-    for (auto _ : state) {
-        descending = !descending;
-        int resets = 0;
-        auto connection
-            = QObject::connect(model.get(), &QAbstractItemModel::modelReset, [&resets] { ++resets; });
-        QElapsedTimer timer;
-        timer.start();
-        const double cpuBefore = processorMillis();
-        model->setOrderBy(descending ? u"F_totalprice DESC"_s : u"F_totalprice ASC"_s);
-        spin([&] { return resets > 0; });
-        const double ms = timer.nsecsElapsed() / 1e6;
-        state.SetIterationTime(ms / 1000);
-        total += ms;
-        QObject::disconnect(connection);
-        cpu += processorMillis() - cpuBefore;
-    }
-    state.counters["cpu_ms"] = cpu / double(state.iterations());
+    int resets = 0;
+    QObject::connect(model.get(), &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+    const double mean = timeActions(
+        state, [&] { resets = 0; },
+        [&] {
+            descending = !descending;
+            model->setOrderBy(descending ? u"F_totalprice DESC"_s : u"F_totalprice ASC"_s);
+        },
+        [&] { return resets > 0; });
     const PagedStatement s = shownStatement(*model, database);
     reportRaw(state, database,
-        {{s.pageStatement(), with(s.params, {{u"qb_limit"_s, pageSize}, {u"qb_offset"_s, 0}})}},
-        total / double(state.iterations()));
+        {{s.pageStatement(), with(s.params, {{u"qb_limit"_s, pageSize}, {u"qb_offset"_s, 0}})}}, mean);
 }
 
 // Ctrl+End: the last page, read off the interface thread (backwards from the end).
@@ -187,29 +202,17 @@ void lastPage(benchmark::State& state, Database& database)
 {
     auto model = counted(database);
     const int last = model->rowCount() - 1;
-    double total = 0;
-    double cpu = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        model->refresh(); // forgets the pages
-        model->waitForLoaded();
-        state.ResumeTiming();
-        QElapsedTimer timer;
-        timer.start();
-        const double cpuBefore = processorMillis();
-        model->requestRow(last);
-        spin([&] { return model->isRowLoaded(last); });
-        const double ms = timer.nsecsElapsed() / 1e6;
-        cpu += processorMillis() - cpuBefore;
-        state.SetIterationTime(ms / 1000);
-        total += ms;
-    }
-    state.counters["cpu_ms"] = cpu / double(state.iterations());
+    const double mean = timeActions(
+        state,
+        [&] {
+            model->refresh(); // forgets the pages
+            model->waitForLoaded();
+        },
+        [&] { model->requestRow(last); }, [&] { return model->isRowLoaded(last); });
     const PagedStatement s = shownStatement(*model, database);
     const int rows = model->rowCount() % pageSize == 0 ? pageSize : model->rowCount() % pageSize;
     reportRaw(state, database,
-        {{s.backwardPageStatement(), with(s.params, {{u"qb_limit"_s, rows}, {u"qb_offset"_s, 0}})}},
-        total / double(state.iterations()));
+        {{s.backwardPageStatement(), with(s.params, {{u"qb_limit"_s, rows}, {u"qb_offset"_s, 0}})}}, mean);
     // What skipping to it from the start costs the engine, for comparison.
     QString error;
     state.counters["offset_raw_ms"] = rawStatementMillis(database, s.pageStatement(),
@@ -222,29 +225,18 @@ void deepPages(benchmark::State& state, Database& database, bool next)
 {
     auto model = counted(database);
     const int row = model->rowCount() / 10 * 6 / pageSize * pageSize;
-    double total = 0;
-    double cpu = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        model->refresh();
-        model->waitForLoaded();
-        if (next) {
-            model->requestRow(row);
-            spin([&] { return model->isRowLoaded(row); });
-        }
-        state.ResumeTiming();
-        const int wanted = next ? row + pageSize : row;
-        QElapsedTimer timer;
-        timer.start();
-        const double cpuBefore = processorMillis();
-        model->requestRow(wanted);
-        spin([&] { return model->isRowLoaded(wanted); });
-        const double ms = timer.nsecsElapsed() / 1e6;
-        cpu += processorMillis() - cpuBefore;
-        state.SetIterationTime(ms / 1000);
-        total += ms;
-    }
-    state.counters["cpu_ms"] = cpu / double(state.iterations());
+    const int wanted = next ? row + pageSize : row;
+    const double mean = timeActions(
+        state,
+        [&] {
+            model->refresh();
+            model->waitForLoaded();
+            if (next) {
+                model->requestRow(row);
+                spin([&] { return model->isRowLoaded(row); });
+            }
+        },
+        [&] { model->requestRow(wanted); }, [&] { return model->isRowLoaded(wanted); });
     // The engine's part: the page's first row found by its keys, then the rows from there (or from the
     // last row before the page).
     const PagedStatement s = shownStatement(*model, database);
@@ -262,7 +254,7 @@ void deepPages(benchmark::State& state, Database& database, bool next)
     for (qsizetype i = next ? 1 : 0; i < ranges.size(); ++i)
         sqls << std::pair {s.rangePageStatement(ranges[i], false),
             with(with(s.params, around.params()), {{u"qb_limit"_s, pageSize}})};
-    reportRaw(state, database, sqls, total / double(state.iterations()));
+    reportRaw(state, database, sqls, mean);
     QString error;
     state.counters["offset_raw_ms"] = rawStatementMillis(database, s.pageStatement(),
         with(s.params, {{u"qb_limit"_s, pageSize}, {u"qb_offset"_s, next ? row + pageSize : row}}), &error);

@@ -91,7 +91,9 @@ int demoDataCommand(Database& database, ConnectionTarget target, const QStringLi
         usage();
         return 2;
     }
-    // Like init, a database that is not there yet is made: the quickest way to a demonstration.
+    // Like init, a SQLite file that is not there yet is made: the quickest way to a demonstration. A
+    // PostgreSQL database is never created here (that needs rights the user seldom has): a missing one
+    // is told as the connection's failure.
     target.createIfMissing = true;
     if (!database.open(target, &why)) {
         err() << why << Qt::endl;

@@ -193,13 +193,20 @@ bool addShortTextSearchIndex(StepRunner& run, const SqlDialect& dialect)
     return true;
 }
 
+// Version 8: an index for each number and date column of the customer list (see tables.cpp), with the
+// planner's figures renewed.
+bool addListSortIndexes(StepRunner& run, const SqlDialect& dialect)
+{
+    return renewIndexesOf(8, run, dialect) && run.exec(u"ANALYZE t_client"_s);
+}
+
 // Steps that bring an existing database from version N-1 to N; index 0 upgrades version 1 to 2.
 // A new database never runs them: it is created at the current version directly.
 const std::vector<std::function<bool(StepRunner&, const SqlDialect&)>>& upgradeSteps()
 {
     static const std::vector<std::function<bool(StepRunner&, const SqlDialect&)>> steps {addRowVersions,
         addReminderIndexes, narrowSearchUpdateTrigger, addStatisticsIndexes, addChartIndexes,
-        addShortTextSearchIndex};
+        addShortTextSearchIndex, addListSortIndexes};
     return steps;
 }
 

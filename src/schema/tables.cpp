@@ -239,13 +239,13 @@ constexpr TableDef tables[] = {
 };
 
 constexpr IndexDef indexes[] = {
-    {u"ix_client_code", u"t_client", u"F_code", false},
+    {u"ix_client_code", u"t_client", u"F_code, F_ID", false, 8},
     {u"ix_client_name", u"t_client", u"F_name", false},
-    {u"ix_client_switches", u"t_client", u"F_useFlag, F_IFshoukuan, F_code", false},
+    {u"ix_client_switches", u"t_client", u"F_useFlag, F_IFshoukuan, F_code, F_ID", false, 8},
     {u"ix_client_emp", u"t_client", u"F_empName, F_code", false},
     {u"ix_client_area", u"t_client", u"F_area", false},
     {u"ix_client_xsshang", u"t_client", u"F_XSshang", false},
-    {u"ix_client_buydate", u"t_client", u"F_buyDate", false},
+    {u"ix_client_buydate", u"t_client", u"F_buyDate, F_ID", false, 8},
     {u"ix_client_whend", u"t_client", u"F_WHendDate", false},
     {u"ix_client_phone", u"t_client", u"F_phone", false},
     {u"ix_client_handphone", u"t_client", u"F_handphone", false},
@@ -293,6 +293,35 @@ constexpr IndexDef indexes[] = {
     {u"ix_client_sqtsemp", u"t_client", u"F_SQTSemp, F_useFlag", false, 6},
     {u"ix_client_zjemp", u"t_client", u"F_ZJemp, F_useFlag", false, 6},
     {u"ix_client_xmjingli", u"t_client", u"F_XMjingli, F_useFlag", false, 6},
+    // A click on the title of a number or date column of the customer list: its first page in either
+    // direction read off the index (F_ID closes the list's order) instead of sorting every customer. The
+    // indexes of the code, of the two switches with the code and of the purchase date (version 1) end
+    // with F_ID since version 8 too, so that a PostgreSQL server finds a page far down the list by the
+    // index alone, without reading each customer before it.
+    {u"ix_client_sort_amount", u"t_client", u"F_amount, F_ID", false, 8},
+    {u"ix_client_sort_price", u"t_client", u"F_price, F_ID", false, 8},
+    {u"ix_client_sort_totalprice", u"t_client", u"F_totalprice, F_ID", false, 8},
+    {u"ix_client_sort_addamounta", u"t_client", u"F_AddamountA, F_ID", false, 8},
+    {u"ix_client_sort_addamountb", u"t_client", u"F_AddamountB, F_ID", false, 8},
+    {u"ix_client_sort_shoukuan", u"t_client", u"F_shoukuan, F_ID", false, 8},
+    {u"ix_client_sort_erfukuan", u"t_client", u"F_ERfukuan, F_ID", false, 8},
+    {u"ix_client_sort_htweikuan", u"t_client", u"F_HTweikuan, F_ID", false, 8},
+    {u"ix_client_sort_sz1", u"t_client", u"F_SZ1, F_ID", false, 8},
+    {u"ix_client_sort_sz2", u"t_client", u"F_SZ2, F_ID", false, 8},
+    {u"ix_client_sort_sz3", u"t_client", u"F_SZ3, F_ID", false, 8},
+    {u"ix_client_sort_setupdate", u"t_client", u"F_setupDate, F_ID", false, 8},
+    {u"ix_client_sort_setupdate1", u"t_client", u"F_setupDate1, F_ID", false, 8},
+    {u"ix_client_sort_yqdate", u"t_client", u"F_YQdate, F_ID", false, 8},
+    {u"ix_client_sort_eqdate", u"t_client", u"F_EQdate, F_ID", false, 8},
+    {u"ix_client_sort_tsdate", u"t_client", u"F_TSdate, F_ID", false, 8},
+    {u"ix_client_sort_awokedate", u"t_client", u"F_awokeDate, F_ID", false, 8},
+    {u"ix_client_sort_rq1", u"t_client", u"F_RQ1, F_ID", false, 8},
+    {u"ix_client_sort_rq2", u"t_client", u"F_RQ2, F_ID", false, 8},
+    {u"ix_client_sort_rq3", u"t_client", u"F_RQ3, F_ID", false, 8},
+    // The two flags: with the switch ticked the list holds both values; cleared, PostgreSQL reads the
+    // condition as NOT flag and still wants the flag's order.
+    {u"ix_client_sort_useflag", u"t_client", u"F_useFlag, F_ID", false, 8},
+    {u"ix_client_sort_ifshoukuan", u"t_client", u"F_IFshoukuan, F_ID", false, 8},
 };
 
 } // namespace

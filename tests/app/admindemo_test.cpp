@@ -1,7 +1,10 @@
 #include "app/adminrun.h"
 #include "support/testdatabase.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUuid>
 
 using namespace Qt::StringLiterals;
 
@@ -112,6 +115,32 @@ TEST_P(AdminDemoData, DemoCustomersAreSearchableAndLaterCustomersGetNewKeys)
     }
     ASSERT_TRUE(database->execSql(u"insert into t_client (F_code, F_name) values ('X1', '新客户')"_s));
     EXPECT_EQ(database->queryInt(u"select F_ID from t_client where F_code = 'X1'"_s), 21);
+}
+
+// A SQLite file that is not there is made; a PostgreSQL database is only ever filled, never created:
+// its absence is told plainly and nothing is made.
+TEST_P(AdminDemoData, AMissingDatabaseIsMadeOnlyForSqlite)
+{
+    QTemporaryDir otherHome;
+    AppIni otherIni(otherHome.filePath(u"config.ini"_s));
+    const QString missing
+        = u"quimbrel_grid_rest_missing_"_s + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    scratch->configure(otherIni);
+    if (GetParam() == TestEngine::Postgres)
+        otherIni.setPgDatabase(missing);
+    ASSERT_TRUE(otherIni.lastError().isEmpty()) << otherIni.lastError().toStdString();
+
+    const RunResult r = runAdmin(otherHome.path(), {u"demo-data"_s, u"--customers"_s, u"3"_s});
+    if (GetParam() == TestEngine::Sqlite) {
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(otherHome.filePath(u"data/Service.db"_s)));
+        return;
+    }
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_TRUE(r.err.contains(u"没有数据库 "_s + missing)) << r.err.toStdString();
+    EXPECT_EQ(
+        database->queryInt(u"select count(*) from pg_database where datname = :n"_s, {{u"n"_s, missing}}), 0);
 }
 
 INSTANTIATE_FOR_ENGINES(AdminDemoData);

@@ -1,5 +1,10 @@
+#include "core/clientlist.h"
 #include "grids/pagedqueries.h"
+#include "schema/shipped.h"
+#include "schema/tables.h"
 #include "support/testdatabase.h"
+
+#include <QStringBuilder>
 
 using namespace Qt::StringLiterals;
 
@@ -100,5 +105,61 @@ TEST_P(PageReading, EveryWayToAPageGivesTheSameRows)
 }
 
 INSTANTIATE_FOR_ENGINES(PageReading);
+
+// A click on the title of a number, date or flag column of the customer list reads its first page off
+// an index in either direction: no plan sorts every customer. The planner has its figures, as after an
+// import; the server is told to sort only when nothing else gives the order, since for a few hundred
+// rows it would.
+TEST_P(PageReading, TheListsNumberDateAndFlagColumnsSortByAnIndex)
+{
+    const bool sqlite = GetParam() == TestEngine::Sqlite;
+    for (int i = 1; i <= 300; ++i) {
+        ASSERT_TRUE(database->execSql(u"insert into t_client (F_code, F_name, F_totalprice, F_useFlag, "
+                                      "F_IFshoukuan) values (:c, :n, :p, :u, :s)"_s,
+            {{u"c"_s, u"C%1"_s.arg(i)}, {u"n"_s, u"客户%1"_s.arg(i)}, {u"p"_s, i * 7 % 113},
+                {u"u"_s, i % 10 == 0}, {u"s"_s, i % 7 == 0}}));
+    }
+    for (const QString& sql : database->dialect().optimizeStatements()) {
+        ASSERT_TRUE(database->execSql(sql));
+    }
+    if (!sqlite) {
+        ASSERT_TRUE(database->execSql(u"set enable_sort = off"_s));
+    }
+    const TableDef* clients = findTable(u"t_client");
+    ASSERT_TRUE(clients);
+    const GridLayoutDef* layout = nullptr;
+    for (const GridLayoutDef& l : builtinGridLayouts())
+        layout = l.key == u"clientmain" ? &l : layout;
+    ASSERT_TRUE(layout);
+    const StatementRunner run = databaseRunner(*database);
+    PagedStatement statement;
+    statement.body = buildClientListStatement(ClientListFilter(), *database).sql;
+    QString error;
+    ASSERT_TRUE(readFields(run, statement, &error)) << error.toStdString();
+    int checked = 0;
+    for (const GridColumnDef& column : layout->columns) {
+        const auto def = std::find_if(clients->columns.begin(), clients->columns.end(),
+            [&](const ColumnDef& c) { return c.name.compare(column.fieldName, Qt::CaseInsensitive) == 0; });
+        ASSERT_NE(def, clients->columns.end()) << column.fieldName.toString().toStdString();
+        if (def->kind != ColumnKind::Double && def->kind != ColumnKind::Date && def->kind != ColumnKind::Bool)
+            continue;
+        for (const QString& direction : {u" ASC"_s, u" DESC"_s}) {
+            const QString sort = column.fieldName.toString() % direction;
+            SCOPED_TRACE(sort.toStdString());
+            statement.sort = *parseSortText(sort, &statement.fields);
+            const QString page = statement.pageStatement()
+                                     .replace(u":qb_limit"_s, u"100"_s)
+                                     .replace(u":qb_offset"_s, u"0"_s);
+            const QString plan = (sqlite ? u"EXPLAIN QUERY PLAN "_s : u"EXPLAIN "_s) % page;
+            QStringList lines;
+            for (const QStringList& row : rows(plan))
+                lines << row.join(u' ');
+            EXPECT_FALSE(lines.join(u'\n').contains(sqlite ? u"TEMP B-TREE"_s : u"Sort"_s))
+                << lines.join(u'\n').toStdString();
+        }
+        ++checked;
+    }
+    EXPECT_EQ(checked, 23);
+}
 
 } // namespace

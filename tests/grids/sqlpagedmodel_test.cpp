@@ -192,10 +192,6 @@ TEST_P(PagedModel, ANewerStatementWinsOverOneStillLoading)
 // still running for the old one: they are stopped.
 TEST_P(PagedModel, RowsShowBeforeTheCountAndANewStatementStopsTheOldOnes)
 {
-    if (GetParam() == TestEngine::Postgres)
-        GTEST_SKIP()
-            << "a cancel request that reaches the server before the old statement has begun is lost, "
-               "and the loader does not yet send it again";
     addClients(30);
     SqlPagedModel model(*database);
     model.setPageSize(10);

@@ -292,6 +292,42 @@ TEST_P(NewDatabase, UpgradesAVersionSixDatabaseAndFindsItsCustomersByOneCharacte
     }
 }
 
+// Version 8 adds the indexes that sort the customer list by its number and date columns; the purchase
+// date's and the switches' indexes of version 1 are made again with F_ID.
+TEST_P(NewDatabase, UpgradesAVersionSevenDatabaseWithTheListsSortIndexes)
+{
+    const bool sqlite = GetParam() == TestEngine::Sqlite;
+    auto columnsOf = [&](const QString& index) {
+        QStringList names;
+        for (const QStringList& row : sqlite
+                ? rows(u"select name from pragma_index_info('"_s % index % u"') order by seqno"_s)
+                : rows(u"select a.attname from pg_index i join pg_class c on c.oid = i.indexrelid "
+                       "join pg_attribute a on a.attrelid = i.indrelid and a.attnum = any(i.indkey) "
+                       "where c.relname = '"_s
+                    % index % u"' order by array_position(i.indkey, a.attnum)"_s))
+            names << row[0].toLower();
+        return names;
+    };
+    ASSERT_TRUE(database->execSql(u"drop index ix_client_sort_totalprice"_s));
+    ASSERT_TRUE(database->execSql(u"drop index ix_client_buydate"_s));
+    ASSERT_TRUE(database->execSql(u"create index ix_client_buydate on t_client (F_buyDate)"_s));
+    ASSERT_TRUE(database->execSql(u"drop index ix_client_switches"_s));
+    ASSERT_TRUE(database->execSql(
+        u"create index ix_client_switches on t_client (F_useFlag, F_IFshoukuan, F_code)"_s));
+    ASSERT_TRUE(database->execSql(u"update SchemaInfo set F_version = 7"_s));
+
+    QString why;
+    SchemaReport report;
+    auto upgraded = reopen(&why, &report);
+    ASSERT_TRUE(upgraded) << why.toStdString();
+    EXPECT_EQ(report.steps, upgradeStepsFrom(7));
+    EXPECT_TRUE(checkDatabase(upgraded->connection(), upgraded->dialect()).isEmpty());
+    EXPECT_EQ(columnsOf(u"ix_client_sort_totalprice"_s), (QStringList {u"f_totalprice"_s, u"f_id"_s}));
+    EXPECT_EQ(columnsOf(u"ix_client_buydate"_s), (QStringList {u"f_buydate"_s, u"f_id"_s}));
+    EXPECT_EQ(columnsOf(u"ix_client_switches"_s),
+        (QStringList {u"f_useflag"_s, u"f_ifshoukuan"_s, u"f_code"_s, u"f_id"_s}));
+}
+
 INSTANTIATE_FOR_ENGINES(NewDatabase);
 
 // Creation is one transaction: when a step fails, the database is left as empty as it was.
