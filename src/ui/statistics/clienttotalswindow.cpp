@@ -138,6 +138,6 @@ bool ClientTotalsWindow::buildStatement(StatStatement& statement)
         return false;
     }
     statement = clientTotalsStatement(
-        RadioGroup4->checkedId(), f, m_database.clock().today(), chkCompare->isChecked());
+        m_database, RadioGroup4->checkedId(), f, m_database.clock().today(), chkCompare->isChecked());
     return true;
 }
