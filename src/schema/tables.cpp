@@ -293,6 +293,13 @@ constexpr IndexDef indexes[] = {
     {u"ix_client_sqtsemp", u"t_client", u"F_SQTSemp, F_useFlag", false, 6},
     {u"ix_client_zjemp", u"t_client", u"F_ZJemp, F_useFlag", false, 6},
     {u"ix_client_xmjingli", u"t_client", u"F_XMjingli, F_useFlag", false, 6},
+    // The totals per salesman over every customer: the grouping column, the conditions and the summed
+    // columns, so that the sums are taken reading this index alone in the grouping's order, without
+    // sorting every customer first.
+    {u"ix_client_maker_totals", u"t_client",
+        u"F_maker, F_useFlag, F_IFshoukuan, F_buyDate, F_amount, F_price, F_totalprice, F_shoukuan, "
+        "F_ERfukuan, F_HTweikuan",
+        false, 8},
 };
 
 } // namespace
