@@ -44,10 +44,10 @@ bool searchIndexed(const QString& field)
 
 // The contains-clauses of the condition boxes that hold text, each matching its text literally, on the
 // columns of one table (the fields unqualified). Where the customer list's search index answers the text
-// (it can count the matches), the list's search condition comes beside, so that the index gives the rows
-// that the literal match then checks (the index may ignore more letter case than the match does). The
-// matches are read through the index whatever their number: a statistic wants all of them in an order
-// of its own, which the index gives faster than a scan even for thousands.
+// (three characters and more, or a short text that it can count), the list's search condition comes beside,
+// so that the index gives the rows that the literal match then checks (the index may ignore more letter case
+// than the match does). The matches are read through the index whatever their number: a statistic wants all
+// of them in an order of its own, which the index gives faster than a scan even for thousands.
 QString containsClauses(const QList<StatCondition>& offered, const QMap<QString, QString>& typed,
     const SqlDialect& dialect, SqlParams& params)
 {
@@ -64,7 +64,9 @@ QString containsClauses(const QList<StatCondition>& offered, const QMap<QString,
             continue;
         SqlParams values;
         const SearchPlan plan = dialect.searchPlan(c.field, text, false, u"index_"_s % c.name, values);
-        if (!plan.hitCount.isEmpty()) {
+        // The trigram indexes answer a text of three characters or more on either engine; a shorter one
+        // is answered only where the engine can count its matches (an index of its own for short texts).
+        if (!plan.hitCount.isEmpty() || text.toUcs4().size() >= 3) {
             clauses += u" and "_s % plan.condition;
             params.insert(values);
         }
