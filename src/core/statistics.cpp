@@ -42,12 +42,26 @@ bool searchIndexed(const QString& field)
     return false;
 }
 
+// Whether a trigram index finds the rows containing the text through its entries: the text holds three
+// letters or digits in a row (a server's trigram index keeps only those; an engine that indexes every
+// character, or one with an index of its own for short texts, says so by counting the matches).
+bool hasTrigram(const QString& text)
+{
+    int run = 0;
+    for (const char32_t c : text.toUcs4()) {
+        run = QChar::isLetterOrNumber(c) ? run + 1 : 0;
+        if (run >= 3)
+            return true;
+    }
+    return false;
+}
+
 // The contains-clauses of the condition boxes that hold text, each matching its text literally, on the
 // columns of one table (the fields unqualified). Where the customer list's search index answers the text
-// (three characters and more, or a short text that it can count), the list's search condition comes beside,
-// so that the index gives the rows that the literal match then checks (the index may ignore more letter case
-// than the match does). The matches are read through the index whatever their number: a statistic wants all
-// of them in an order of its own, which the index gives faster than a scan even for thousands.
+// (see hasTrigram), the list's search condition comes beside, so that the index gives the rows that the
+// literal match then checks (the index may ignore more letter case than the match does). The matches are
+// read through the index whatever their number: a statistic wants all of them in an order of its own,
+// which the index gives faster than a scan even for thousands.
 QString containsClauses(const QList<StatCondition>& offered, const QMap<QString, QString>& typed,
     const SqlDialect& dialect, SqlParams& params)
 {
@@ -64,9 +78,7 @@ QString containsClauses(const QList<StatCondition>& offered, const QMap<QString,
             continue;
         SqlParams values;
         const SearchPlan plan = dialect.searchPlan(c.field, text, false, u"index_"_s % c.name, values);
-        // The trigram indexes answer a text of three characters or more on either engine; a shorter one
-        // is answered only where the engine can count its matches (an index of its own for short texts).
-        if (!plan.hitCount.isEmpty() || text.toUcs4().size() >= 3) {
+        if (!plan.hitCount.isEmpty() || hasTrigram(text)) {
             clauses += u" and "_s % plan.condition;
             params.insert(values);
         }
