@@ -147,7 +147,7 @@ void addPaged(QList<Timed>& list, const QString& name, const StatStatement& s)
     list.append({name % u": first page"_s, page});
 }
 
-QList<Timed> statements(const QDate& today)
+QList<Timed> statements(Database& database, const QDate& today)
 {
     ClientStatFilter defaults; // this year, in use, not paid
     ClientStatFilter widest = defaults;
@@ -161,17 +161,18 @@ QList<Timed> statements(const QDate& today)
     const QList<std::pair<QString, ClientStatFilter>> periods {
         {u"defaults"_s, defaults}, {u"history"_s, widest}, {u"history, everyone"_s, everyone}};
     for (const auto& [name, filter] : periods)
-        addPaged(list, u"detail, "_s % name, clientDetailStatement(ClientStatKind::Service, filter, today));
+        addPaged(list, u"detail, "_s % name,
+            clientDetailStatement(database.dialect(), ClientStatKind::Service, filter, today));
     addPaged(list, u"detail, defaults, name contains"_s,
-        clientDetailStatement(ClientStatKind::Service, named, today));
+        clientDetailStatement(database.dialect(), ClientStatKind::Service, named, today));
     for (const int dimension : {0, 3}) {
         const QString caption = totalsDimensions()[dimension].second;
         for (const auto& [name, filter] : periods) {
             list.append({u"totals by "_s % caption % u", "_s % name,
-                clientTotalsStatement(dimension, filter, today, false).statement});
+                clientTotalsStatement(database.dialect(), dimension, filter, today, false).statement});
         }
         list.append({u"totals by "_s % caption % u", defaults, compared"_s,
-            clientTotalsStatement(dimension, defaults, today, true).statement});
+            clientTotalsStatement(database.dialect(), dimension, defaults, today, true).statement});
     }
 
     DistributionFilter month; // the chart's opening: this month so far, customers in use
@@ -195,12 +196,17 @@ QList<Timed> statements(const QDate& today)
     thisMonth.from = QDate(today.year(), today.month(), 1);
     thisMonth.to = today;
     RecordStatFilter byCustomer = noBounds;
-    byCustomer.conditions.insert(u"edtName"_s, u"王"_s);
+    byCustomer.conditions.insert(u"edtName"_s, u"王"_s); // one character: about one customer in sixty
+    RecordStatFilter byFullName = noBounds;
+    byFullName.conditions.insert(u"edtName"_s, u"王秀英"_s); // three: about one in two thousand
     for (const RecordStatKind kind : {RecordStatKind::Visits, RecordStatKind::Complaints}) {
         const QString caption = kind == RecordStatKind::Visits ? u"visits"_s : u"complaints"_s;
-        addPaged(list, caption % u", no bounds"_s, recordStatStatement(kind, noBounds));
-        addPaged(list, caption % u", this month"_s, recordStatStatement(kind, thisMonth));
-        addPaged(list, caption % u", customer name contains"_s, recordStatStatement(kind, byCustomer));
+        addPaged(list, caption % u", no bounds"_s, recordStatStatement(database.dialect(), kind, noBounds));
+        addPaged(list, caption % u", this month"_s, recordStatStatement(database.dialect(), kind, thisMonth));
+        addPaged(list, caption % u", customer name contains"_s,
+            recordStatStatement(database.dialect(), kind, byCustomer));
+        addPaged(list, caption % u", customer full name"_s,
+            recordStatStatement(database.dialect(), kind, byFullName));
     }
     return list;
 }
@@ -237,7 +243,7 @@ int run(const QString& home, int repeats)
         if (processCpuMs(serverPid) < 0)
             serverPid = 0;
     }
-    const QList<Timed> list = statements(today);
+    const QList<Timed> list = statements(database, today);
     for (const Timed& t : list)
         timeIt(database, t, repeats, serverPid);
     std::printf("\nPlans\n");

@@ -1,6 +1,9 @@
 // The statements of the statistics: periods, conditions, detail lists, totals and the record lists.
 #include "core/statistics.h"
 
+#include "schema/dialect.h"
+#include "schema/tables.h"
+
 #include <QStringBuilder>
 
 using namespace Qt::StringLiterals;
@@ -29,9 +32,38 @@ QString dayRange(
     return column % u" >= :"_s % name % u"From and "_s % column % u" < :"_s % name % u"To"_s;
 }
 
-// The contains-clauses of the condition boxes that hold text, each matching its text literally.
-QString containsClauses(
-    const QList<StatCondition>& offered, const QMap<QString, QString>& typed, SqlParams& params)
+// Whether the customer list's search index holds the field for contains-searches.
+bool searchIndexed(const QString& field)
+{
+    for (const SearchColumn& c : clientSearchColumns()) {
+        if (c.contains && c.field.compare(field, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Whether a trigram index finds the rows containing the text through its entries: the text holds three
+// letters or digits in a row (a server's trigram index keeps only those; an engine that indexes every
+// character, or one with an index of its own for short texts, says so by counting the matches).
+bool hasTrigram(const QString& text)
+{
+    int run = 0;
+    for (const char32_t c : text.toUcs4()) {
+        run = QChar::isLetterOrNumber(c) ? run + 1 : 0;
+        if (run >= 3)
+            return true;
+    }
+    return false;
+}
+
+// The contains-clauses of the condition boxes that hold text, each matching its text literally, on the
+// columns of one table (the fields unqualified). Where the customer list's search index answers the text
+// (see hasTrigram), the list's search condition comes beside, so that the index gives the rows that the
+// literal match then checks (the index may ignore more letter case than the match does). The matches are
+// read through the index whatever their number: a statistic wants all of them in an order of its own,
+// which the index gives faster than a scan even for thousands.
+QString containsClauses(const QList<StatCondition>& offered, const QMap<QString, QString>& typed,
+    const SqlDialect& dialect, SqlParams& params)
 {
     QString clauses;
     for (const StatCondition& c : offered) {
@@ -42,6 +74,14 @@ QString containsClauses(
         const QString name = u"cond_"_s % c.name;
         params.insert(name, likeContains(text));
         clauses += u" and "_s % c.field % u" like :"_s % name % u" escape '\\'"_s;
+        if (!searchIndexed(c.field))
+            continue;
+        SqlParams values;
+        const SearchPlan plan = dialect.searchPlan(c.field, text, false, u"index_"_s % c.name, values);
+        if (!plan.hitCount.isEmpty() || hasTrigram(text)) {
+            clauses += u" and "_s % plan.condition;
+            params.insert(values);
+        }
     }
     return clauses;
 }
@@ -66,9 +106,10 @@ QString choiceClauses(int useState, int payment)
 }
 
 // Everything but the period that restricts a customer statistic of the kind.
-QString filterClauses(const ClientStatDefinition& def, const ClientStatFilter& filter, SqlParams& params)
+QString filterClauses(const ClientStatDefinition& def, const ClientStatFilter& filter,
+    const SqlDialect& dialect, SqlParams& params)
 {
-    QString clauses = containsClauses(offeredConditions(def.conditions), filter.conditions, params);
+    QString clauses = containsClauses(offeredConditions(def.conditions), filter.conditions, dialect, params);
     return clauses
         % (def.stateChoices ? choiceClauses(filter.useState, filter.payment) : choiceClauses(0, 0));
 }
@@ -178,20 +219,21 @@ QString compareError(const ClientStatFilter& filter)
     return {};
 }
 
-StatStatement clientDetailStatement(ClientStatKind kind, const ClientStatFilter& filter, const QDate& today)
+StatStatement clientDetailStatement(
+    const SqlDialect& dialect, ClientStatKind kind, const ClientStatFilter& filter, const QDate& today)
 {
     const ClientStatDefinition& def = clientStatDefinition(kind);
     const DateBounds bounds = clientStatBounds(filter, today);
     StatStatement s;
     s.statement.sql = u"select * from t_client where "_s
         % dayRange(u"F_buyDate"_s, bounds.from, bounds.to, u"buy"_s, s.statement.params)
-        % filterClauses(def, filter, s.statement.params);
+        % filterClauses(def, filter, dialect, s.statement.params);
     s.order = u"F_ID ASC"_s;
     return s;
 }
 
-StatStatement clientTotalsStatement(
-    int dimension, const ClientStatFilter& filter, const QDate& today, bool compare)
+StatStatement clientTotalsStatement(const SqlDialect& dialect, int dimension, const ClientStatFilter& filter,
+    const QDate& today, bool compare)
 {
     const QString column
         = totalsDimensions().value(qBound(0, dimension, totalsDimensions().size() - 1)).second;
@@ -199,7 +241,7 @@ StatStatement clientTotalsStatement(
     const DateBounds bounds = clientStatBounds(filter, today);
     StatStatement s;
     SqlParams& params = s.statement.params;
-    const QString clauses = filterClauses(def, filter, params);
+    const QString clauses = filterClauses(def, filter, dialect, params);
     if (!compare) {
         s.statement.sql = plainTotals(
             column, dayRange(u"F_buyDate"_s, bounds.from, bounds.to, u"buy"_s, params) % clauses);
@@ -216,7 +258,8 @@ StatStatement clientTotalsStatement(
     return s;
 }
 
-StatStatement recordStatStatement(RecordStatKind kind, const RecordStatFilter& filter)
+StatStatement recordStatStatement(
+    const SqlDialect& dialect, RecordStatKind kind, const RecordStatFilter& filter)
 {
     const RecordStatDefinition& def = recordStatDefinition(kind);
     const bool visits = kind == RecordStatKind::Visits;
@@ -233,7 +276,17 @@ StatStatement recordStatStatement(RecordStatKind kind, const RecordStatFilter& f
         where += u" and t."_s % dateField % u" < :recTo"_s;
         params.insert(u"recTo"_s, filter.to.addDays(1));
     }
-    where += containsClauses(def.conditions, filter.conditions, params);
+    QList<StatCondition> recordConditions;
+    QList<StatCondition> customerConditions;
+    for (StatCondition c : def.conditions) {
+        if (c.field.startsWith(u"c."_s)) {
+            c.field = c.field.mid(2);
+            customerConditions << c;
+        } else {
+            recordConditions << c;
+        }
+    }
+    where += containsClauses(recordConditions, filter.conditions, dialect, params);
     // Each record once, with the first customer (lowest F_ID) of its code, since codes may be shared; a
     // record without a code, or whose customer is gone, keeps empty customer columns.
     auto customerOf = [](const QString& alias) -> QString {
@@ -244,9 +297,12 @@ StatStatement recordStatStatement(RecordStatKind kind, const RecordStatFilter& f
         // The customer's texts are searched: a record without a customer is left out by any condition, so
         // the customers that match are joined to their records, each the first of its code (no customer
         // of the same code with a lower F_ID). A lookup of the first customer per record would run once
-        // for each of the table's records.
+        // for each of the table's records. The conditions on the customers are those of a search of the
+        // customer table alone, so that they can read its search index.
         body = u"select c.F_name, c.F_buyaddress, c.F_area, c.F_phone, c.F_handphone, t.* from "_s % table
-            % u" t join t_client c on "_s % customerOf(u"c"_s)
+            % u" t join (select * from t_client where (1=1)"_s
+            % containsClauses(customerConditions, filter.conditions, dialect, params) % u") c on "_s
+            % customerOf(u"c"_s)
             % u" and not exists (select 1 from t_client k where k.F_code = c.F_code and k.F_ID < c.F_ID)"_s;
     } else {
         // Looked up for the rows read only: a count or a page of the list does not touch the customers.

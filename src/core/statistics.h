@@ -9,6 +9,7 @@
 #include <QStringList>
 
 class Database;
+class SqlDialect;
 
 // The statistics over the customer archive and the service records: which conditions each window
 // offers, the statements they run (every value bound, every count, sum and grouping in SQL), the
@@ -76,7 +77,10 @@ struct StatStatement {
     SqlStatement statement;
     QString order; // default sort text, e.g. "F_ID ASC"
 };
-StatStatement clientDetailStatement(ClientStatKind kind, const ClientStatFilter& filter, const QDate& today);
+// A condition box on a field of the customer list's search index reads that index where it answers the
+// text (the engine's search condition beside the literal match).
+StatStatement clientDetailStatement(
+    const SqlDialect& dialect, ClientStatKind kind, const ClientStatFilter& filter, const QDate& today);
 
 // The nine dimensions of the totals statistic: caption and column.
 const QList<QPair<QString, QString>>& totalsDimensions();
@@ -87,8 +91,8 @@ const QList<QPair<QString, QString>>& totalsDimensions();
 // the suffix "_prev") and the change in percent of F_totalprice ("F_change", NULL when the earlier
 // sum is 0). The earlier period moves each bound a year back (2024-02-29 to 2023-02-28); a value found
 // in one period only has 0 for the other's sums. Default order F_name.
-StatStatement clientTotalsStatement(
-    int dimension, const ClientStatFilter& filter, const QDate& today, bool compare);
+StatStatement clientTotalsStatement(const SqlDialect& dialect, int dimension, const ClientStatFilter& filter,
+    const QDate& today, bool compare);
 
 // memoDate of the printouts. Service: "本年" written "yyyy年01月01日"; the others "yyyy-01-01"; "历史"
 // the ticked dates as "yyyy年MM月dd日", else "启用系统" and "当前日期".
@@ -119,7 +123,9 @@ struct RecordStatFilter {
 // Default order: the record date, then F_ID. Each record is listed once, with the first customer (lowest
 // F_ID) of its code; a record without a code or whose customer is gone has empty customer columns, and
 // any customer condition then excludes it.
-StatStatement recordStatStatement(RecordStatKind kind, const RecordStatFilter& filter);
+// The customer conditions read the search index as the detail list's do.
+StatStatement recordStatStatement(
+    const SqlDialect& dialect, RecordStatKind kind, const RecordStatFilter& filter);
 
 // The chart's eleven dimensions: caption and column.
 const QList<QPair<QString, QString>>& distributionDimensions();

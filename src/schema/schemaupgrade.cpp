@@ -200,13 +200,19 @@ bool addListSortIndexes(StepRunner& run, const SqlDialect& dialect)
     return renewIndexesOf(8, run, dialect) && run.exec(u"ANALYZE t_client"_s);
 }
 
+// Version 9: the index of the totals per salesman (see tables.cpp), with the planner's figures renewed.
+bool addTotalsIndex(StepRunner& run, const SqlDialect& dialect)
+{
+    return renewIndexesOf(9, run, dialect) && run.exec(u"ANALYZE t_client"_s);
+}
+
 // Steps that bring an existing database from version N-1 to N; index 0 upgrades version 1 to 2.
 // A new database never runs them: it is created at the current version directly.
 const std::vector<std::function<bool(StepRunner&, const SqlDialect&)>>& upgradeSteps()
 {
     static const std::vector<std::function<bool(StepRunner&, const SqlDialect&)>> steps {addRowVersions,
         addReminderIndexes, narrowSearchUpdateTrigger, addStatisticsIndexes, addChartIndexes,
-        addShortTextSearchIndex, addListSortIndexes};
+        addShortTextSearchIndex, addListSortIndexes, addTotalsIndex};
     return steps;
 }
 

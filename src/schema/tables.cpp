@@ -322,6 +322,13 @@ constexpr IndexDef indexes[] = {
     // condition as NOT flag and still wants the flag's order.
     {u"ix_client_sort_useflag", u"t_client", u"F_useFlag, F_ID", false, 8},
     {u"ix_client_sort_ifshoukuan", u"t_client", u"F_IFshoukuan, F_ID", false, 8},
+    // The totals per salesman over every customer: the grouping column, the conditions and the summed
+    // columns, so that the sums are taken reading this index alone in the grouping's order, without
+    // sorting every customer first.
+    {u"ix_client_maker_totals", u"t_client",
+        u"F_maker, F_useFlag, F_IFshoukuan, F_buyDate, F_amount, F_price, F_totalprice, F_shoukuan, "
+        "F_ERfukuan, F_HTweikuan",
+        false, 9},
 };
 
 } // namespace

@@ -139,7 +139,7 @@ TEST_P(Statistics, DetailCountsAndSumsFollowPeriodAndChoices)
     };
     for (const PeriodCase& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(countAndTotal(clientDetailStatement(c.kind, c.filter, clock.today())),
+        EXPECT_EQ(countAndTotal(clientDetailStatement(database->dialect(), c.kind, c.filter, clock.today())),
             std::pair(c.count, c.total));
     }
 }
@@ -162,7 +162,8 @@ TEST_P(Statistics, ConditionsMatchTheirTextLiterally)
         SCOPED_TRACE(c.text.toStdString());
         ClientStatFilter f = history({}, {});
         f.conditions.insert(c.box, c.text);
-        const QStringList listed = names(clientDetailStatement(ClientStatKind::Service, f, clock.today()));
+        const QStringList listed
+            = names(clientDetailStatement(database->dialect(), ClientStatKind::Service, f, clock.today()));
         if (c.names.isEmpty())
             EXPECT_EQ(listed.size(), 11);
         else
@@ -171,12 +172,78 @@ TEST_P(Statistics, ConditionsMatchTheirTextLiterally)
     // A box the statistic does not offer is left out.
     ClientStatFilter f = history({}, {});
     f.conditions.insert(u"edtBuyAddress"_s, u"不存在"_s);
-    EXPECT_EQ(names(clientDetailStatement(ClientStatKind::Installation, f, clock.today())).size(), 11);
+    EXPECT_EQ(
+        names(clientDetailStatement(database->dialect(), ClientStatKind::Installation, f, clock.today()))
+            .size(),
+        11);
+}
+
+TEST_P(Statistics, IndexedConditionsFindWhatTheScanFinds)
+{
+    // Texts the search indexes answer (three characters and more, one or two letters) and texts they do
+    // not (punctuation, letters of two cases beyond ASCII): the statistic lists what the literal match
+    // over every customer lists.
+    for (const auto& [code, name, address] : {std::tuple {u"C20"_s, u"ÄBC 工程"_s, u"北京路 1 号"_s},
+             std::tuple {u"C21"_s, u"王小明"_s, u"欧阳路 2 号"_s},
+             std::tuple {u"C22"_s, u"äbc\\王"_s, u""_s}}) {
+        ASSERT_TRUE(database->execSql(u"insert into t_client (F_code, F_name, F_buyAddress, F_buyDate) "
+                                      "values (:code, :name, :address, :bought)"_s,
+            {{u"code"_s, code}, {u"name"_s, name}, {u"address"_s, address}, {u"bought"_s, at(2024, 7, 1)}}));
+    }
+    auto scanned = [&](const QString& field, const QString& text) {
+        QStringList found;
+        for (const QStringList& row : rows(u"select F_name from t_client where F_buyDate is not null and "_s
+                     % field % u" like :p escape '\\' order by F_ID"_s,
+                 {{u"p"_s, likeContains(text)}}))
+            found << row.value(0);
+        return found;
+    };
+    for (const QString& text : {u"o'brien"_s, u"'"_s, u"50%"_s, u"%"_s, u"a_b"_s, u"_"_s, u"工程"_s, u"王"_s,
+             u"äbc"_s, u"Ä"_s, u"\\"_s, u"c\\王"_s}) {
+        SCOPED_TRACE(text.toStdString());
+        ClientStatFilter f = history({}, {});
+        f.conditions.insert(u"edtName"_s, text);
+        const QStringList expected = scanned(u"F_name"_s, text);
+        EXPECT_EQ(
+            names(clientDetailStatement(database->dialect(), ClientStatKind::Service, f, clock.today())),
+            expected);
+        // Two boxes on indexed fields, each with its own values.
+        f.conditions.insert(u"edtBuyAddress"_s, u"路"_s);
+        QStringList both;
+        for (const QString& n : scanned(u"F_buyAddress"_s, u"路"_s)) {
+            if (expected.contains(n))
+                both << n;
+        }
+        EXPECT_EQ(
+            names(clientDetailStatement(database->dialect(), ClientStatKind::Service, f, clock.today())),
+            both);
+    }
+
+    // The record statistics: each record with the first customer of its code.
+    int day = 1;
+    for (const QString& code : {u"C01"_s, u"C02"_s, u"C20"_s, u"C21"_s, u"C22"_s}) {
+        ASSERT_TRUE(database->execSql(u"insert into t_TSrec (F_cltcode, F_tsdate) values (:c, :d)"_s,
+            {{u"c"_s, code}, {u"d"_s, at(2024, 8, day++)}}));
+    }
+    for (const QString& text : {u"o'brien"_s, u"'"_s, u"王"_s, u"王小明"_s, u"äbc"_s, u"Ä"_s, u"同编号"_s}) {
+        SCOPED_TRACE(text.toStdString());
+        RecordStatFilter f;
+        f.conditions.insert(u"edtName"_s, text);
+        const QStringList complained {
+            u"O'Brien 工程"_s, u"50% 折扣"_s, u"ÄBC 工程"_s, u"王小明"_s, u"äbc\\王"_s};
+        QStringList expected;
+        for (const QString& n : scanned(u"F_name"_s, text)) {
+            if (complained.contains(n))
+                expected << n;
+        }
+        EXPECT_EQ(names(recordStatStatement(database->dialect(), RecordStatKind::Complaints, f)), expected);
+    }
 }
 
 TEST_P(Statistics, TotalsGroupNullWithEmpty)
 {
-    const StatStatement s = clientTotalsStatement(0, thisYear(0, 0), clock.today(), false);
+    const StatStatement s
+        = clientTotalsStatement(database->dialect(), 0, thisYear(0, 0), clock.today(), false);
     EXPECT_EQ(rows(u"select F_name, F_totalprice, F_amount from ("_s % s.statement.sql % u") q order by "_s
                       % s.order,
                   s.statement.params),
@@ -186,8 +253,8 @@ TEST_P(Statistics, TotalsGroupNullWithEmpty)
 TEST_P(Statistics, TotalsBesideTheSamePeriodAYearEarlier)
 {
     // 2024-01-01..2024-02-29 against 2023-01-01..2023-02-28: the customer of 1 March 2023 is outside.
-    const StatStatement s
-        = clientTotalsStatement(0, history(QDate(2024, 1, 1), QDate(2024, 2, 29)), clock.today(), true);
+    const StatStatement s = clientTotalsStatement(
+        database->dialect(), 0, history(QDate(2024, 1, 1), QDate(2024, 2, 29)), clock.today(), true);
     EXPECT_EQ(rows(u"select F_name, F_totalprice, F_totalprice_prev, F_amount, F_amount_prev, "
                    "case when F_change is null then 'none' else '' end, coalesce(F_change, 0) from ("_s
                       % s.statement.sql % u") q order by "_s % s.order,
@@ -202,7 +269,8 @@ TEST_P(Statistics, TotalsBesideTheSamePeriodAYearEarlier)
 TEST_P(Statistics, ComparingWithAnOpenBoundKeepsItOpen)
 {
     // Everything up to 2024-01-01 against everything up to 2023-01-01.
-    const StatStatement s = clientTotalsStatement(0, history({}, QDate(2024, 1, 1)), clock.today(), true);
+    const StatStatement s
+        = clientTotalsStatement(database->dialect(), 0, history({}, QDate(2024, 1, 1)), clock.today(), true);
     EXPECT_EQ(rows(u"select F_name, F_totalprice, F_totalprice_prev from ("_s % s.statement.sql
                       % u") q order by "_s % s.order,
                   s.statement.params),
@@ -224,9 +292,10 @@ TEST_P(Statistics, RecordStatisticsListEachRecordOnce)
     }
     auto listed = [&](const RecordStatFilter& f) {
         return rows(u"select F_empname, F_name from ("_s
-                % recordStatStatement(RecordStatKind::Visits, f).statement.sql % u") q order by "_s
-                % recordStatStatement(RecordStatKind::Visits, f).order,
-            recordStatStatement(RecordStatKind::Visits, f).statement.params);
+                % recordStatStatement(database->dialect(), RecordStatKind::Visits, f).statement.sql
+                % u") q order by "_s
+                % recordStatStatement(database->dialect(), RecordStatKind::Visits, f).order,
+            recordStatStatement(database->dialect(), RecordStatKind::Visits, f).statement.params);
     };
     RecordStatFilter all;
     EXPECT_EQ(listed(all),
@@ -255,12 +324,12 @@ TEST_P(Statistics, ComplaintConditionsReachBothTables)
         {{u"a"_s, at(2024, 4, 1, 20)}, {u"b"_s, at(2024, 4, 2)}, {u"c"_s, at(2024, 4, 3)}}));
     RecordStatFilter f;
     f.conditions.insert(u"cbbTSjibie"_s, u"高"_s);
-    const StatStatement high = recordStatStatement(RecordStatKind::Complaints, f);
+    const StatStatement high = recordStatStatement(database->dialect(), RecordStatKind::Complaints, f);
     EXPECT_EQ(rows(u"select F_name from ("_s % high.statement.sql % u") q order by "_s % high.order,
                   high.statement.params),
         (QList<QStringList> {{u"axb 公司"_s}, {u""_s}}));
     f.conditions.insert(u"edthandphone"_s, u"1"_s); // no customer has a mobile number
-    const StatStatement none = recordStatStatement(RecordStatKind::Complaints, f);
+    const StatStatement none = recordStatStatement(database->dialect(), RecordStatKind::Complaints, f);
     EXPECT_TRUE(rows(none.statement.sql, none.statement.params).isEmpty());
 }
 
@@ -279,8 +348,9 @@ TEST_P(Statistics, DistributionCountsLargestFirstAndMatchTheList)
     };
     EXPECT_EQ(counted(year), (QStringList {u"=2"_s, u"空调=2"_s}));
     // The chart's total is the detail list's count over the same customers.
-    EXPECT_EQ(
-        countAndTotal(clientDetailStatement(ClientStatKind::Service, thisYear(1, 0), clock.today())).first,
+    EXPECT_EQ(countAndTotal(clientDetailStatement(
+                                database->dialect(), ClientStatKind::Service, thisYear(1, 0), clock.today()))
+                  .first,
         u"4"_s);
 
     DistributionFilter inUse;

@@ -205,24 +205,28 @@ TEST_P(NewDatabase, UpgradesAVersionThreeDatabaseAndTheSearchStillFollowsChanges
     EXPECT_EQ(found(u"朝阳客"_s), u"K2"_s);
 }
 
-// Version 5 adds the statistics' index.
-TEST_P(NewDatabase, UpgradesAVersionFourDatabaseWithTheStatisticsIndex)
+// Version 5 adds the statistics' index, version 9 the index of the totals per salesman.
+TEST_P(NewDatabase, UpgradesAnOlderDatabaseWithTheStatisticsIndexes)
 {
-    const QString indexNames = GetParam() == TestEngine::Sqlite
-        ? u"select name from sqlite_master where type = 'index' and name = 'ix_client_stats'"_s
-        : u"select indexname from pg_indexes where indexname = 'ix_client_stats'"_s;
-    const QList<QStringList> expected {{u"ix_client_stats"_s}};
-    EXPECT_EQ(rows(indexNames), expected);
-    ASSERT_TRUE(database->execSql(u"drop index ix_client_stats"_s));
-    ASSERT_TRUE(database->execSql(u"update SchemaInfo set F_version = 4"_s));
+    for (const auto& [index, version] :
+        {std::pair {u"ix_client_stats"_s, 4}, {u"ix_client_maker_totals"_s, 8}}) {
+        SCOPED_TRACE(index.toStdString());
+        const QString indexNames = GetParam() == TestEngine::Sqlite
+            ? u"select name from sqlite_master where type = 'index' and name = :n"_s
+            : u"select indexname from pg_indexes where indexname = :n"_s;
+        const QList<QStringList> expected {{index}};
+        EXPECT_EQ(rows(indexNames, {{u"n"_s, index}}), expected);
+        ASSERT_TRUE(database->execSql(u"drop index "_s % index));
+        ASSERT_TRUE(database->execSql(u"update SchemaInfo set F_version = :v"_s, {{u"v"_s, version}}));
 
-    QString why;
-    SchemaReport report;
-    auto upgraded = reopen(&why, &report);
-    ASSERT_TRUE(upgraded) << why.toStdString();
-    EXPECT_EQ(report.steps, upgradeStepsFrom(4));
-    EXPECT_EQ(rows(indexNames), expected);
-    EXPECT_TRUE(checkDatabase(upgraded->connection(), upgraded->dialect()).isEmpty());
+        QString why;
+        SchemaReport report;
+        auto upgraded = reopen(&why, &report);
+        ASSERT_TRUE(upgraded) << why.toStdString();
+        EXPECT_EQ(report.steps, upgradeStepsFrom(version));
+        EXPECT_EQ(rows(indexNames, {{u"n"_s, index}}), expected);
+        EXPECT_TRUE(checkDatabase(upgraded->connection(), upgraded->dialect()).isEmpty());
+    }
 }
 
 // Version 6 gives each chart column an index with the use flag; the column indexes of version 1 become

@@ -220,7 +220,7 @@ bool ClientStatisticsWindow::buildStatement(StatStatement& statement)
         m_database.prompter().showMessage(error, MessKind::Warning);
         return false;
     }
-    statement = clientDetailStatement(m_kind, f, m_database.clock().today());
+    statement = clientDetailStatement(m_database.dialect(), m_kind, f, m_database.clock().today());
     return true;
 }
 

@@ -137,7 +137,7 @@ bool ClientTotalsWindow::buildStatement(StatStatement& statement)
         m_database.prompter().showMessage(error, MessKind::Warning);
         return false;
     }
-    statement = clientTotalsStatement(
-        RadioGroup4->checkedId(), f, m_database.clock().today(), chkCompare->isChecked());
+    statement = clientTotalsStatement(m_database.dialect(), RadioGroup4->checkedId(), f,
+        m_database.clock().today(), chkCompare->isChecked());
     return true;
 }
