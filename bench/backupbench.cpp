@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -213,6 +214,15 @@ int benchSqlite(const Options& options, Prompter& prompter, Clock& clock)
     if (!QFile::copy(archive, copy)) {
         std::fprintf(stderr, "cannot copy %s into %s\n", qPrintable(archive), qPrintable(work.path()));
         return 1;
+    }
+    // The copy's gigabytes on their way to the disk would otherwise be written while the backup runs
+    // and be counted as its time: an archive in use has no such backlog.
+    {
+        QFile written(copy);
+        if (!written.open(QIODevice::ReadOnly) || ::fsync(written.handle()) != 0) {
+            std::fprintf(stderr, "cannot write %s to the disk\n", qPrintable(copy));
+            return 1;
+        }
     }
     AppIni ini(work.filePath(u"config.ini"_s));
     Database database(ini, prompter, clock);

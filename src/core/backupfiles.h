@@ -105,8 +105,10 @@ bool copyPages(
 // SQLite: the online backup from a connection of its own that holds one read transaction throughout;
 // PostgreSQL: every table copied inside one REPEATABLE READ READ ONLY transaction of a connection of its own.
 // False with the reason, or with `cancelled` set when the progress asked to stop.
+// throughMemoryMap: the archive is read through its memory map, which halves the time of a backup that
+// runs alone but slows one that shares the disk with another whole-file read (a restore's check).
 bool writeSqliteSnapshot(QSqlDatabase& live, const QString& temporary, QMap<QString, qint64>& counts,
-    bool count, const BackupProgress& progress, QString* error, bool* cancelled);
+    bool count, bool throughMemoryMap, const BackupProgress& progress, QString* error, bool* cancelled);
 bool writePostgresSnapshot(QSqlDatabase& live, const QString& temporary, QMap<QString, qint64>& counts,
     const BackupProgress& progress, QString* error, bool* cancelled);
 

@@ -1,6 +1,7 @@
 // Writing a backup file: the snapshot of a SQLite archive or of a PostgreSQL one, both into an SQLite file
 // with the program's schema.
 #include "core/backupfiles.h"
+#include "core/database.h"
 #include "schema/dialect.h"
 #include "schema/tables.h"
 
@@ -91,13 +92,18 @@ bool closeAsSingleFile(SqliteFile& target, QString* error)
 } // namespace
 
 bool writeSqliteSnapshot(QSqlDatabase& live, const QString& temporary, QMap<QString, qint64>& counts,
-    bool count, const BackupProgress& progress, QString* error, bool* cancelled)
+    bool count, bool throughMemoryMap, const BackupProgress& progress, QString* error, bool* cancelled)
 {
     // A connection of its own: its read transaction pins one moment of the archive for the counts and
     // every page copied, while the program's connection and other workstations go on writing.
     SqliteFile source;
     if (!source.open(live.databaseName(), SqliteFile::Mode::ReadOnly))
         return fail(error, u"无法打开数据库：%1"_s.arg(source.errorText()));
+    // Copying through the file's memory map spares a system call per page. Not on a shared folder,
+    // where a failed read through the map would stop the program instead of giving an error. (SQLite
+    // caps the size at what it was built for.)
+    if (throughMemoryMap && !onNetworkFileSystem(live.databaseName()))
+        source.exec(u"PRAGMA mmap_size=1099511627776"_s);
     if (!source.exec(u"BEGIN"_s))
         return fail(error, describeSqliteFailure(source.errorCode(), source.errorText()));
     QString why;

@@ -41,17 +41,6 @@ bool createPrivateFile(const QFileInfo& file)
     return true;
 }
 
-// Whether the file lies on a network file system (a shared folder of another workstation).
-bool onNetworkFileSystem(const QString& path)
-{
-    if (path.startsWith(u"//"_s) || path.startsWith(u"\\\\"_s))
-        return true;
-    static const QStringList network {u"nfs"_s, u"nfs4"_s, u"cifs"_s, u"smb"_s, u"smb2"_s, u"smb3"_s,
-        u"smbfs"_s, u"9p"_s, u"afs"_s, u"ncpfs"_s, u"davfs"_s, u"fuse.sshfs"_s, u"glusterfs"_s, u"ceph"_s};
-    const QString type = QString::fromLatin1(QStorageInfo(QFileInfo(path).absolutePath()).fileSystemType());
-    return network.contains(type.toLower());
-}
-
 QString damagedMessage(const ConnectionTarget& target, const QString& problems)
 {
     const QStringList lines = problems.split(u'\n');
@@ -77,6 +66,17 @@ QString firstRowsProblem(QSqlDatabase& db, const SqlDialect& dialect)
 }
 
 } // namespace
+
+// Whether the file lies on a network file system (a shared folder of another workstation).
+bool onNetworkFileSystem(const QString& path)
+{
+    if (path.startsWith(u"//"_s) || path.startsWith(u"\\\\"_s))
+        return true;
+    static const QStringList network {u"nfs"_s, u"nfs4"_s, u"cifs"_s, u"smb"_s, u"smb2"_s, u"smb3"_s,
+        u"smbfs"_s, u"9p"_s, u"afs"_s, u"ncpfs"_s, u"davfs"_s, u"fuse.sshfs"_s, u"glusterfs"_s, u"ceph"_s};
+    const QString type = QString::fromLatin1(QStorageInfo(QFileInfo(path).absolutePath()).fileSystemType());
+    return network.contains(type.toLower());
+}
 
 QString ConnectionTarget::describe() const
 {

@@ -48,6 +48,9 @@ void configurePostgres(QSqlDatabase& db, const ConnectionTarget& target);
 //
 // A connection that the server dropped (a restart) is opened again on the next statement; the failure
 // message the operator sees says what happened, once (see ConnectionKeeper and ConnectionNotices).
+// Whether the file lies on a network file system (a shared folder of another workstation).
+bool onNetworkFileSystem(const QString& path);
+
 class Database : public QObject
 {
     Q_OBJECT
