@@ -124,6 +124,18 @@ TEST(BulkIndexStatements, ReplacesPlainTriggersOnly)
 class ClientImportTest : public EngineTest
 {
 protected:
+    // The codes of the customers the search index finds for the text in the field, in code order.
+    QString found(const QString& field, const QString& text)
+    {
+        QVariantMap params;
+        const QString condition = database->dialect().searchCondition(field, text, false, u"t"_s, params);
+        QStringList codes;
+        for (const QStringList& r :
+            rows(u"select F_code from t_client where "_s + condition + u" order by F_code"_s, params))
+            codes << r.value(0);
+        return codes.join(u',');
+    }
+
     void SetUp() override
     {
         EngineTest::SetUp();
@@ -338,15 +350,6 @@ TEST_P(ClientImportTest, SearchIndexAnswersForImportedCustomers)
     EXPECT_EQ(rows(u"select F_name, F_handphone, F_memo1, F_version, F_changedBy from t_client "
                    "where F_code = 'C001'"_s),
         (QList<QStringList> {{u"张三丰师傅"_s, u"13911112222"_s, memo, u"2"_s, u"admin"_s}}));
-    auto found = [&](const QString& field, const QString& text) {
-        QVariantMap params;
-        const QString condition = database->dialect().searchCondition(field, text, false, u"t"_s, params);
-        QStringList codes;
-        for (const QStringList& r :
-            rows(u"select F_code from t_client where "_s + condition + u" order by F_code"_s, params))
-            codes << r.value(0);
-        return codes.join(u',');
-    };
     struct Case {
         QString field, text, codes;
     };
@@ -391,15 +394,6 @@ TEST_P(ClientImportTest, LargeWriteMakesTheIndexesAnewAndACancelKeepsThem)
           "order by 1"_s;
     const QList<QStringList> before = rows(indexes);
     ASSERT_GT(before.size(), 10);
-    auto found = [&](const QString& field, const QString& text) {
-        QVariantMap params;
-        const QString condition = database->dialect().searchCondition(field, text, false, u"t"_s, params);
-        QStringList codes;
-        for (const QStringList& r :
-            rows(u"select F_code from t_client where "_s + condition + u" order by F_code"_s, params))
-            codes << r.value(0);
-        return codes.join(u',');
-    };
     ImportPlan plan(*database, fields);
     ASSERT_TRUE(plan.build(sheet, proposeMapping(fields, sheet.titles)));
     // The progress past the rows gathered is the writing: there the indexes are counted.

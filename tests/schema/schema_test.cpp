@@ -24,6 +24,20 @@ protected:
             return nullptr;
         return other;
     }
+
+    // The columns of an index in their order, lower case.
+    QStringList indexColumns(const QString& index)
+    {
+        QStringList names;
+        for (const QStringList& row : GetParam() == TestEngine::Sqlite
+                ? rows(u"select name from pragma_index_info('"_s % index % u"') order by seqno"_s)
+                : rows(u"select a.attname from pg_index i join pg_class c on c.oid = i.indexrelid "
+                       "join pg_attribute a on a.attrelid = i.indrelid and a.attnum = any(i.indkey) "
+                       "where c.relname = '"_s
+                    % index % u"' order by array_position(i.indkey, a.attnum)"_s))
+            names << row[0].toLower();
+        return names;
+    }
 };
 
 // The steps an upgrade from the version reports, one per version up to the current one.
@@ -233,14 +247,6 @@ TEST_P(NewDatabase, UpgradesAnOlderDatabaseWithTheStatisticsIndexes)
 // two-column ones of the same name.
 TEST_P(NewDatabase, UpgradesAVersionFiveDatabaseWithTheChartIndexes)
 {
-    const bool sqlite = GetParam() == TestEngine::Sqlite;
-    auto columnsOf = [&](const QString& index) {
-        return sqlite ? rows(u"select name from pragma_index_info('"_s % index % u"') order by seqno"_s)
-                      : rows(u"select a.attname from pg_index i join pg_class c on c.oid = i.indexrelid "
-                             "join pg_attribute a on a.attrelid = i.indrelid and a.attnum = any(i.indkey) "
-                             "where c.relname = '"_s
-                          % index % u"' order by array_position(i.indkey, a.attnum)"_s);
-    };
     ASSERT_TRUE(database->execSql(u"drop index ix_client_type"_s));
     ASSERT_TRUE(database->execSql(u"create index ix_client_type on t_client (F_type)"_s));
     ASSERT_TRUE(database->execSql(u"drop index ix_client_addgooda"_s));
@@ -252,12 +258,8 @@ TEST_P(NewDatabase, UpgradesAVersionFiveDatabaseWithTheChartIndexes)
     ASSERT_TRUE(upgraded) << why.toStdString();
     EXPECT_EQ(report.steps, upgradeStepsFrom(5));
     EXPECT_TRUE(checkDatabase(upgraded->connection(), upgraded->dialect()).isEmpty());
-    for (const QString& column : {u"type"_s, u"addgooda"_s}) {
-        const QList<QStringList> found = columnsOf(u"ix_client_"_s % column);
-        ASSERT_EQ(found.size(), 2) << column.toStdString();
-        EXPECT_EQ(found[0][0].toLower(), u"f_"_s % column);
-        EXPECT_EQ(found[1][0].toLower(), u"f_useflag"_s);
-    }
+    for (const QString& column : {u"type"_s, u"addgooda"_s})
+        EXPECT_EQ(indexColumns(u"ix_client_"_s % column), (QStringList {u"f_"_s % column, u"f_useflag"_s}));
 }
 
 // Version 7 adds the index of one- and two-character searches and the serial number's index, and
@@ -300,18 +302,6 @@ TEST_P(NewDatabase, UpgradesAVersionSixDatabaseAndFindsItsCustomersByOneCharacte
 // date's and the switches' indexes of version 1 are made again with F_ID.
 TEST_P(NewDatabase, UpgradesAVersionSevenDatabaseWithTheListsSortIndexes)
 {
-    const bool sqlite = GetParam() == TestEngine::Sqlite;
-    auto columnsOf = [&](const QString& index) {
-        QStringList names;
-        for (const QStringList& row : sqlite
-                ? rows(u"select name from pragma_index_info('"_s % index % u"') order by seqno"_s)
-                : rows(u"select a.attname from pg_index i join pg_class c on c.oid = i.indexrelid "
-                       "join pg_attribute a on a.attrelid = i.indrelid and a.attnum = any(i.indkey) "
-                       "where c.relname = '"_s
-                    % index % u"' order by array_position(i.indkey, a.attnum)"_s))
-            names << row[0].toLower();
-        return names;
-    };
     ASSERT_TRUE(database->execSql(u"drop index ix_client_sort_totalprice"_s));
     ASSERT_TRUE(database->execSql(u"drop index ix_client_buydate"_s));
     ASSERT_TRUE(database->execSql(u"create index ix_client_buydate on t_client (F_buyDate)"_s));
@@ -326,9 +316,9 @@ TEST_P(NewDatabase, UpgradesAVersionSevenDatabaseWithTheListsSortIndexes)
     ASSERT_TRUE(upgraded) << why.toStdString();
     EXPECT_EQ(report.steps, upgradeStepsFrom(7));
     EXPECT_TRUE(checkDatabase(upgraded->connection(), upgraded->dialect()).isEmpty());
-    EXPECT_EQ(columnsOf(u"ix_client_sort_totalprice"_s), (QStringList {u"f_totalprice"_s, u"f_id"_s}));
-    EXPECT_EQ(columnsOf(u"ix_client_buydate"_s), (QStringList {u"f_buydate"_s, u"f_id"_s}));
-    EXPECT_EQ(columnsOf(u"ix_client_switches"_s),
+    EXPECT_EQ(indexColumns(u"ix_client_sort_totalprice"_s), (QStringList {u"f_totalprice"_s, u"f_id"_s}));
+    EXPECT_EQ(indexColumns(u"ix_client_buydate"_s), (QStringList {u"f_buydate"_s, u"f_id"_s}));
+    EXPECT_EQ(indexColumns(u"ix_client_switches"_s),
         (QStringList {u"f_useflag"_s, u"f_ifshoukuan"_s, u"f_code"_s, u"f_id"_s}));
 }
 
