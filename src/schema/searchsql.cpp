@@ -5,6 +5,7 @@
 
 #include <QStringBuilder>
 #include <algorithm>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -167,26 +168,32 @@ QString joined(const QStringList& fields, const QString& prefix)
     return v.join(u", "_s);
 }
 
+// The triggers that keep a full-text table over t_client in step with it: values(row) lists the
+// indexed values of the row named by row ("new." or "old."). Only a change of a searched text touches
+// the index: an update of other fields (the renumbering of every customer's code) does not rewrite it.
+QStringList contentTriggers(
+    const QString& table, const QString& cols, const std::function<QString(const QString& row)>& values)
+{
+    const QString insertNew = u"INSERT INTO "_s % table % u"(rowid, "_s % cols % u") VALUES (new.F_ID, "_s
+        % values(u"new."_s) % u"); "_s;
+    const QString deleteOld = u"INSERT INTO "_s % table % u"("_s % table % u", rowid, "_s % cols
+        % u") VALUES ('delete', old.F_ID, "_s % values(u"old."_s) % u"); "_s;
+    return {
+        u"CREATE TRIGGER "_s % table % u"_ai AFTER INSERT ON t_client BEGIN "_s % insertNew % u"END"_s,
+        u"CREATE TRIGGER "_s % table % u"_ad AFTER DELETE ON t_client BEGIN "_s % deleteOld % u"END"_s,
+        u"CREATE TRIGGER "_s % table % u"_au AFTER UPDATE OF "_s % cols % u" ON t_client BEGIN "_s % deleteOld
+            % insertNew % u"END"_s,
+    };
+}
+
 // A trigram full-text table over the contains-searched fields, kept up to date by triggers.
 QStringList trigramIndexStatements()
 {
     const QStringList fields = searchFields(false);
     const QString cols = fields.join(u", "_s);
-    return {
-        u"CREATE VIRTUAL TABLE client_fts USING fts5("_s % cols
-            % u", content='t_client', content_rowid='F_ID', tokenize='trigram')"_s,
-        u"CREATE TRIGGER client_fts_ai AFTER INSERT ON t_client BEGIN INSERT INTO client_fts(rowid, "_s % cols
-            % u") VALUES (new.F_ID, "_s % joined(fields, u"new."_s) % u"); END"_s,
-        u"CREATE TRIGGER client_fts_ad AFTER DELETE ON t_client BEGIN INSERT INTO client_fts(client_fts, rowid, "_s
-            % cols % u") VALUES ('delete', old.F_ID, "_s % joined(fields, u"old."_s) % u"); END"_s,
-        // Only a change of a searched text touches the index: an update of other fields (the
-        // renumbering of every customer's code) does not rewrite it.
-        u"CREATE TRIGGER client_fts_au AFTER UPDATE OF "_s % cols
-            % u" ON t_client BEGIN INSERT INTO client_fts(client_fts, rowid, "_s % cols
-            % u") VALUES ('delete', old.F_ID, "_s % joined(fields, u"old."_s)
-            % u"); INSERT INTO client_fts(rowid, "_s % cols % u") VALUES (new.F_ID, "_s
-            % joined(fields, u"new."_s) % u"); END"_s,
-    };
+    return QStringList {u"CREATE VIRTUAL TABLE client_fts USING fts5("_s % cols
+               % u", content='t_client', content_rowid='F_ID', tokenize='trigram')"_s}
+    + contentTriggers(u"client_fts"_s, cols, [&](const QString& row) { return joined(fields, row); });
 }
 
 QString pairsOf(const QStringList& fields, const QString& prefix)
@@ -204,22 +211,11 @@ QStringList shortIndexStatements()
 {
     const QStringList fields = searchFields(true);
     const QString cols = fields.join(u", "_s);
-    return {
-        serialNumberIndex.toString(),
-        u"CREATE VIRTUAL TABLE client_short USING fts5("_s % cols
-            % u", content='', detail=column, prefix='1', "
-              u"tokenize=\"unicode61 remove_diacritics 0 categories 'L* N* Co Cn'\")"_s,
-        u"CREATE TRIGGER client_short_ai AFTER INSERT ON t_client BEGIN INSERT INTO client_short(rowid, "_s
-            % cols % u") VALUES (new.F_ID, "_s % pairsOf(fields, u"new."_s) % u"); END"_s,
-        u"CREATE TRIGGER client_short_ad AFTER DELETE ON t_client BEGIN INSERT INTO "
-        u"client_short(client_short, rowid, "_s
-            % cols % u") VALUES ('delete', old.F_ID, "_s % pairsOf(fields, u"old."_s) % u"); END"_s,
-        u"CREATE TRIGGER client_short_au AFTER UPDATE OF "_s % cols
-            % u" ON t_client BEGIN INSERT INTO client_short(client_short, rowid, "_s % cols
-            % u") VALUES ('delete', old.F_ID, "_s % pairsOf(fields, u"old."_s)
-            % u"); INSERT INTO client_short(rowid, "_s % cols % u") VALUES (new.F_ID, "_s
-            % pairsOf(fields, u"new."_s) % u"); END"_s,
-    };
+    return QStringList {serialNumberIndex.toString(),
+               u"CREATE VIRTUAL TABLE client_short USING fts5("_s % cols
+                   % u", content='', detail=column, prefix='1', "
+                     u"tokenize=\"unicode61 remove_diacritics 0 categories 'L* N* Co Cn'\")"_s}
+    + contentTriggers(u"client_short"_s, cols, [&](const QString& row) { return pairsOf(fields, row); });
 }
 
 QString shortIndexFill(const QString& where)
