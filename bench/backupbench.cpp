@@ -195,7 +195,7 @@ bool measure(Database& database, const QString& folder, const char* engine, bool
         return false;
     }
     std::printf(
-        "%-10s restore %8.1f s   (check beside the safety backup, then replace)\n", engine, restoreTime);
+        "%-10s restore %8.1f s   (check, safety backup, then replace)\n", engine, restoreTime);
     printSteps(engine, restore);
     QFile::remove(restore.file);
     QFile::remove(file);

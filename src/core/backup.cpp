@@ -158,12 +158,10 @@ BackupResult BackupService::writeBackup(
     QString why;
     bool cancelled = false;
     const StepClock writing;
-    // A restore's safety backup is written beside the check of the chosen file: read without the map.
-    const bool written = onSqlite(m_database)
-        ? writeSqliteSnapshot(m_database.connection(), temporary.path(), counts, proof == Proof::Counts,
-            proof == Proof::Counts, progress, &why, &cancelled)
-        : writePostgresSnapshot(
-            m_database.connection(), temporary.path(), counts, progress, &why, &cancelled);
+    const bool written = onSqlite(m_database) ? writeSqliteSnapshot(m_database.connection(), temporary.path(),
+                             counts, proof == Proof::Counts, progress, &why, &cancelled)
+                                              : writePostgresSnapshot(m_database.connection(),
+                                                  temporary.path(), counts, progress, &why, &cancelled);
     result.steps << writing.stop(u"write"_s);
     if (!written) {
         result.cancelled = cancelled;

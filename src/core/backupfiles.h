@@ -100,15 +100,20 @@ bool countRows(SqliteFile& file, QMap<QString, qint64>& counts, QString* error);
 bool copyPages(
     sqlite3* source, sqlite3* target, const BackupProgress& progress, QString* error, bool* cancelled);
 
+// Lets SQLite read `path` through its memory map, which spares a system call per page and halves the
+// time of a whole-file copy. Only where the file cannot vanish under the map, which would stop the
+// program instead of giving an error: not on a shared folder, and, for a file other than the archive
+// itself, only on the archive's own disk (a backup on a removable drive is read as before). SQLite
+// caps the size at what it was built for.
+void readThroughMemoryMap(SqliteFile& file, const QString& path, const QString& archive);
+
 // Writes a consistent snapshot of the archive behind `live` into `temporary` (an empty file) and gives
 // the row counts of the program's tables taken in the same snapshot (on SQLite only when `count` is set).
 // SQLite: the online backup from a connection of its own that holds one read transaction throughout;
 // PostgreSQL: every table copied inside one REPEATABLE READ READ ONLY transaction of a connection of its own.
 // False with the reason, or with `cancelled` set when the progress asked to stop.
-// throughMemoryMap: the archive is read through its memory map, which halves the time of a backup that
-// runs alone but slows one that shares the disk with another whole-file read (a restore's check).
 bool writeSqliteSnapshot(QSqlDatabase& live, const QString& temporary, QMap<QString, qint64>& counts,
-    bool count, bool throughMemoryMap, const BackupProgress& progress, QString* error, bool* cancelled);
+    bool count, const BackupProgress& progress, QString* error, bool* cancelled);
 bool writePostgresSnapshot(QSqlDatabase& live, const QString& temporary, QMap<QString, qint64>& counts,
     const BackupProgress& progress, QString* error, bool* cancelled);
 

@@ -148,6 +148,7 @@ bool replaceSqlite(Database& database, const QString& source, const BackupProgre
     SqliteFile file;
     if (!file.open(source, SqliteFile::Mode::ReadOnly))
         return fail(error, u"无法打开备份文件（%1）"_s.arg(file.errorText()));
+    readThroughMemoryMap(file, source, database.connection().databaseName());
     const StepClock copying;
     bool copied = false;
     {
@@ -166,8 +167,7 @@ bool replaceSqlite(Database& database, const QString& source, const BackupProgre
     return true;
 }
 
-// The deep check of the chosen file on a thread of its own, beside the safety backup: the two read
-// different files and each keeps one processor busy.
+// The deep check of the chosen file on a thread of its own, so that a cancel is heard while SQLite reads.
 class BackgroundCheck
 {
 public:
@@ -183,8 +183,6 @@ public:
     }
     BackgroundCheck(const BackgroundCheck&) = delete;
     BackgroundCheck& operator=(const BackgroundCheck&) = delete;
-
-    bool failed() const { return m_failed.load(); }
 
     // Waits for the check to end, asking `goOn` now and then; false when it said stop.
     bool wait(const std::function<bool()>& goOn)
@@ -210,12 +208,10 @@ private:
         const StepClock clock;
         m_report = checkBackupFile(file, BackupCheck::Quick, &m_stop);
         m_time = clock.stop(u"check"_s);
-        m_failed = !m_report.ok;
         m_finished = true;
     }
 
     std::atomic_bool m_stop {false};
-    std::atomic_bool m_failed {false};
     std::atomic_bool m_finished {false};
     BackupFileReport m_report;
     BackupStepTime m_time;
@@ -243,30 +239,26 @@ BackupResult BackupService::restoreFrom(
         return result;
     }
 
-    // The file's deep check beside the safety backup; a failed check stops the safety backup.
-    const bool sqlite = sqliteHandle(m_database.connection()) != nullptr;
+    // The file's deep check first, then the safety backup: one after the other, each file is read
+    // whole at the disk's pace instead of two competing for it and for the page cache.
     BackgroundCheck check(file);
-    const BackupProgress safetyStage = stageProgress(progress, 0, 2);
-    const BackupResult safety = writeBackup(
-        safetyBackupFileName(safetyFolder, m_database.clock().now()), 0,
-        [&](qint64 done, qint64 total) {
-            return !check.failed() && (!safetyStage || safetyStage(done, total));
-        },
-        sqlite ? Proof::Outline : Proof::Counts);
-    for (const BackupStepTime& step : safety.steps)
-        result.steps << BackupStepTime {u"safety "_s % step.step, step.wallSeconds, step.cpuSeconds};
-    const bool checked = check.wait([&] { return !progress || progress(1, 2); });
+    const bool checked = check.wait([&] { return !progress || progress(0, 3); });
     result.steps << check.time();
-    if (checked && !check.report().ok) {
-        if (safety.ok)
-            QFile::remove(safety.file); // nothing is replaced: the copy of the data in use is not needed
+    if (!checked) {
+        result.cancelled = true;
+        return result;
+    }
+    if (!check.report().ok) {
         result.error = check.report().error;
         return result;
     }
-    if (!checked || !safety.ok) {
-        if (safety.ok)
-            QFile::remove(safety.file);
-        result.cancelled = !checked || safety.cancelled;
+    const bool sqlite = sqliteHandle(m_database.connection()) != nullptr;
+    const BackupResult safety = writeBackup(safetyBackupFileName(safetyFolder, m_database.clock().now()), 0,
+        stageProgress(progress, 1, 3), sqlite ? Proof::Outline : Proof::Counts);
+    for (const BackupStepTime& step : safety.steps)
+        result.steps << BackupStepTime {u"safety "_s % step.step, step.wallSeconds, step.cpuSeconds};
+    if (!safety.ok) {
+        result.cancelled = safety.cancelled;
         if (!result.cancelled)
             result.error = u"无法写入恢复前的安全备份，数据没有改动：%1"_s.arg(safety.error);
         return result;
@@ -313,7 +305,7 @@ void BackupService::replaceFrom(
     for (const qint64 n : report.rowCounts)
         total += n;
     bool cancelled = false;
-    const BackupProgress stage = stageProgress(progress, 1, 2);
+    const BackupProgress stage = stageProgress(progress, 2, 3);
     const StepClock replacing;
     const bool replaced = live ? replaceSqlite(m_database, source, stage, result.steps, &why, &cancelled)
                                : replaceServer(m_database, source, total, stage, &why, &cancelled);

@@ -6,6 +6,7 @@
 #include "schema/tables.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -14,6 +15,7 @@
 #include <QUuid>
 #include <memory>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -91,19 +93,32 @@ bool closeAsSingleFile(SqliteFile& target, QString* error)
 
 } // namespace
 
+void readThroughMemoryMap(SqliteFile& file, const QString& path, const QString& archive)
+{
+    if (onNetworkFileSystem(path))
+        return;
+    if (path != archive) {
+        struct stat fileStat {
+        };
+        struct stat archiveStat {
+        };
+        if (::stat(QFile::encodeName(path).constData(), &fileStat) != 0
+            || ::stat(QFile::encodeName(archive).constData(), &archiveStat) != 0
+            || fileStat.st_dev != archiveStat.st_dev)
+            return;
+    }
+    file.exec(u"PRAGMA mmap_size=1099511627776"_s);
+}
+
 bool writeSqliteSnapshot(QSqlDatabase& live, const QString& temporary, QMap<QString, qint64>& counts,
-    bool count, bool throughMemoryMap, const BackupProgress& progress, QString* error, bool* cancelled)
+    bool count, const BackupProgress& progress, QString* error, bool* cancelled)
 {
     // A connection of its own: its read transaction pins one moment of the archive for the counts and
     // every page copied, while the program's connection and other workstations go on writing.
     SqliteFile source;
     if (!source.open(live.databaseName(), SqliteFile::Mode::ReadOnly))
         return fail(error, u"无法打开数据库：%1"_s.arg(source.errorText()));
-    // Copying through the file's memory map spares a system call per page. Not on a shared folder,
-    // where a failed read through the map would stop the program instead of giving an error. (SQLite
-    // caps the size at what it was built for.)
-    if (throughMemoryMap && !onNetworkFileSystem(live.databaseName()))
-        source.exec(u"PRAGMA mmap_size=1099511627776"_s);
+    readThroughMemoryMap(source, live.databaseName(), live.databaseName());
     if (!source.exec(u"BEGIN"_s))
         return fail(error, describeSqliteFailure(source.errorCode(), source.errorText()));
     QString why;

@@ -183,9 +183,10 @@ TEST_P(Backup, ACancelledRestoreLeavesTheDataAsItWas)
     ASSERT_TRUE(BackupService(*database).backupTo(file).ok);
     ASSERT_TRUE(database->execSql(u"delete from t_client where F_code like 'B1%'"_s));
     const std::string before = contents();
-    // Cancelled once the replacing has begun: the safety backup is written, the archive is unchanged.
+    // Cancelled once the replacing, the last of three stages, has begun: the safety backup is written,
+    // the archive is unchanged.
     const BackupResult restore = BackupService(*database).restoreFrom(
-        file, home->filePath(u"safety"_s), [](qint64 done, qint64 total) { return done <= total / 2; });
+        file, home->filePath(u"safety"_s), [](qint64 done, qint64 total) { return done <= total * 2 / 3; });
     EXPECT_FALSE(restore.ok);
     EXPECT_TRUE(restore.cancelled);
     EXPECT_TRUE(restore.error.isEmpty());
