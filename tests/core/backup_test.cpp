@@ -1,4 +1,5 @@
 #include "core/backup.h"
+#include "core/backupfiles.h"
 #include "schema/schemaupgrade.h"
 #include "support/testdatabase.h"
 
@@ -437,6 +438,32 @@ TEST_F(BackupFileCheck, RefusesWhatIsNotAWholeBackupOfThisProgram)
         EXPECT_FALSE(report.ok) << c.file.toStdString();
         EXPECT_TRUE(report.error.contains(c.says))
             << c.file.toStdString() << ": " << report.error.toStdString();
+    }
+}
+
+// A whole-file copy reads through the memory map only where the file cannot vanish under it: the
+// archive itself, or a file on the archive's own disk; a file elsewhere (here a memory file system,
+// standing for a removable drive) is read page by page.
+TEST_F(BackupFileCheck, OnlyFilesOnTheArchivesDiskAreReadThroughTheMap)
+{
+    QFile shared(u"/dev/shm"_s);
+    ASSERT_TRUE(shared.exists()) << "the test needs a second file system at /dev/shm";
+    QTemporaryDir elsewhere(u"/dev/shm/quimbrel-map-XXXXXX"_s);
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString onOtherDisk = elsewhere.filePath(u"copy.back"_s);
+    const QString besideIt = dir.filePath(u"copy.back"_s);
+    ASSERT_TRUE(QFile::copy(good, onOtherDisk));
+    ASSERT_TRUE(QFile::copy(good, besideIt));
+    const struct {
+        QString file;
+        QString archive;
+        bool mapped;
+    } cases[] = {{good, good, true}, {besideIt, good, true}, {onOtherDisk, good, false}};
+    for (const auto& c : cases) {
+        BackupFiles::SqliteFile file;
+        ASSERT_TRUE(file.open(c.file, BackupFiles::SqliteFile::Mode::ReadOnly));
+        BackupFiles::readThroughMemoryMap(file, c.file, c.archive);
+        EXPECT_EQ(file.queryInt(u"PRAGMA mmap_size"_s) > 0, c.mapped) << c.file.toStdString();
     }
 }
 
