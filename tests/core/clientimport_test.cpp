@@ -381,6 +381,50 @@ TEST_P(ClientImportTest, SearchIndexAnswersForImportedCustomers)
         EXPECT_EQ(found(k.field, k.text), k.codes) << k.text.toStdString();
 }
 
+// The import hands its texts to the engine in its own way: they must be stored byte for byte as every
+// other save stores them, whatever the characters (one beyond the basic plane, a lone surrogate, none).
+TEST_P(ClientImportTest, StoresTextsAsEverySaveDoes)
+{
+    const QString lone = u"孤"_s + QChar(0xD800) + u"字"_s;
+    const QList<QStringList> texts
+        = {{u"张𬍤"_s, u"Ωé ü \\ 号"_s}, {lone, u""_s}, {u"  前后有空格的名字  "_s, u"两行\n备注"_s}};
+    SheetData sheet3;
+    sheet3.titles = {u"合同编号"_s, u"用户名称"_s, u"备注"_s};
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        sheet3.rows << QList<WorkbookCell> {text(u"T%1"_s.arg(i)), text(texts[i][0]), text(texts[i][1])};
+        sheet3.sourceRows << int(i) + 2;
+    }
+    ImportPlan plan(*database, fields);
+    ASSERT_TRUE(plan.build(sheet3, proposeMapping(fields, sheet3.titles)));
+    const ImportSummary s = writeImport(*database, plan, DuplicateAction::Skip);
+    ASSERT_TRUE(s.ok) << s.error.toStdString();
+    ASSERT_EQ(s.added, int(texts.size()));
+    const QString bytes = GetParam() == TestEngine::Postgres
+        ? u"select encode(convert_to(F_name::text, 'UTF8'), 'hex'), encode(convert_to(F_memo1::text, "
+          u"'UTF8'), "
+          "'hex') from t_client where F_code = :code"_s
+        : u"select hex(F_name), hex(F_memo1) from t_client where F_code = :code"_s;
+    auto column = [&](const QString& field) {
+        for (int c = 0; c < plan.columns().size(); ++c) {
+            if (plan.columns()[c].field == field)
+                return c;
+        }
+        return -1;
+    };
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(i);
+        // The values the import meant to store, saved through the program's connection.
+        const ImportRow& row = plan.rows()[i];
+        ASSERT_TRUE(database->execSql(
+            u"insert into t_client (F_code, F_name, F_memo1) values (:code, :name, :memo)"_s,
+            {{u"code"_s, u"R%1"_s.arg(i)}, {u"name"_s, plan.value(row, column(u"F_name"_s))},
+                {u"memo"_s, plan.value(row, column(u"F_memo1"_s))}}));
+        const QList<QStringList> imported = rows(bytes, {{u"code"_s, u"T%1"_s.arg(i)}});
+        ASSERT_EQ(imported.size(), 1);
+        EXPECT_EQ(imported, rows(bytes, {{u"code"_s, u"R%1"_s.arg(i)}}));
+    }
+}
+
 // A write large for the table drops the indexes that enforce nothing, among them any the archive
 // has beyond the program's own, and makes them again before the commit; a cancel while they are gone
 // brings them all back, and the search answers as before.
