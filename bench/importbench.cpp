@@ -23,9 +23,12 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <sys/resource.h>
+#include <tuple>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -101,6 +104,108 @@ double peakMegabytes()
     return usage.ru_maxrss / 1024.0;
 }
 
+// Where the write's time goes, told by its progress: gathering the rows (the first half of the
+// progress), then one step for the new customers (written, with the search index filled), one for the
+// changes, one per index made anew, and the commit after the last step.
+class PhaseClock
+{
+public:
+    explicit PhaseClock(std::function<double()> processor)
+        : m_processor(std::move(processor))
+    {
+        m_timer.start();
+        m_marks.append({-1, 0, m_processor()});
+    }
+
+    WorkbookProgress progress()
+    {
+        return [this](qint64 done, qint64 total) {
+            if (m_rowsTotal < 0)
+                m_rowsTotal = total;
+            // While rows are gathered the total counts rows; the steps afterwards count far fewer.
+            // The last report of the rows (every thousand) stands for the end of gathering them.
+            if (total == m_rowsTotal && done < total / 2)
+                m_gathered = {0, m_timer.nsecsElapsed() / 1e9, m_processor()};
+            if (total != m_rowsTotal && done >= total / 2) {
+                if (m_marks.size() == 1 && m_gathered.step == 0)
+                    m_marks.append(m_gathered);
+                mark(int(done - total / 2));
+            }
+            return true;
+        };
+    }
+    void finish() { mark(1 << 20); }
+
+    // Prints the phases, naming the index steps after the indexes made anew (in the order they are).
+    void print(const QStringList& indexes, bool inserting, bool updating) const
+    {
+        double indexWall = 0;
+        double indexCpu = 0;
+        QList<std::tuple<double, double, QString>> perIndex;
+        for (qsizetype i = 1; i < m_marks.size(); ++i) {
+            const int step = m_marks[i].step;
+            const double wall = m_marks[i].wall - m_marks[i - 1].wall;
+            const double cpu = m_marks[i].cpu - m_marks[i - 1].cpu;
+            const int firstIndexStep = 1 + int(inserting) + int(updating);
+            QString what;
+            if (step == 0)
+                what = u"gathering the rows (and on SQLite inserting them)"_s;
+            else if (step == 1 << 20)
+                what = u"log and commit"_s;
+            else if (step < firstIndexStep)
+                what = inserting && step == 1 ? u"new customers written, search index filled"_s
+                                              : u"changes written, search index brought up to date"_s;
+            if (!what.isEmpty()) {
+                std::printf("  %-50s %6.2f s, processor %6.2f s\n", qPrintable(what), wall, cpu);
+                continue;
+            }
+            indexWall += wall;
+            indexCpu += cpu;
+            const qsizetype at = step - firstIndexStep;
+            perIndex.append({cpu, wall, at < indexes.size() ? indexes[at] : u"?"_s});
+        }
+        if (perIndex.isEmpty())
+            return;
+        std::printf("  %-50s %6.2f s, processor %6.2f s\n",
+            qPrintable(u"%1 indexes made anew"_s.arg(perIndex.size())), indexWall, indexCpu);
+        std::sort(perIndex.begin(), perIndex.end(), [](const auto& a, const auto& b) { return a > b; });
+        for (qsizetype i = 0; i < perIndex.size() && i < 8; ++i) {
+            const auto& [cpu, wall, name] = perIndex[i];
+            std::printf("    %-48s %6.2f s, processor %6.2f s\n", qPrintable(name), wall, cpu);
+        }
+    }
+
+private:
+    void mark(int step) { m_marks.append({step, m_timer.nsecsElapsed() / 1e9, m_processor()}); }
+
+    struct Mark {
+        int step;
+        double wall;
+        double cpu;
+    };
+    std::function<double()> m_processor;
+    QElapsedTimer m_timer;
+    QList<Mark> m_marks;
+    Mark m_gathered {-1, 0, 0};
+    qint64 m_rowsTotal = -1;
+};
+
+// The table's indexes that a large write makes anew, in the order it makes them.
+QStringList rebuiltIndexes(Database& database, bool server)
+{
+    QSqlQuery q(database.connection());
+    q.exec(server
+            ? u"select c.relname from pg_index x join pg_class c on c.oid = x.indexrelid where "
+              "x.indrelid = 't_client'::regclass and not x.indisunique and not x.indisprimary "
+              "order by c.relname"_s
+            : u"select m.name from pragma_index_list('t_client') i join sqlite_master m on m.name = "
+              "i.name where m.type = 'index' and i.\"unique\" = 0 and i.origin = 'c' order by m.name"_s);
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString();
+    return names;
+}
+
 bool parsePg(const QString& spec, ConnectionTarget& target)
 {
     static const QRegularExpression shape(u"^([^:/]+):(\\d+)/([^/]+)/(.+)$"_s);
@@ -174,9 +279,13 @@ int main(int argc, char* argv[])
     const double checkSeconds = timer.nsecsElapsed() / 1e9;
     const double checkCpu = processor() - cpu;
     const ImportPlan::Counts counts = plan.counts();
+    const bool server = target.engine == ConnectionTarget::Engine::Postgres;
+    const QStringList indexes = rebuiltIndexes(database, server);
     timer.restart();
     cpu = processor();
-    const ImportSummary summary = writeImport(database, plan, DuplicateAction::Skip);
+    PhaseClock phases(processor);
+    const ImportSummary summary = writeImport(database, plan, DuplicateAction::Skip, phases.progress());
+    phases.finish();
     const double writeSeconds = timer.nsecsElapsed() / 1e9;
     const double writeCpu = processor() - cpu;
     if (!summary.ok) {
@@ -190,6 +299,7 @@ int main(int argc, char* argv[])
         "write %.2f s, processor %.2f s: %d added, %d refused, %.0f rows/s (%.0f per processor second)\n",
         writeSeconds, writeCpu, summary.added, summary.refused, summary.added / writeSeconds,
         summary.added / writeCpu);
+    phases.print(indexes, summary.added > 0, summary.updated > 0);
 
     // A second run over the same sheet: every row now a duplicate found in the archive, updated.
     if (!updateAgain)
@@ -202,7 +312,10 @@ int main(int argc, char* argv[])
     const double recheckCpu = processor() - cpu;
     timer.restart();
     cpu = processor();
-    const ImportSummary updated = writeImport(database, again, DuplicateAction::Update);
+    PhaseClock updatePhases(processor);
+    const ImportSummary updated
+        = writeImport(database, again, DuplicateAction::Update, updatePhases.progress());
+    updatePhases.finish();
     const double updateSeconds = timer.nsecsElapsed() / 1e9;
     const double updateCpu = processor() - cpu;
     if (!updated.ok) {
@@ -213,6 +326,7 @@ int main(int argc, char* argv[])
                 "rows/s (%.0f per processor second)\n",
         recheck, recheckCpu, updateSeconds, updateCpu, updated.updated, updated.updated / updateSeconds,
         updated.updated / updateCpu);
+    updatePhases.print(indexes, updated.added > 0, updated.updated > 0);
     std::printf("peak memory %.0f MB\n", peakMegabytes());
     return 0;
 }

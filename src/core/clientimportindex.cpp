@@ -2,7 +2,10 @@
 
 #include "core/clientimportindex.h"
 
+#include "core/characterpairs.h"
 #include "core/database.h"
+#include "core/nativehandles.h"
+#include "schema/searchsql.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -154,6 +157,13 @@ bool setSearchIndexAside(Database& database, BulkWrite write, const QString& row
         if (!q.next() || q.value(0).toString() != statements->restore[i]) {
             *statements = {}; // not as the program makes it: left to fire per row
             return true;
+        }
+    }
+    // Computed natively, the character pairs of the short-text index cost a fraction of the trigger's SQL.
+    if (addCharacterPairsFunction(sqliteHandle(database.connection()))) {
+        for (QStringList* list : {&statements->before, &statements->after}) {
+            for (QString& s : *list)
+                s = withCharacterPairsFunction(s, characterPairsFunction);
         }
     }
     return runStatements(database, statements->drop, why);

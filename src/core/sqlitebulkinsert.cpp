@@ -32,7 +32,22 @@ bool SqliteBulkInsert::prepare(const QString& table, const QStringList& columns,
         return false;
     }
     m_columns = int(columns.size());
+    m_utf8.resize(m_columns);
     return true;
+}
+
+// The archive keeps its texts in UTF-8: handed over in UTF-16 (as Qt's driver does), each would be
+// converted by SQLite, which costs more than converting it here. A text that is not valid UTF-16 (a
+// lone surrogate) still goes as UTF-16, so that it is stored as Qt's driver stores it.
+int SqliteBulkInsert::bindText(int column, const QString& text)
+{
+    if (!text.isValidUtf16())
+        return sqlite3_bind_text16(
+            m_statement, column + 1, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+    // Kept until the next row, so SQLite need not copy it.
+    QByteArray& utf8 = m_utf8[column];
+    utf8 = text.toUtf8();
+    return sqlite3_bind_text(m_statement, column + 1, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
 }
 
 bool SqliteBulkInsert::insert(const QList<QVariant>& values, qsizetype first, QString* why)
@@ -52,19 +67,13 @@ bool SqliteBulkInsert::insert(const QList<QVariant>& values, qsizetype first, QS
             case QMetaType::Double:
                 rc = sqlite3_bind_double(m_statement, i + 1, v.toDouble());
                 break;
-            case QMetaType::QString: {
-                const QString& text = *static_cast<const QString*>(v.constData());
-                rc = sqlite3_bind_text16(
-                    m_statement, i + 1, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+            case QMetaType::QString:
+                rc = bindText(i, *static_cast<const QString*>(v.constData()));
                 break;
-            }
-            default: {
+            default:
                 // Dates and the rest as Qt's driver writes them: their text.
-                const QString text = v.toString();
-                rc = sqlite3_bind_text16(
-                    m_statement, i + 1, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+                rc = bindText(i, v.toString());
                 break;
-            }
             }
         }
         if (rc != SQLITE_OK) {

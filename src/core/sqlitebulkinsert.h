@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -26,7 +27,10 @@ public:
     bool insert(const QList<QVariant>& values, qsizetype first, QString* why);
 
 private:
+    int bindText(int column, const QString& text);
+
     sqlite3* m_handle = nullptr;
     sqlite3_stmt* m_statement = nullptr;
     int m_columns = 0;
+    QList<QByteArray> m_utf8; // per column: the text bound for the row being inserted
 };

@@ -271,6 +271,16 @@ QStringList sqliteSearchIndexFillStatements()
         shortIndexFill(u" WHERE F_ID > :fromId"_s)};
 }
 
+QString withCharacterPairsFunction(const QString& statement, QStringView function)
+{
+    QString result = statement;
+    for (const QString& field : searchFields(true)) {
+        for (const QString& row : {u"new."_s, u"old."_s})
+            result.replace(characterPairs(row % field), function % u'(' % row % field % u')');
+    }
+    return result;
+}
+
 SearchPlan sqliteSearchPlan(
     const QString& field, const QString& typed, bool prefix, const QString& name, QVariantMap& params)
 {

@@ -19,5 +19,9 @@ QStringList sqliteSearchIndexStatements();
 QStringList sqliteSearchIndexUpgradeStatements();
 QStringList sqliteSearchIndexInsertTriggers();
 QStringList sqliteSearchIndexFillStatements();
+// The statement (one of those that fill the short-text index for many rows, reading the rows as "new."
+// or "old.") with each computation of a field's character pairs replaced by a call of the SQL function
+// of that name, which must give the same text.
+QString withCharacterPairsFunction(const QString& statement, QStringView function);
 SearchPlan sqliteSearchPlan(
     const QString& field, const QString& text, bool prefix, const QString& name, QVariantMap& params);

@@ -1,15 +1,21 @@
+#include "core/characterpairs.h"
 #include "core/clientimport.h"
 #include "core/clientimportindex.h"
 #include "core/clientimportrebuild.h"
 #include "core/clientsave.h"
 #include "core/database.h"
 #include "core/loginstate.h"
+#include "core/nativehandles.h"
 #include "schema/dialect.h"
+#include "schema/searchsql.h"
 #include "support/scopedenv.h"
 #include "support/testdatabase.h"
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
@@ -119,6 +125,63 @@ TEST(BulkIndexStatements, ReplacesPlainTriggersOnly)
         const BulkIndexStatements alsoNone = bulkIndexStatements({trigger}, BulkWrite::Update, u"1"_s);
         EXPECT_TRUE(none.drop.isEmpty() && alsoNone.drop.isEmpty()) << trigger.toStdString();
     }
+}
+
+// A bulk fill of the short-text index computes the character pairs natively: for every kind of value
+// the same text as the index's own SQL (the characters SQLite counts, a NUL ending the text, a blob's
+// bytes), and for the removal of old entries as well as the fill.
+TEST(CharacterPairs, NativeFunctionGivesWhatTheIndexSqlGives)
+{
+    const QString connection = u"pairs"_s;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, connection);
+        db.setDatabaseName(u":memory:"_s);
+        ASSERT_TRUE(db.open());
+        ASSERT_TRUE(addCharacterPairsFunction(sqliteHandle(db)));
+        QSqlQuery q(db);
+        ASSERT_TRUE(
+            q.exec(u"create table t_client (F_ID integer primary key, F_name, F_buyAddress, F_XSshang, "
+                   "F_memo1)"_s));
+        const QString values[] = {u"null"_s, u"''"_s, u"'a'"_s, u"'欧阳娜'"_s, u"'上海 浦东, 88号'"_s,
+            u"'张𬍤x'"_s, u"cast(x'61006263' as text)"_s, u"cast(x'80c3a1c0' as text)"_s, u"12345"_s,
+            u"1.5"_s, u"x'41420043'"_s, u"x''"_s};
+        for (const QString& v : values) {
+            ASSERT_TRUE(q.exec(u"insert into t_client (F_name, F_buyAddress, F_XSshang, F_memo1) values (%1, "
+                               "'路', %1, null)"_s.arg(v)));
+        }
+        const QStringList made = SqlDialect::forDriver(u"QSQLITE"_s)->searchIndexStatements();
+        const QString fill = bulkIndexStatements(made, BulkWrite::Insert, u"1 = 1"_s).after.value(1);
+        const QString removal = bulkIndexStatements(made, BulkWrite::Update, u"1 = 1"_s).before.value(1);
+        // The selects of the statements, with their number of columns (the last four the fields' pairs).
+        const std::pair<QString, int> statements[] = {{fill, 5}, {removal, 6}};
+        for (const auto& [statement, width] : statements) {
+            SCOPED_TRACE(statement.toStdString());
+            const QString select = statement.mid(statement.indexOf(u" SELECT "_s));
+            // Each value of the pairs as its kind and its bytes.
+            auto read = [&](const QString& sql) {
+                QStringList names;
+                QStringList shown;
+                for (int i = 1; i <= width; ++i) {
+                    names << u"c%1"_s.arg(i);
+                    if (i > width - 4)
+                        shown << u"typeof(c%1) || ':' || hex(c%1)"_s.arg(i);
+                }
+                std::vector<std::string> got; // printed readably when they differ
+                EXPECT_TRUE(q.exec(u"with r("_s + names.join(u',') + u") as ("_s + sql + u") select "_s
+                    + shown.join(u" || ' ' || "_s) + u" from r"_s))
+                    << q.lastError().text().toStdString();
+                while (q.next())
+                    got.push_back(q.value(0).toString().toStdString());
+                return got;
+            };
+            const QString native = withCharacterPairsFunction(select, characterPairsFunction);
+            EXPECT_FALSE(native.contains(u"json_each"_s));
+            const std::vector<std::string> expected = read(select);
+            EXPECT_EQ(expected.size(), std::size(values));
+            EXPECT_EQ(read(native), expected);
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
 }
 
 class ClientImportTest : public EngineTest
@@ -379,6 +442,50 @@ TEST_P(ClientImportTest, SearchIndexAnswersForImportedCustomers)
     };
     for (const Case& k : saved)
         EXPECT_EQ(found(k.field, k.text), k.codes) << k.text.toStdString();
+}
+
+// The import hands its texts to the engine in its own way: they must be stored byte for byte as every
+// other save stores them, whatever the characters (one beyond the basic plane, a lone surrogate, none).
+TEST_P(ClientImportTest, StoresTextsAsEverySaveDoes)
+{
+    const QString lone = u"孤"_s + QChar(0xD800) + u"字"_s;
+    const QList<QStringList> texts
+        = {{u"张𬍤"_s, u"Ωé ü \\ 号"_s}, {lone, u""_s}, {u"  前后有空格的名字  "_s, u"两行\n备注"_s}};
+    SheetData sheet3;
+    sheet3.titles = {u"合同编号"_s, u"用户名称"_s, u"备注"_s};
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        sheet3.rows << QList<WorkbookCell> {text(u"T%1"_s.arg(i)), text(texts[i][0]), text(texts[i][1])};
+        sheet3.sourceRows << int(i) + 2;
+    }
+    ImportPlan plan(*database, fields);
+    ASSERT_TRUE(plan.build(sheet3, proposeMapping(fields, sheet3.titles)));
+    const ImportSummary s = writeImport(*database, plan, DuplicateAction::Skip);
+    ASSERT_TRUE(s.ok) << s.error.toStdString();
+    ASSERT_EQ(s.added, int(texts.size()));
+    const QString bytes = GetParam() == TestEngine::Postgres
+        ? u"select encode(convert_to(F_name::text, 'UTF8'), 'hex'), encode(convert_to(F_memo1::text, "
+          u"'UTF8'), "
+          "'hex') from t_client where F_code = :code"_s
+        : u"select hex(F_name), hex(F_memo1) from t_client where F_code = :code"_s;
+    auto column = [&](const QString& field) {
+        for (int c = 0; c < plan.columns().size(); ++c) {
+            if (plan.columns()[c].field == field)
+                return c;
+        }
+        return -1;
+    };
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(i);
+        // The values the import meant to store, saved through the program's connection.
+        const ImportRow& row = plan.rows()[i];
+        ASSERT_TRUE(database->execSql(
+            u"insert into t_client (F_code, F_name, F_memo1) values (:code, :name, :memo)"_s,
+            {{u"code"_s, u"R%1"_s.arg(i)}, {u"name"_s, plan.value(row, column(u"F_name"_s))},
+                {u"memo"_s, plan.value(row, column(u"F_memo1"_s))}}));
+        const QList<QStringList> imported = rows(bytes, {{u"code"_s, u"T%1"_s.arg(i)}});
+        ASSERT_EQ(imported.size(), 1);
+        EXPECT_EQ(imported, rows(bytes, {{u"code"_s, u"R%1"_s.arg(i)}}));
+    }
 }
 
 // A write large for the table drops the indexes that enforce nothing, among them any the archive
