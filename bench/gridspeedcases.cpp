@@ -5,6 +5,8 @@
 #include "grids/pagedqueries.h"
 #include "grids/sqlpagedmodel.h"
 #include "rawstatement.h"
+#include "schema/shipped.h"
+#include "schema/tables.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -178,8 +180,8 @@ void searchAsTyped(benchmark::State& state, Database& database)
         total / double(state.iterations()));
 }
 
-// A title click on a column without an index (成交金额), alternating the direction.
-void sortUnindexed(benchmark::State& state, Database& database)
+// A title click on a column (成交金额 had no index before version 8), alternating the direction.
+void sortByTitle(benchmark::State& state, Database& database, const QString& field)
 {
     auto model = counted(database);
     bool descending = false;
@@ -189,7 +191,7 @@ void sortUnindexed(benchmark::State& state, Database& database)
         state, [&] { resets = 0; },
         [&] {
             descending = !descending;
-            model->setOrderBy(descending ? u"F_totalprice DESC"_s : u"F_totalprice ASC"_s);
+            model->setOrderBy(field % (descending ? u" DESC"_s : u" ASC"_s));
         },
         [&] { return resets > 0; });
     const PagedStatement s = shownStatement(*model, database);
@@ -260,6 +262,24 @@ void deepPages(benchmark::State& state, Database& database, bool next)
         with(s.params, {{u"qb_limit"_s, pageSize}, {u"qb_offset"_s, next ? row + pageSize : row}}), &error);
 }
 
+// The text columns of the customer list's built-in layout (the remark is a memo: a click sorts nothing).
+QStringList listTextColumns()
+{
+    const TableDef* clients = findTable(u"t_client");
+    QStringList fields;
+    for (const GridLayoutDef& layout : builtinGridLayouts()) {
+        if (layout.key != u"clientmain")
+            continue;
+        for (const GridColumnDef& column : layout.columns) {
+            for (const ColumnDef& c : clients->columns) {
+                if (c.kind == ColumnKind::Text && c.name.compare(column.fieldName, Qt::CaseInsensitive) == 0)
+                    fields << column.fieldName.toString();
+            }
+        }
+    }
+    return fields;
+}
+
 long residentMegabytes()
 {
     QFile statm(u"/proc/self/statm"_s);
@@ -303,10 +323,19 @@ void registerGridSpeedCases(const std::string& suffix, std::function<Database&()
             ->Iterations(5);
     };
     add("SearchAsTyped", [database](benchmark::State& s) { searchAsTyped(s, database()); });
-    add("SortByUnindexedColumn", [database](benchmark::State& s) { sortUnindexed(s, database()); });
+    add("SortByUnindexedColumn",
+        [database](benchmark::State& s) { sortByTitle(s, database(), u"F_totalprice"_s); });
     add("CtrlEnd", [database](benchmark::State& s) { lastPage(s, database()); });
     add("DeepPage", [database](benchmark::State& s) { deepPages(s, database(), false); });
     add("NextDeepPage", [database](benchmark::State& s) { deepPages(s, database(), true); });
+    // A click on each text column's title, three times in either direction (SortByTitle_F_type/...).
+    for (const QString& field : listTextColumns()) {
+        benchmark::RegisterBenchmark(("SortByTitle_" + field.toStdString() + "/" + suffix).c_str(),
+            [database, field](benchmark::State& s) { sortByTitle(s, database(), field); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(6);
+    }
     benchmark::RegisterBenchmark(("ScrolledMemory/" + suffix).c_str(),
         [database](benchmark::State& s) { scrolledMemory(s, database()); })
         ->UseManualTime()

@@ -233,8 +233,10 @@ bool copyTable(QSqlDatabase& pg, SqliteFile& target, const TableDef& table, RowC
 bool addIndexes(SqliteFile& target, const SqlDialect& dialect, QString* error)
 {
     QStringList statements;
-    for (const IndexDef& index : schemaIndexes())
-        statements << dialect.createIndexStatement(index);
+    for (const IndexDef& index : schemaIndexes()) {
+        if (dialect.hasIndex(index))
+            statements << dialect.createIndexStatement(index);
+    }
     statements << dialect.searchIndexStatements();
     for (const QString& s : statements) {
         if (!target.exec(s))

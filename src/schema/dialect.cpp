@@ -298,6 +298,11 @@ QString SqlDialect::createIndexStatement(const IndexDef& index) const
         % index.table.toString() % u" ("_s % index.columns.toString() % u')';
 }
 
+bool SqlDialect::hasIndex(const IndexDef& index) const
+{
+    return !index.serverOnly || qtDriver() != u"QSQLITE"_s;
+}
+
 QDateTime SqlDialect::readDateTime(const QVariant& value)
 {
     if (value.isNull())

@@ -62,6 +62,8 @@ public:
     QString createTableStatement(const TableDef& table) const;
     QString addColumnStatement(QStringView table, const ColumnDef& column) const;
     QString createIndexStatement(const IndexDef& index) const;
+    // Whether this engine has the index (see IndexDef::serverOnly).
+    bool hasIndex(const IndexDef& index) const;
 
     // Indexes (and, on SQLite, the full-text tables with their triggers) for the customer list's searches.
     virtual QStringList searchIndexStatements() const = 0;

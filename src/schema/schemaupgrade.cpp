@@ -108,16 +108,19 @@ bool createCurrentSchema(StepRunner& run, const SqlDialect& dialect, SchemaRepor
         if (!run.exec(dialect.createTableStatement(t)))
             return false;
     }
+    qsizetype indexCount = 0;
     for (const IndexDef& i : schemaIndexes()) {
+        if (!dialect.hasIndex(i))
+            continue;
         if (!run.exec(dialect.createIndexStatement(i)))
             return false;
+        ++indexCount;
     }
     for (const QString& s : dialect.searchIndexStatements()) {
         if (!run.exec(s))
             return false;
     }
-    report.steps
-        << u"已创建 %1 个数据表和 %2 个索引"_s.arg(schemaTables().size()).arg(schemaIndexes().size());
+    report.steps << u"已创建 %1 个数据表和 %2 个索引"_s.arg(schemaTables().size()).arg(indexCount);
     if (!insertShippedContents(run))
         return false;
     report.steps << u"已写入初始数据（操作员 admin、权限、自定义项、网格设置、导入对照、公司信息）"_s;
@@ -142,7 +145,7 @@ bool addRowVersions(StepRunner& run, const SqlDialect& dialect)
 bool renewIndexesOf(int version, StepRunner& run, const SqlDialect& dialect)
 {
     for (const IndexDef& i : schemaIndexes()) {
-        if (i.sinceVersion != version)
+        if (i.sinceVersion != version || !dialect.hasIndex(i))
             continue;
         if (!run.exec(u"DROP INDEX IF EXISTS "_s % i.name.toString())
             || !run.exec(dialect.createIndexStatement(i)))
@@ -206,13 +209,20 @@ bool addTotalsIndex(StepRunner& run, const SqlDialect& dialect)
     return renewIndexesOf(9, run, dialect) && run.exec(u"ANALYZE t_client"_s);
 }
 
+// Version 10: an index that gives the customer list's order by each of its text columns (see tables.cpp),
+// with the planner's figures renewed.
+bool addTextSortIndexes(StepRunner& run, const SqlDialect& dialect)
+{
+    return renewIndexesOf(10, run, dialect) && run.exec(u"ANALYZE t_client"_s);
+}
+
 // Steps that bring an existing database from version N-1 to N; index 0 upgrades version 1 to 2.
 // A new database never runs them: it is created at the current version directly.
 const std::vector<std::function<bool(StepRunner&, const SqlDialect&)>>& upgradeSteps()
 {
     static const std::vector<std::function<bool(StepRunner&, const SqlDialect&)>> steps {addRowVersions,
         addReminderIndexes, narrowSearchUpdateTrigger, addStatisticsIndexes, addChartIndexes,
-        addShortTextSearchIndex, addListSortIndexes, addTotalsIndex};
+        addShortTextSearchIndex, addListSortIndexes, addTotalsIndex, addTextSortIndexes};
     return steps;
 }
 

@@ -238,18 +238,20 @@ constexpr TableDef tables[] = {
     {u"SchemaInfo", c_SchemaInfo},
 };
 
+// Each column of the customer list has an index that gives its order with F_ID, the list's own tie-break
+// (see the list's sort indexes below); the single-column indexes of version 1 gained F_ID in version 10.
 constexpr IndexDef indexes[] = {
     {u"ix_client_code", u"t_client", u"F_code, F_ID", false, 8},
-    {u"ix_client_name", u"t_client", u"F_name", false},
+    {u"ix_client_name", u"t_client", u"F_name, F_ID", false, 10},
     {u"ix_client_switches", u"t_client", u"F_useFlag, F_IFshoukuan, F_code, F_ID", false, 8},
     {u"ix_client_emp", u"t_client", u"F_empName, F_code", false},
-    {u"ix_client_area", u"t_client", u"F_area", false},
-    {u"ix_client_xsshang", u"t_client", u"F_XSshang", false},
+    {u"ix_client_area", u"t_client", u"F_area, F_ID", false, 10},
+    {u"ix_client_xsshang", u"t_client", u"F_XSshang, F_ID", false, 10},
     {u"ix_client_buydate", u"t_client", u"F_buyDate, F_ID", false, 8},
     {u"ix_client_whend", u"t_client", u"F_WHendDate", false},
-    {u"ix_client_phone", u"t_client", u"F_phone", false},
-    {u"ix_client_handphone", u"t_client", u"F_handphone", false},
-    {u"ix_client_kpcode", u"t_client", u"F_kpcode", false},
+    {u"ix_client_phone", u"t_client", u"F_phone, F_ID", false, 10},
+    {u"ix_client_handphone", u"t_client", u"F_handphone, F_ID", false, 10},
+    {u"ix_client_kpcode", u"t_client", u"F_kpcode, F_ID", false, 10},
     {u"ix_wxrec_cltcode", u"t_WXrec", u"F_cltcode, F_bxdate", false},
     {u"ix_wxrec_mainid", u"t_WXrec", u"F_mainID", false},
     {u"ix_wxrec_bxdate", u"t_WXrec", u"F_bxdate", false},
@@ -281,18 +283,19 @@ constexpr IndexDef indexes[] = {
         false, 5},
     // The distribution chart without a date range: each chart column with the use flag, so that the counts
     // per value read the column's index alone, in its order. The first four replace indexes of the column
-    // alone, which other lookups by the column still use as their beginning.
-    {u"ix_client_type", u"t_client", u"F_type, F_useFlag", false, 6},
-    {u"ix_client_xinghao", u"t_client", u"F_xinghao, F_useFlag", false, 6},
-    {u"ix_client_setupdept", u"t_client", u"F_setupDept, F_useFlag", false, 6},
-    {u"ix_client_maker", u"t_client", u"F_maker, F_useFlag", false, 6},
-    {u"ix_client_addgooda", u"t_client", u"F_AddgoodA, F_useFlag", false, 6},
-    {u"ix_client_addgoodb", u"t_client", u"F_AddgoodB, F_useFlag", false, 6},
-    {u"ix_client_yqsgemp", u"t_client", u"F_YQSGemp, F_useFlag", false, 6},
-    {u"ix_client_ersgemp", u"t_client", u"F_ERSGemp, F_useFlag", false, 6},
-    {u"ix_client_sqtsemp", u"t_client", u"F_SQTSemp, F_useFlag", false, 6},
-    {u"ix_client_zjemp", u"t_client", u"F_ZJemp, F_useFlag", false, 6},
-    {u"ix_client_xmjingli", u"t_client", u"F_XMjingli, F_useFlag", false, 6},
+    // alone, which other lookups by the column still use as their beginning. Since version 10 F_ID comes
+    // before the use flag, so that the same index gives the customer list's order by the column.
+    {u"ix_client_type", u"t_client", u"F_type, F_ID, F_useFlag", false, 10},
+    {u"ix_client_xinghao", u"t_client", u"F_xinghao, F_ID, F_useFlag", false, 10},
+    {u"ix_client_setupdept", u"t_client", u"F_setupDept, F_ID, F_useFlag", false, 10},
+    {u"ix_client_maker", u"t_client", u"F_maker, F_ID, F_useFlag", false, 10},
+    {u"ix_client_addgooda", u"t_client", u"F_AddgoodA, F_ID, F_useFlag", false, 10},
+    {u"ix_client_addgoodb", u"t_client", u"F_AddgoodB, F_ID, F_useFlag", false, 10},
+    {u"ix_client_yqsgemp", u"t_client", u"F_YQSGemp, F_ID, F_useFlag", false, 10},
+    {u"ix_client_ersgemp", u"t_client", u"F_ERSGemp, F_ID, F_useFlag", false, 10},
+    {u"ix_client_sqtsemp", u"t_client", u"F_SQTSemp, F_ID, F_useFlag", false, 10},
+    {u"ix_client_zjemp", u"t_client", u"F_ZJemp, F_ID, F_useFlag", false, 10},
+    {u"ix_client_xmjingli", u"t_client", u"F_XMjingli, F_ID, F_useFlag", false, 10},
     // A click on the title of a number or date column of the customer list: its first page in either
     // direction read off the index (F_ID closes the list's order) instead of sorting every customer. The
     // indexes of the code, of the two switches with the code and of the purchase date (version 1) end
@@ -322,6 +325,20 @@ constexpr IndexDef indexes[] = {
     // condition as NOT flag and still wants the flag's order.
     {u"ix_client_sort_useflag", u"t_client", u"F_useFlag, F_ID", false, 8},
     {u"ix_client_sort_ifshoukuan", u"t_client", u"F_IFshoukuan, F_ID", false, 8},
+    // The list's text columns that no other index orders (a click on the remark's title sorts nothing).
+    // On SQLite the serial number's search index (F_JScode, then the row id, which is F_ID) gives its order.
+    {u"ix_client_sort_jscode", u"t_client", u"F_JScode, F_ID", false, 10, true},
+    {u"ix_client_sort_postcode", u"t_client", u"F_postcode, F_ID", false, 10},
+    {u"ix_client_sort_zxemp", u"t_client", u"F_ZXemp, F_ID", false, 10},
+    {u"ix_client_sort_zxphone", u"t_client", u"F_ZXphone, F_ID", false, 10},
+    {u"ix_client_sort_kdcode", u"t_client", u"F_kdcode, F_ID", false, 10},
+    {u"ix_client_sort_buyaddress", u"t_client", u"F_buyAddress, F_ID", false, 10},
+    {u"ix_client_sort_empname", u"t_client", u"F_empName, F_ID", false, 10},
+    {u"ix_client_sort_zf1", u"t_client", u"F_ZF1, F_ID", false, 10},
+    {u"ix_client_sort_zf2", u"t_client", u"F_ZF2, F_ID", false, 10},
+    {u"ix_client_sort_zf3", u"t_client", u"F_ZF3, F_ID", false, 10},
+    {u"ix_client_sort_zf4", u"t_client", u"F_ZF4, F_ID", false, 10},
+    {u"ix_client_sort_zf5", u"t_client", u"F_ZF5, F_ID", false, 10},
     // The totals per salesman over every customer: the grouping column, the conditions and the summed
     // columns, so that the sums are taken reading this index alone in the grouping's order, without
     // sorting every customer first.

@@ -33,6 +33,7 @@ struct IndexDef {
     QStringView columns; // comma separated
     bool unique = false;
     int sinceVersion = 1; // the schema version that added it; an upgrade to that version creates it
+    bool serverOnly = false; // made on PostgreSQL alone: SQLite has another index that serves its purpose
 };
 
 std::span<const TableDef> schemaTables();

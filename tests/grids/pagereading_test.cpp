@@ -25,23 +25,26 @@ protected:
 
 // However a page is reached — by skipping rows, from the keys of either neighbour, by the keys of its
 // own first or last row alone, or backwards from the end — it holds the rows that skipping to it gives,
-// with empty (NULL) and equal keys, in both directions, on both engines.
+// with empty (NULL) and equal keys, in both directions, on both engines. The server reads the rows off
+// the columns' indexes wherever it can, as it does in a large list.
 TEST_P(PageReading, EveryWayToAPageGivesTheSameRows)
 {
+    if (GetParam() == TestEngine::Postgres)
+        ASSERT_TRUE(database->execSql(u"set enable_seqscan = off"_s));
     const QList<std::pair<QVariant, QVariant>> clients {{u"abc"_s, u"甲"_s}, {QVariant(), u"乙"_s},
         {u"ABD"_s, QVariant()}, {u"abc"_s, u"甲"_s}, {u"b"_s, u"丙"_s}, {QVariant(), QVariant()},
         {u"Abc"_s, u"乙"_s}, {u"ab"_s, u"甲"_s}, {u"c"_s, QVariant()}, {u"B"_s, u"丙"_s},
         {QVariant(), u"甲"_s}, {u"abc"_s, QVariant()}, {u"d"_s, u"乙"_s}};
     for (int i = 0; i < clients.size(); ++i) {
-        ASSERT_TRUE(
-            database->execSql(u"insert into t_client (F_code, F_name, F_XSshang) values (:c, :n, :x)"_s,
-                {{u"c"_s, u"C%1"_s.arg(i + 1, 2, 10, QChar(u'0'))}, {u"n"_s, clients[i].first},
-                    {u"x"_s, clients[i].second}}));
+        ASSERT_TRUE(database->execSql(
+            u"insert into t_client (F_code, F_name, F_XSshang, F_ZF1) values (:c, :n, :x, :x)"_s,
+            {{u"c"_s, u"C%1"_s.arg(i + 1, 2, 10, QChar(u'0'))}, {u"n"_s, clients[i].first},
+                {u"x"_s, clients[i].second}}));
     }
     const StatementRunner run = databaseRunner(*database);
     const bool nullsFirst = nullsFirstAscending(run, database->dialect().qtDriver()).value_or(true);
     const QStringList sorts {u"F_name ASC"_s, u"F_name DESC"_s, u"F_XSshang DESC,F_name ASC"_s,
-        u"F_XSshang ASC,F_name DESC,F_code ASC"_s, QString()};
+        u"F_XSshang ASC,F_name DESC,F_code ASC"_s, u"F_ZF1 ASC"_s, u"F_ZF1 DESC"_s, QString()};
     constexpr int pageSize = 3;
     for (const QString& sort : sorts) {
         SCOPED_TRACE(sort.toStdString());
@@ -106,18 +109,40 @@ TEST_P(PageReading, EveryWayToAPageGivesTheSameRows)
 
 INSTANTIATE_FOR_ENGINES(PageReading);
 
-// A click on the title of a number, date or flag column of the customer list reads its first page off
-// an index in either direction: no plan sorts every customer. The planner has its figures, as after an
-// import; the server is told to sort only when nothing else gives the order, since for a few hundred
-// rows it would.
-TEST_P(PageReading, TheListsNumberDateAndFlagColumnsSortByAnIndex)
+// A click on the title of any column of the customer list reads its first page off an index in either
+// direction: no plan sorts every customer (a click on a remark's title sorts nothing). The texts have
+// empty and equal values; the planner has its figures, as after an import; the server is told to sort
+// only when nothing else gives the order, since for a few hundred rows it would.
+TEST_P(PageReading, EveryColumnOfTheListSortsByAnIndex)
 {
     const bool sqlite = GetParam() == TestEngine::Sqlite;
+    const TableDef* clients = findTable(u"t_client");
+    ASSERT_TRUE(clients);
+    const GridLayoutDef* layout = nullptr;
+    for (const GridLayoutDef& l : builtinGridLayouts())
+        layout = l.key == u"clientmain" ? &l : layout;
+    ASSERT_TRUE(layout);
+    QList<const ColumnDef*> columns;
+    QStringList texts;
+    for (const GridColumnDef& column : layout->columns) {
+        const auto def = std::find_if(clients->columns.begin(), clients->columns.end(),
+            [&](const ColumnDef& c) { return c.name.compare(column.fieldName, Qt::CaseInsensitive) == 0; });
+        ASSERT_NE(def, clients->columns.end()) << column.fieldName.toString().toStdString();
+        if (def->kind == ColumnKind::Memo)
+            continue;
+        columns << &*def;
+        if (def->kind == ColumnKind::Text && def->name != u"F_code" && def->name != u"F_name")
+            texts << def->name.toString() % u" = :t"_s;
+    }
     for (int i = 1; i <= 300; ++i) {
         ASSERT_TRUE(database->execSql(u"insert into t_client (F_code, F_name, F_totalprice, F_useFlag, "
                                       "F_IFshoukuan) values (:c, :n, :p, :u, :s)"_s,
             {{u"c"_s, u"C%1"_s.arg(i)}, {u"n"_s, u"客户%1"_s.arg(i)}, {u"p"_s, i * 7 % 113},
                 {u"u"_s, i % 10 == 0}, {u"s"_s, i % 7 == 0}}));
+        const QVariant text = i % 5 == 0 ? QVariant() : QVariant(u"值%1"_s.arg(i % 13));
+        ASSERT_TRUE(
+            database->execSql(u"update t_client set "_s % texts.join(u", "_s) % u" where F_code = :c"_s,
+                {{u"t"_s, text}, {u"c"_s, u"C%1"_s.arg(i)}}));
     }
     for (const QString& sql : database->dialect().optimizeStatements()) {
         ASSERT_TRUE(database->execSql(sql));
@@ -125,26 +150,14 @@ TEST_P(PageReading, TheListsNumberDateAndFlagColumnsSortByAnIndex)
     if (!sqlite) {
         ASSERT_TRUE(database->execSql(u"set enable_sort = off"_s));
     }
-    const TableDef* clients = findTable(u"t_client");
-    ASSERT_TRUE(clients);
-    const GridLayoutDef* layout = nullptr;
-    for (const GridLayoutDef& l : builtinGridLayouts())
-        layout = l.key == u"clientmain" ? &l : layout;
-    ASSERT_TRUE(layout);
     const StatementRunner run = databaseRunner(*database);
     PagedStatement statement;
     statement.body = buildClientListStatement(ClientListFilter(), *database).sql;
     QString error;
     ASSERT_TRUE(readFields(run, statement, &error)) << error.toStdString();
-    int checked = 0;
-    for (const GridColumnDef& column : layout->columns) {
-        const auto def = std::find_if(clients->columns.begin(), clients->columns.end(),
-            [&](const ColumnDef& c) { return c.name.compare(column.fieldName, Qt::CaseInsensitive) == 0; });
-        ASSERT_NE(def, clients->columns.end()) << column.fieldName.toString().toStdString();
-        if (def->kind != ColumnKind::Double && def->kind != ColumnKind::Date && def->kind != ColumnKind::Bool)
-            continue;
+    for (const ColumnDef* column : columns) {
         for (const QString& direction : {u" ASC"_s, u" DESC"_s}) {
-            const QString sort = column.fieldName.toString() % direction;
+            const QString sort = column->name.toString() % direction;
             SCOPED_TRACE(sort.toStdString());
             statement.sort = *parseSortText(sort, &statement.fields);
             const QString page = statement.pageStatement()
@@ -157,9 +170,8 @@ TEST_P(PageReading, TheListsNumberDateAndFlagColumnsSortByAnIndex)
             EXPECT_FALSE(lines.join(u'\n').contains(sqlite ? u"TEMP B-TREE"_s : u"Sort"_s))
                 << lines.join(u'\n').toStdString();
         }
-        ++checked;
     }
-    EXPECT_EQ(checked, 23);
+    EXPECT_EQ(columns.size(), 53);
 }
 
 } // namespace

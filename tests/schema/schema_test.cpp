@@ -244,7 +244,7 @@ TEST_P(NewDatabase, UpgradesAnOlderDatabaseWithTheStatisticsIndexes)
 }
 
 // Version 6 gives each chart column an index with the use flag; the column indexes of version 1 become
-// two-column ones of the same name.
+// ones of the same name with more columns (F_ID before the use flag since version 10).
 TEST_P(NewDatabase, UpgradesAVersionFiveDatabaseWithTheChartIndexes)
 {
     ASSERT_TRUE(database->execSql(u"drop index ix_client_type"_s));
@@ -259,7 +259,8 @@ TEST_P(NewDatabase, UpgradesAVersionFiveDatabaseWithTheChartIndexes)
     EXPECT_EQ(report.steps, upgradeStepsFrom(5));
     EXPECT_TRUE(checkDatabase(upgraded->connection(), upgraded->dialect()).isEmpty());
     for (const QString& column : {u"type"_s, u"addgooda"_s})
-        EXPECT_EQ(indexColumns(u"ix_client_"_s % column), (QStringList {u"f_"_s % column, u"f_useflag"_s}));
+        EXPECT_EQ(indexColumns(u"ix_client_"_s % column),
+            (QStringList {u"f_"_s % column, u"f_id"_s, u"f_useflag"_s}));
 }
 
 // Version 7 adds the index of one- and two-character searches and the serial number's index, and
@@ -320,6 +321,32 @@ TEST_P(NewDatabase, UpgradesAVersionSevenDatabaseWithTheListsSortIndexes)
     EXPECT_EQ(indexColumns(u"ix_client_buydate"_s), (QStringList {u"f_buydate"_s, u"f_id"_s}));
     EXPECT_EQ(indexColumns(u"ix_client_switches"_s),
         (QStringList {u"f_useflag"_s, u"f_ifshoukuan"_s, u"f_code"_s, u"f_id"_s}));
+}
+
+// Version 10 orders the customer list's text columns by index: a new index for the columns without
+// one, and F_ID added to the chart columns' indexes and to the single-column ones of version 1. The serial
+// number's index is the server's alone: SQLite's search index on it gives the same order.
+TEST_P(NewDatabase, UpgradesAVersionNineDatabaseWithTheTextColumnsSortIndexes)
+{
+    const bool sqlite = GetParam() == TestEngine::Sqlite;
+    for (const QString& sql : {u"drop index ix_client_sort_zf1"_s, u"drop index ix_client_type"_s,
+             u"create index ix_client_type on t_client (F_type, F_useFlag)"_s, u"drop index ix_client_name"_s,
+             u"create index ix_client_name on t_client (F_name)"_s, u"update SchemaInfo set F_version = 9"_s})
+        ASSERT_TRUE(database->execSql(sql)) << sql.toStdString();
+    if (!sqlite)
+        ASSERT_TRUE(database->execSql(u"drop index ix_client_sort_jscode"_s));
+
+    QString why;
+    SchemaReport report;
+    auto upgraded = reopen(&why, &report);
+    ASSERT_TRUE(upgraded) << why.toStdString();
+    EXPECT_EQ(report.steps, upgradeStepsFrom(9));
+    EXPECT_TRUE(checkDatabase(upgraded->connection(), upgraded->dialect()).isEmpty());
+    EXPECT_EQ(indexColumns(u"ix_client_sort_zf1"_s), (QStringList {u"f_zf1"_s, u"f_id"_s}));
+    EXPECT_EQ(indexColumns(u"ix_client_type"_s), (QStringList {u"f_type"_s, u"f_id"_s, u"f_useflag"_s}));
+    EXPECT_EQ(indexColumns(u"ix_client_name"_s), (QStringList {u"f_name"_s, u"f_id"_s}));
+    EXPECT_EQ(indexColumns(u"ix_client_sort_jscode"_s),
+        sqlite ? QStringList() : (QStringList {u"f_jscode"_s, u"f_id"_s}));
 }
 
 INSTANTIATE_FOR_ENGINES(NewDatabase);
