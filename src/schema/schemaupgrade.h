@@ -8,7 +8,7 @@ class SqlDialect;
 
 // The schema version this program writes. A new database is created at this version directly;
 // an older one is brought up to it by the numbered steps in schemaupgrade.cpp.
-constexpr int CurrentSchemaVersion = 9;
+constexpr int CurrentSchemaVersion = 10;
 
 struct SchemaReport {
     bool created = false; // the database was empty and now holds the schema and shipped contents

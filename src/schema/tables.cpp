@@ -238,6 +238,11 @@ constexpr TableDef tables[] = {
     {u"SchemaInfo", c_SchemaInfo},
 };
 
+// What follows the grouped column in the indexes of the totals: the conditions and the summed columns.
+#define TOTALS_INDEX_TAIL                                                                                    \
+    u", F_useFlag, F_IFshoukuan, F_buyDate, F_amount, F_price, F_totalprice, F_shoukuan, F_ERfukuan, "       \
+    u"F_HTweikuan"
+
 constexpr IndexDef indexes[] = {
     {u"ix_client_code", u"t_client", u"F_code, F_ID", false, 8},
     {u"ix_client_name", u"t_client", u"F_name", false},
@@ -280,19 +285,23 @@ constexpr IndexDef indexes[] = {
         "F_ERfukuan, F_HTweikuan",
         false, 5},
     // The distribution chart without a date range: each chart column with the use flag, so that the counts
-    // per value read the column's index alone, in its order. The first four replace indexes of the column
-    // alone, which other lookups by the column still use as their beginning.
-    {u"ix_client_type", u"t_client", u"F_type, F_useFlag", false, 6},
-    {u"ix_client_xinghao", u"t_client", u"F_xinghao, F_useFlag", false, 6},
-    {u"ix_client_setupdept", u"t_client", u"F_setupDept, F_useFlag", false, 6},
-    {u"ix_client_maker", u"t_client", u"F_maker, F_useFlag", false, 6},
+    // per value read the column's index alone, in its order (the other chart columns' indexes follow).
     {u"ix_client_addgooda", u"t_client", u"F_AddgoodA, F_useFlag", false, 6},
     {u"ix_client_addgoodb", u"t_client", u"F_AddgoodB, F_useFlag", false, 6},
-    {u"ix_client_yqsgemp", u"t_client", u"F_YQSGemp, F_useFlag", false, 6},
-    {u"ix_client_ersgemp", u"t_client", u"F_ERSGemp, F_useFlag", false, 6},
-    {u"ix_client_sqtsemp", u"t_client", u"F_SQTSemp, F_useFlag", false, 6},
-    {u"ix_client_zjemp", u"t_client", u"F_ZJemp, F_useFlag", false, 6},
-    {u"ix_client_xmjingli", u"t_client", u"F_XMjingli, F_useFlag", false, 6},
+    // The chart columns that the totals group by: the column and the use flag as the chart wants them, then
+    // the other conditions and the summed columns, so that the totals over every customer read the
+    // column's index alone in the grouping's order instead of sorting a million rows. Since version 10;
+    // before, the column and the use flag alone (and the salesman's totals had an index of their own).
+    // Other lookups by the column still use these as their beginning.
+    {u"ix_client_type", u"t_client", u"F_type" TOTALS_INDEX_TAIL, false, 10},
+    {u"ix_client_xinghao", u"t_client", u"F_xinghao" TOTALS_INDEX_TAIL, false, 10},
+    {u"ix_client_setupdept", u"t_client", u"F_setupDept" TOTALS_INDEX_TAIL, false, 10},
+    {u"ix_client_maker", u"t_client", u"F_maker" TOTALS_INDEX_TAIL, false, 10},
+    {u"ix_client_yqsgemp", u"t_client", u"F_YQSGemp" TOTALS_INDEX_TAIL, false, 10},
+    {u"ix_client_ersgemp", u"t_client", u"F_ERSGemp" TOTALS_INDEX_TAIL, false, 10},
+    {u"ix_client_sqtsemp", u"t_client", u"F_SQTSemp" TOTALS_INDEX_TAIL, false, 10},
+    {u"ix_client_zjemp", u"t_client", u"F_ZJemp" TOTALS_INDEX_TAIL, false, 10},
+    {u"ix_client_xmjingli", u"t_client", u"F_XMjingli" TOTALS_INDEX_TAIL, false, 10},
     // A click on the title of a number or date column of the customer list: its first page in either
     // direction read off the index (F_ID closes the list's order) instead of sorting every customer. The
     // indexes of the code, of the two switches with the code and of the purchase date (version 1) end
@@ -322,14 +331,9 @@ constexpr IndexDef indexes[] = {
     // condition as NOT flag and still wants the flag's order.
     {u"ix_client_sort_useflag", u"t_client", u"F_useFlag, F_ID", false, 8},
     {u"ix_client_sort_ifshoukuan", u"t_client", u"F_IFshoukuan, F_ID", false, 8},
-    // The totals per salesman over every customer: the grouping column, the conditions and the summed
-    // columns, so that the sums are taken reading this index alone in the grouping's order, without
-    // sorting every customer first.
-    {u"ix_client_maker_totals", u"t_client",
-        u"F_maker, F_useFlag, F_IFshoukuan, F_buyDate, F_amount, F_price, F_totalprice, F_shoukuan, "
-        "F_ERfukuan, F_HTweikuan",
-        false, 9},
 };
+
+#undef TOTALS_INDEX_TAIL
 
 } // namespace
 
