@@ -5,6 +5,7 @@
 #include "schema/tables.h"
 
 #include <QStringBuilder>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -247,7 +248,12 @@ StatStatement clientTotalsStatement(const SqlDialect& dialect, int dimension, co
             column, dayRange(u"F_buyDate"_s, bounds.from, bounds.to, u"buy"_s, params) % clauses);
     } else {
         const DateBounds earlier = earlierBounds(filter, bounds);
-        const QString where = u"(("_s % dayRange(u"F_buyDate"_s, bounds.from, bounds.to, u"inCur"_s, params)
+        // Both periods lie within one range of purchase dates, which the engine reads as one range of an
+        // index; the two periods alone would be read as two ranges whose rows it then merges one by one
+        // (seconds for a million customers).
+        const QString where = dayRange(u"F_buyDate"_s, std::min(bounds.from, earlier.from),
+                                  std::max(bounds.to, earlier.to), u"span"_s, params)
+            % u" and (("_s % dayRange(u"F_buyDate"_s, bounds.from, bounds.to, u"inCur"_s, params)
             % u") or ("_s % dayRange(u"F_buyDate"_s, earlier.from, earlier.to, u"inPrev"_s, params) % u"))"_s
             % clauses;
         s.statement.sql = comparedTotals(column, where,
