@@ -1,6 +1,7 @@
 // The statements of the statistics: periods, conditions, detail lists, totals and the record lists.
 #include "core/statistics.h"
 
+#include "core/database.h"
 #include "schema/dialect.h"
 #include "schema/tables.h"
 
@@ -43,6 +44,15 @@ bool searchIndexed(const QString& field)
     return false;
 }
 
+// The text of a condition box as it applies: trimmed, without NUL characters (never meant, and refused by
+// both engines).
+QString conditionText(const QMap<QString, QString>& typed, const QString& name)
+{
+    QString text = typed.value(name).trimmed();
+    text.remove(QChar(0));
+    return text;
+}
+
 // Whether a trigram index finds the rows containing the text through its entries: the text holds three
 // letters or digits in a row (a server's trigram index keeps only those; an engine that indexes every
 // character, or one with an index of its own for short texts, says so by counting the matches).
@@ -64,18 +74,17 @@ bool hasTrigram(const QString& text)
 // read through the index whatever their number: a statistic wants all of them in an order of its own,
 // which the index gives faster than a scan even for thousands.
 QString containsClauses(const QList<StatCondition>& offered, const QMap<QString, QString>& typed,
-    const SqlDialect& dialect, SqlParams& params)
+    const SqlDialect& dialect, SqlParams& params, bool readIndex = true)
 {
     QString clauses;
     for (const StatCondition& c : offered) {
-        QString text = typed.value(c.name).trimmed();
-        text.remove(QChar(0)); // never meant, and refused by both engines
+        const QString text = conditionText(typed, c.name);
         if (text.isEmpty())
             continue;
         const QString name = u"cond_"_s % c.name;
         params.insert(name, likeContains(text));
         clauses += u" and "_s % c.field % u" like :"_s % name % u" escape '\\'"_s;
-        if (!searchIndexed(c.field))
+        if (!readIndex || !searchIndexed(c.field))
             continue;
         SqlParams values;
         const SearchPlan plan = dialect.searchPlan(c.field, text, false, u"index_"_s % c.name, values);
@@ -188,6 +197,31 @@ bool hasCustomerCondition(const RecordStatDefinition& def, const RecordStatFilte
     return false;
 }
 
+// The fewest customers that one of the conditions on the customers' texts matches, counted through the
+// customer list's search index (see countSearchHits) up to `cap` or more; -1 when no condition could be
+// counted. Where the engine gives no count of its own but its index answers the text (see hasTrigram),
+// the matches are counted through the index condition, up to the cap.
+int fewestMatchingCustomers(
+    Database& database, const QList<StatCondition>& conditions, const RecordStatFilter& filter, int cap)
+{
+    int fewest = -1;
+    for (const StatCondition& c : conditions) {
+        const QString text = conditionText(filter.conditions, c.name);
+        if (text.isEmpty() || !searchIndexed(c.field))
+            continue;
+        SqlParams values;
+        SearchPlan plan = database.dialect().searchPlan(c.field, text, false, u"count"_s, values);
+        if (plan.hitCount.isEmpty() && hasTrigram(text)) {
+            plan.hitCount = u"select count(*) from (select 1 from t_client where "_s % plan.condition
+                % u" limit "_s % QString::number(std::max(cap, 1)) % u") m"_s;
+        }
+        const int hits = countSearchHits(database, {plan}, values);
+        if (hits >= 0 && (fewest < 0 || hits < fewest))
+            fewest = hits;
+    }
+    return fewest;
+}
+
 } // namespace
 
 DateBounds clientStatBounds(const ClientStatFilter& filter, const QDate& today)
@@ -265,7 +299,7 @@ StatStatement clientTotalsStatement(const SqlDialect& dialect, int dimension, co
 }
 
 StatStatement recordStatStatement(
-    const SqlDialect& dialect, RecordStatKind kind, const RecordStatFilter& filter)
+    Database& database, RecordStatKind kind, const RecordStatFilter& filter, int manyCustomers)
 {
     const RecordStatDefinition& def = recordStatDefinition(kind);
     const bool visits = kind == RecordStatKind::Visits;
@@ -292,33 +326,44 @@ StatStatement recordStatStatement(
             recordConditions << c;
         }
     }
+    const SqlDialect& dialect = database.dialect();
     where += containsClauses(recordConditions, filter.conditions, dialect, params);
     // Each record once, with the first customer (lowest F_ID) of its code, since codes may be shared; a
     // record without a code, or whose customer is gone, keeps empty customer columns.
     auto customerOf = [](const QString& alias) -> QString {
         return alias % u".F_code = t.F_cltcode and "_s % alias % u".F_code <> ''"_s;
     };
-    QString body;
+    // The customer's columns looked up for the rows read only: a count or a page of the list does not
+    // touch the customers.
+    QStringList lookedUp;
+    for (const QString& column :
+        {u"F_name"_s, u"F_buyaddress"_s, u"F_area"_s, u"F_phone"_s, u"F_handphone"_s}) {
+        lookedUp << u"(select c."_s % column % u" from t_client c where "_s % customerOf(u"c"_s)
+                % u" order by c.F_ID limit 1) as "_s % column;
+    }
+    QString body = u"select "_s % lookedUp.join(u", "_s) % u", t.* from "_s % table % u" t"_s;
     if (hasCustomerCondition(def, filter)) {
-        // The customer's texts are searched: a record without a customer is left out by any condition, so
-        // the customers that match are joined to their records, each the first of its code (no customer
-        // of the same code with a lower F_ID). A lookup of the first customer per record would run once
-        // for each of the table's records. The conditions on the customers are those of a search of the
-        // customer table alone, so that they can read its search index.
-        body = u"select c.F_name, c.F_buyaddress, c.F_area, c.F_phone, c.F_handphone, t.* from "_s % table
-            % u" t join (select * from t_client where (1=1)"_s
-            % containsClauses(customerConditions, filter.conditions, dialect, params) % u") c on "_s
-            % customerOf(u"c"_s)
-            % u" and not exists (select 1 from t_client k where k.F_code = c.F_code and k.F_ID < c.F_ID)"_s;
-    } else {
-        // Looked up for the rows read only: a count or a page of the list does not touch the customers.
-        QStringList columns;
-        for (const QString& column :
-            {u"F_name"_s, u"F_buyaddress"_s, u"F_area"_s, u"F_phone"_s, u"F_handphone"_s}) {
-            columns << u"(select c."_s % column % u" from t_client c where "_s % customerOf(u"c"_s)
-                    % u" order by c.F_ID limit 1) as "_s % column;
+        const int matching = fewestMatchingCustomers(database, customerConditions, filter, manyCustomers);
+        if (matching >= 0 && matching >= manyCustomers) {
+            // Many customers match: the records are read in the list's order, each checked against its
+            // first customer, and a page of them turns up within a few thousand records. Reading the
+            // index for every match and sorting all their records would take seconds.
+            where += u" and exists (select 1 from t_client c where c.F_ID = (select k.F_ID from t_client k "
+                     u"where "_s
+                % customerOf(u"k"_s) % u" order by k.F_ID limit 1)"_s
+                % containsClauses(customerConditions, filter.conditions, dialect, params, false) % u')';
+        } else {
+            // Few customers match (or how many is unknown): the customers that match are joined to their
+            // records, each the first of its code (no customer of the same code with a lower F_ID); a
+            // record without a customer is left out by any condition. A lookup of the first customer per
+            // record would run once for each of the table's records. The conditions on the customers
+            // are those of a search of the customer table alone, so that they can read its search index.
+            body = u"select c.F_name, c.F_buyaddress, c.F_area, c.F_phone, c.F_handphone, t.* from "_s % table
+                % u" t join (select * from t_client where (1=1)"_s
+                % containsClauses(customerConditions, filter.conditions, dialect, params) % u") c on "_s
+                % customerOf(u"c"_s)
+                % u" and not exists (select 1 from t_client k where k.F_code = c.F_code and k.F_ID < c.F_ID)"_s;
         }
-        body = u"select "_s % columns.join(u", "_s) % u", t.* from "_s % table % u" t"_s;
     }
     s.statement.sql = u"select * from ("_s % body % u" where "_s % where % u") r"_s;
     s.order = dateField % u" ASC, F_ID ASC"_s;
