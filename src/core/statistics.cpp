@@ -72,22 +72,24 @@ bool hasTrigram(const QString& text)
 // (see hasTrigram), the list's search condition comes beside, so that the index gives the rows that the
 // literal match then checks (the index may ignore more letter case than the match does). The matches are
 // read through the index whatever their number: a statistic wants all of them in an order of its own,
-// which the index gives faster than a scan even for thousands.
+// which the index gives faster than a scan even for thousands. The values are bound under names that end
+// with the suffix, so that the clauses can appear twice in a statement, each with names of its own.
 QString containsClauses(const QList<StatCondition>& offered, const QMap<QString, QString>& typed,
-    const SqlDialect& dialect, SqlParams& params, bool readIndex = true)
+    const SqlDialect& dialect, SqlParams& params, bool readIndex = true, const QString& suffix = {})
 {
     QString clauses;
     for (const StatCondition& c : offered) {
         const QString text = conditionText(typed, c.name);
         if (text.isEmpty())
             continue;
-        const QString name = u"cond_"_s % c.name;
+        const QString name = u"cond_"_s % c.name % suffix;
         params.insert(name, likeContains(text));
         clauses += u" and "_s % c.field % u" like :"_s % name % u" escape '\\'"_s;
         if (!readIndex || !searchIndexed(c.field))
             continue;
         SqlParams values;
-        const SearchPlan plan = dialect.searchPlan(c.field, text, false, u"index_"_s % c.name, values);
+        const SearchPlan plan
+            = dialect.searchPlan(c.field, text, false, u"index_"_s % c.name % suffix, values);
         if (!plan.hitCount.isEmpty() || hasTrigram(text)) {
             clauses += u" and "_s % plan.condition;
             params.insert(values);
@@ -115,11 +117,13 @@ QString choiceClauses(int useState, int payment)
         % flagValues[qBound(0, payment, 2)];
 }
 
-// Everything but the period that restricts a customer statistic of the kind.
+// Everything but the period that restricts a customer statistic of the kind (values bound under names
+// ending with the suffix).
 QString filterClauses(const ClientStatDefinition& def, const ClientStatFilter& filter,
-    const SqlDialect& dialect, SqlParams& params)
+    const SqlDialect& dialect, SqlParams& params, const QString& suffix = {})
 {
-    QString clauses = containsClauses(offeredConditions(def.conditions), filter.conditions, dialect, params);
+    QString clauses = containsClauses(
+        offeredConditions(def.conditions), filter.conditions, dialect, params, true, suffix);
     return clauses
         % (def.stateChoices ? choiceClauses(filter.useState, filter.payment) : choiceClauses(0, 0));
 }
@@ -147,32 +151,30 @@ QString plainTotals(const QString& column, const QString& where)
         % u") g group by coalesce(F_name, '')"_s;
 }
 
-// The grouping of the totals beside the same period a year earlier. A row can fall in both periods when
-// the period is longer than a year; each side counts it.
-QString comparedTotals(
-    const QString& column, const QString& where, const QString& current, const QString& earlier)
+// The grouping of the totals beside the same period a year earlier: the sums of each period grouped on
+// their own, as the totals of one period are (reading the column's index in its order), then put side by
+// side. A row can fall in both periods when the period is longer than a year; each side counts it. A value
+// found in one period only has 0 for the other's sums.
+QString comparedTotals(const QString& column, const QString& current, const QString& earlier)
 {
-    QStringList flagged {column % u" as F_name"_s,
-        u"case when "_s % current % u" then 1 else 0 end as qb_cur"_s,
-        u"case when "_s % earlier % u" then 1 else 0 end as qb_prev"_s};
-    QStringList inner {u"F_name"_s};
+    auto period = [&](const QString& where, bool isEarlier) -> QString {
+        QStringList sums {column % u" as F_name"_s};
+        for (const QString& c : summedColumns())
+            sums << (isEarlier ? u"0"_s : u"sum("_s % c % u')') % u" as "_s % c;
+        for (const QString& c : summedColumns())
+            sums << (isEarlier ? u"sum("_s % c % u')' : u"0"_s) % u" as "_s % c % u"_prev"_s;
+        return u"select "_s % sums.join(u", "_s) % u" from t_client where "_s % where % u" group by "_s
+            % column;
+    };
     QStringList outer {u"coalesce(F_name, '') as F_name"_s};
-    for (const QString& c : summedColumns()) {
-        flagged << c;
-        inner << u"sum(case when qb_cur = 1 then coalesce("_s % c % u", 0) else 0 end) as "_s % c
-              << u"sum(case when qb_prev = 1 then coalesce("_s % c % u", 0) else 0 end) as "_s % c
-                % u"_prev"_s;
-    }
     for (const QString& c : summedColumns())
-        outer << u"sum("_s % c % u") as "_s % c;
+        outer << u"coalesce(sum("_s % c % u"), 0) as "_s % c;
     for (const QString& c : summedColumns())
-        outer << u"sum("_s % c % u"_prev) as "_s % c % u"_prev"_s;
-    outer << u"case when sum(F_totalprice_prev) = 0 then null else (sum(F_totalprice) - "
-             u"sum(F_totalprice_prev)) "
-             "* 100.0 / sum(F_totalprice_prev) end as F_change"_s;
-    return u"select "_s % outer.join(u", "_s) % u" from (select "_s % inner.join(u", "_s)
-        % u" from (select "_s % flagged.join(u", "_s) % u" from t_client where "_s % where
-        % u") r group by F_name) g "_s % u"group by coalesce(F_name, '')"_s;
+        outer << u"coalesce(sum("_s % c % u"_prev), 0) as "_s % c % u"_prev"_s;
+    outer << u"case when coalesce(sum(F_totalprice_prev), 0) = 0 then null else (coalesce(sum(F_totalprice), "
+             u"0) - sum(F_totalprice_prev)) * 100.0 / sum(F_totalprice_prev) end as F_change"_s;
+    return u"select "_s % outer.join(u", "_s) % u" from ("_s % period(current, false) % u" union all "_s
+        % period(earlier, true) % u") g group by coalesce(F_name, '')"_s;
 }
 
 // The earlier period of a comparison: each bound a year back (29 February to 28 February); a bound that
@@ -276,23 +278,17 @@ StatStatement clientTotalsStatement(const SqlDialect& dialect, int dimension, co
     const DateBounds bounds = clientStatBounds(filter, today);
     StatStatement s;
     SqlParams& params = s.statement.params;
-    const QString clauses = filterClauses(def, filter, dialect, params);
     if (!compare) {
-        s.statement.sql = plainTotals(
-            column, dayRange(u"F_buyDate"_s, bounds.from, bounds.to, u"buy"_s, params) % clauses);
+        s.statement.sql = plainTotals(column,
+            dayRange(u"F_buyDate"_s, bounds.from, bounds.to, u"buy"_s, params)
+                % filterClauses(def, filter, dialect, params));
     } else {
         const DateBounds earlier = earlierBounds(filter, bounds);
-        // Both periods lie within one range of purchase dates, which the engine reads as one range of an
-        // index; the two periods alone would be read as two ranges whose rows it then merges one by one
-        // (seconds for a million customers).
-        const QString where = dayRange(u"F_buyDate"_s, std::min(bounds.from, earlier.from),
-                                  std::max(bounds.to, earlier.to), u"span"_s, params)
-            % u" and (("_s % dayRange(u"F_buyDate"_s, bounds.from, bounds.to, u"inCur"_s, params)
-            % u") or ("_s % dayRange(u"F_buyDate"_s, earlier.from, earlier.to, u"inPrev"_s, params) % u"))"_s
-            % clauses;
-        s.statement.sql = comparedTotals(column, where,
-            dayRange(u"F_buyDate"_s, bounds.from, bounds.to, u"cur"_s, params),
-            dayRange(u"F_buyDate"_s, earlier.from, earlier.to, u"prev"_s, params));
+        s.statement.sql = comparedTotals(column,
+            dayRange(u"F_buyDate"_s, bounds.from, bounds.to, u"cur"_s, params)
+                % filterClauses(def, filter, dialect, params),
+            dayRange(u"F_buyDate"_s, earlier.from, earlier.to, u"prev"_s, params)
+                % filterClauses(def, filter, dialect, params, u"_prev"_s));
     }
     s.order = u"F_name ASC"_s;
     return s;

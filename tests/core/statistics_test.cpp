@@ -269,6 +269,22 @@ TEST_P(Statistics, TotalsBesideTheSamePeriodAYearEarlier)
             {u"热水器"_s, u"0"_s, u"25600"_s, u"0"_s, u"1"_s, u""_s, u"-100"_s},
             {u"空调"_s, u"100"_s, u"50"_s, u"1"_s, u"1"_s, u""_s, u"100"_s},
         }));
+
+    // A condition restricts both periods.
+    const QList<std::pair<QString, QList<QStringList>>> named {
+        {u"o'brien"_s, {{u"空调"_s, u"100"_s, u"0"_s}}}, // the earlier 空调 customer is not O'Brien
+        {u"A9"_s, {{u"热水器"_s, u"0"_s, u"25600"_s}}},
+    };
+    for (const auto& [text, expected] : named) {
+        SCOPED_TRACE(text.toStdString());
+        ClientStatFilter f = history(QDate(2024, 1, 1), QDate(2024, 2, 29));
+        f.conditions.insert(u"edtName"_s, text);
+        const StatStatement t = clientTotalsStatement(database->dialect(), 0, f, clock.today(), true);
+        EXPECT_EQ(rows(u"select F_name, F_totalprice, F_totalprice_prev from ("_s % t.statement.sql
+                          % u") q order by "_s % t.order,
+                      t.statement.params),
+            expected);
+    }
 }
 
 TEST_P(Statistics, ComparingWithAnOpenBoundKeepsItOpen)
