@@ -7,6 +7,7 @@
 
 #include <QStringBuilder>
 #include <algorithm>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -151,21 +152,31 @@ QString plainTotals(const QString& column, const QString& where)
         % u") g group by coalesce(F_name, '')"_s;
 }
 
-// The grouping of the totals beside the same period a year earlier: the sums of each period grouped on
-// their own, as the totals of one period are (reading the column's index in its order), then put side by
-// side. A row can fall in both periods when the period is longer than a year; each side counts it. A value
-// found in one period only has 0 for the other's sums.
-QString comparedTotals(const QString& column, const QString& current, const QString& earlier)
+// A part of the purchase dates of a comparison (whole days, both inclusive; empty when from lies after to)
+// and the periods it belongs to.
+struct ComparedPart {
+    QString where;
+    bool current;
+    bool earlier;
+};
+
+// The grouping of the totals beside the same period a year earlier. The customers of each part of the two
+// periods (the earlier one alone, both, the current one alone) are grouped on their own, as the totals of
+// one period are (reading the column's index in its order), and each part's sums are added to the
+// periods it belongs to: every customer is read once, also when the periods overlap (a period longer than
+// a year), where a customer counts for both. A value found in one period only has 0 for the other's sums.
+QString comparedTotals(const QString& column, const QList<ComparedPart>& parts)
 {
-    auto period = [&](const QString& where, bool isEarlier) -> QString {
+    QStringList grouped;
+    for (const ComparedPart& part : parts) {
         QStringList sums {column % u" as F_name"_s};
         for (const QString& c : summedColumns())
-            sums << (isEarlier ? u"0"_s : u"sum("_s % c % u')') % u" as "_s % c;
+            sums << (part.current ? u"sum("_s % c % u')' : u"0"_s) % u" as "_s % c;
         for (const QString& c : summedColumns())
-            sums << (isEarlier ? u"sum("_s % c % u')' : u"0"_s) % u" as "_s % c % u"_prev"_s;
-        return u"select "_s % sums.join(u", "_s) % u" from t_client where "_s % where % u" group by "_s
-            % column;
-    };
+            sums << (part.earlier ? u"sum("_s % c % u')' : u"0"_s) % u" as "_s % c % u"_prev"_s;
+        grouped << u"select "_s % sums.join(u", "_s) % u" from t_client where "_s % part.where
+                % u" group by "_s % column;
+    }
     QStringList outer {u"coalesce(F_name, '') as F_name"_s};
     for (const QString& c : summedColumns())
         outer << u"coalesce(sum("_s % c % u"), 0) as "_s % c;
@@ -173,8 +184,8 @@ QString comparedTotals(const QString& column, const QString& current, const QStr
         outer << u"coalesce(sum("_s % c % u"_prev), 0) as "_s % c % u"_prev"_s;
     outer << u"case when coalesce(sum(F_totalprice_prev), 0) = 0 then null else (coalesce(sum(F_totalprice), "
              u"0) - sum(F_totalprice_prev)) * 100.0 / sum(F_totalprice_prev) end as F_change"_s;
-    return u"select "_s % outer.join(u", "_s) % u" from ("_s % period(current, false) % u" union all "_s
-        % period(earlier, true) % u") g group by coalesce(F_name, '')"_s;
+    return u"select "_s % outer.join(u", "_s) % u" from ("_s % grouped.join(u" union all "_s)
+        % u") g group by coalesce(F_name, '')"_s;
 }
 
 // The earlier period of a comparison: each bound a year back (29 February to 28 February); a bound that
@@ -283,12 +294,19 @@ StatStatement clientTotalsStatement(const SqlDialect& dialect, int dimension, co
             dayRange(u"F_buyDate"_s, bounds.from, bounds.to, u"buy"_s, params)
                 % filterClauses(def, filter, dialect, params));
     } else {
+        // The earlier period never starts or ends after the current one.
         const DateBounds earlier = earlierBounds(filter, bounds);
-        s.statement.sql = comparedTotals(column,
-            dayRange(u"F_buyDate"_s, bounds.from, bounds.to, u"cur"_s, params)
-                % filterClauses(def, filter, dialect, params),
-            dayRange(u"F_buyDate"_s, earlier.from, earlier.to, u"prev"_s, params)
-                % filterClauses(def, filter, dialect, params, u"_prev"_s));
+        const QList<std::tuple<QDate, QDate, bool, bool, QString>> parts {
+            {earlier.from, std::min(earlier.to, bounds.from.addDays(-1)), false, true, u"prev"_s},
+            {bounds.from, earlier.to, true, true, u"both"_s},
+            {std::max(bounds.from, earlier.to.addDays(1)), bounds.to, true, false, u"cur"_s}};
+        QList<ComparedPart> where;
+        for (const auto& [from, to, current, inEarlier, name] : parts) {
+            where.append({dayRange(u"F_buyDate"_s, from, to, name, params)
+                    % filterClauses(def, filter, dialect, params, u'_' % name),
+                current, inEarlier});
+        }
+        s.statement.sql = comparedTotals(column, where);
     }
     s.order = u"F_name ASC"_s;
     return s;

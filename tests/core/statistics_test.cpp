@@ -270,6 +270,15 @@ TEST_P(Statistics, TotalsBesideTheSamePeriodAYearEarlier)
             {u"空调"_s, u"100"_s, u"50"_s, u"1"_s, u"1"_s, u""_s, u"100"_s},
         }));
 
+    // Two years beside the two before: 2023 belongs to both periods and counts for each.
+    const StatStatement both = clientTotalsStatement(
+        database->dialect(), 0, history(QDate(2023, 1, 1), QDate(2024, 12, 31)), clock.today(), true);
+    EXPECT_EQ(rows(u"select F_name, F_totalprice, F_totalprice_prev from ("_s % both.statement.sql
+                      % u") q order by "_s % both.order,
+                  both.statement.params),
+        (QList<QStringList> {{u""_s, u"630"_s, u"0"_s}, {u"热水器"_s, u"76800"_s, u"76800"_s},
+            {u"空调"_s, u"2550"_s, u"1650"_s}}));
+
     // A condition restricts both periods.
     const QList<std::pair<QString, QList<QStringList>>> named {
         {u"o'brien"_s, {{u"空调"_s, u"100"_s, u"0"_s}}}, // the earlier 空调 customer is not O'Brien
