@@ -210,29 +210,38 @@ bool hasCustomerCondition(const RecordStatDefinition& def, const RecordStatFilte
     return false;
 }
 
-// The fewest customers that one of the conditions on the customers' texts matches, counted through the
-// customer list's search index (see countSearchHits) up to `cap` or more; -1 when no condition could be
-// counted. Where the engine gives no count of its own but its index answers the text (see hasTrigram),
-// the matches are counted through the index condition, up to the cap.
-int fewestMatchingCustomers(
+// How many customers the conditions on the customers' texts match at the fewest (-1: no condition could
+// be counted), and whether every count was the engine's own (see countSearchHits) rather than one through
+// the index condition (for an engine without a count of its own whose index answers the text, see
+// hasTrigram). Counted up to `cap` or more.
+struct MatchingCustomers {
+    int fewest = -1;
+    bool engineCounted = true;
+};
+
+MatchingCustomers matchingCustomers(
     Database& database, const QList<StatCondition>& conditions, const RecordStatFilter& filter, int cap)
 {
-    int fewest = -1;
+    MatchingCustomers matching;
     for (const StatCondition& c : conditions) {
         const QString text = conditionText(filter.conditions, c.name);
         if (text.isEmpty() || !searchIndexed(c.field))
             continue;
         SqlParams values;
         SearchPlan plan = database.dialect().searchPlan(c.field, text, false, u"count"_s, values);
-        if (plan.hitCount.isEmpty() && hasTrigram(text)) {
+        const bool own = !plan.hitCount.isEmpty();
+        if (!own && hasTrigram(text)) {
             plan.hitCount = u"select count(*) from (select 1 from t_client where "_s % plan.condition
                 % u" limit "_s % QString::number(std::max(cap, 1)) % u") m"_s;
         }
         const int hits = countSearchHits(database, {plan}, values);
-        if (hits >= 0 && (fewest < 0 || hits < fewest))
-            fewest = hits;
+        if (hits < 0)
+            continue;
+        matching.engineCounted &= own;
+        if (matching.fewest < 0 || hits < matching.fewest)
+            matching.fewest = hits;
     }
-    return fewest;
+    return matching;
 }
 
 } // namespace
@@ -357,8 +366,10 @@ StatStatement recordStatStatement(
     }
     QString body = u"select "_s % lookedUp.join(u", "_s) % u", t.* from "_s % table % u" t"_s;
     if (hasCustomerCondition(def, filter)) {
-        const int matching = fewestMatchingCustomers(database, customerConditions, filter, manyCustomers);
-        if (matching >= 0 && matching >= manyCustomers) {
+        const MatchingCustomers matching
+            = matchingCustomers(database, customerConditions, filter, manyCustomers);
+        const bool many = matching.fewest >= 0 && matching.fewest >= manyCustomers;
+        if (many && matching.engineCounted) {
             // Many customers match: the records are read in the list's order, each checked against its
             // first customer, and a page of them turns up within a few thousand records. Reading the
             // index for every match and sorting all their records would take seconds.
@@ -372,10 +383,14 @@ StatStatement recordStatStatement(
             // record without a customer is left out by any condition. A lookup of the first customer per
             // record would run once for each of the table's records. The conditions on the customers
             // are those of a search of the customer table alone, so that they can read its search index.
+            // Where many match by a count through the index condition, the literal match is left alone:
+            // that engine's planner then judges it common and reads the records in the list's order by
+            // itself, while beside the index condition it takes the matches for few and sorts them all
+            // (and a check per record, as above, makes its count of the list take half a minute).
             body = u"select c.F_name, c.F_buyaddress, c.F_area, c.F_phone, c.F_handphone, t.* from "_s % table
                 % u" t join (select * from t_client where (1=1)"_s
-                % containsClauses(customerConditions, filter.conditions, dialect, params) % u") c on "_s
-                % customerOf(u"c"_s)
+                % containsClauses(customerConditions, filter.conditions, dialect, params, !many)
+                % u") c on "_s % customerOf(u"c"_s)
                 % u" and not exists (select 1 from t_client k where k.F_code = c.F_code and k.F_ID < c.F_ID)"_s;
         }
     }

@@ -128,7 +128,8 @@ struct RecordStatFilter {
 // through the index and their records sorted; where every counted one matches as many or more, the
 // records are read in the list's order, each checked against its customer (a first page is then a few
 // thousand records away, while sorting the records of a hundred thousand customers takes seconds). A
-// text that the index cannot count keeps the first form.
+// text that the index cannot count keeps the first form; so do many matches counted through an index
+// condition rather than by the engine itself (a server), only without that condition.
 StatStatement recordStatStatement(Database& database, RecordStatKind kind, const RecordStatFilter& filter,
     int manyCustomers = SearchPlan::FewHits);
 
