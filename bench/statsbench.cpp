@@ -1,6 +1,7 @@
 // quimbrel-statsbench: the statistics over a generated archive (bench/archive.*), on the database that a
 // home folder's config.ini names, SQLite or PostgreSQL; run by bench/stats.
-//   run HOME [REPEATS]   times each statistic's statements as its window runs them (a paged list: the
+//   run HOME [REPEATS [NAMES]]
+//                        times each statistic's statements as its window runs them (a paged list: the
 //                        count and the first page in the default order; the totals and the chart: every
 //                        row), with the defaults and with the widest period, and prints each plan. The
 //                        CPU time of this process is shown too: on SQLite it is the engine's work, which a
@@ -8,6 +9,7 @@
 //                        server on this machine, the CPU time of the connection's server process is shown
 //                        as well (its parallel workers are not in it: run with
 //                        PGOPTIONS="-c max_parallel_workers_per_gather=0" to have all the work there).
+//                        NAMES: a regular expression; only the statements whose names contain a match.
 //   export SQLITEFILE DIR  writes the customers, visits and complaints as CSV files for psql's \copy
 #include "archive.h"
 #include "core/appini.h"
@@ -21,6 +23,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -165,7 +168,12 @@ QList<Timed> statements(Database& database, const QDate& today)
             clientDetailStatement(database.dialect(), ClientStatKind::Service, filter, today));
     addPaged(list, u"detail, defaults, name contains"_s,
         clientDetailStatement(database.dialect(), ClientStatKind::Service, named, today));
-    for (const int dimension : {0, 3}) {
+    // The widest comparison: every customer from the archive's first year on against a year earlier.
+    ClientStatFilter sinceFirstYear = everyone;
+    sinceFirstYear.fromSet = sinceFirstYear.toSet = true;
+    sinceFirstYear.from = QDate(2005, 1, 1);
+    sinceFirstYear.to = today;
+    for (int dimension = 0; dimension < totalsDimensions().size(); ++dimension) {
         const QString caption = totalsDimensions()[dimension].second;
         for (const auto& [name, filter] : periods) {
             list.append({u"totals by "_s % caption % u", "_s % name,
@@ -173,6 +181,8 @@ QList<Timed> statements(Database& database, const QDate& today)
         }
         list.append({u"totals by "_s % caption % u", defaults, compared"_s,
             clientTotalsStatement(database.dialect(), dimension, defaults, today, true).statement});
+        list.append({u"totals by "_s % caption % u", since 2005, everyone, compared"_s,
+            clientTotalsStatement(database.dialect(), dimension, sinceFirstYear, today, true).statement});
     }
 
     DistributionFilter month; // the chart's opening: this month so far, customers in use
@@ -195,23 +205,31 @@ QList<Timed> statements(Database& database, const QDate& today)
     thisMonth.fromSet = thisMonth.toSet = true;
     thisMonth.from = QDate(today.year(), today.month(), 1);
     thisMonth.to = today;
-    RecordStatFilter byCustomer = noBounds;
-    byCustomer.conditions.insert(u"edtName"_s, u"王"_s); // one character: about one customer in sixty
-    RecordStatFilter byFullName = noBounds;
-    byFullName.conditions.insert(u"edtName"_s, u"王秀英"_s); // three: about one in two thousand
+    // Customer names containing a text, in the generated archive: rare (405 customers of a million),
+    // common (王 16,501; 科技 30,091) and very common (有限公司 and 公司 120,101).
+    const QList<std::pair<QString, QString>> names {{u"王秀英"_s, u"rare"_s}, {u"王"_s, u"common"_s},
+        {u"科技"_s, u"common"_s}, {u"有限公司"_s, u"very common"_s}, {u"公司"_s, u"very common"_s}};
     for (const RecordStatKind kind : {RecordStatKind::Visits, RecordStatKind::Complaints}) {
         const QString caption = kind == RecordStatKind::Visits ? u"visits"_s : u"complaints"_s;
-        addPaged(list, caption % u", no bounds"_s, recordStatStatement(database.dialect(), kind, noBounds));
-        addPaged(list, caption % u", this month"_s, recordStatStatement(database.dialect(), kind, thisMonth));
-        addPaged(list, caption % u", customer name contains"_s,
-            recordStatStatement(database.dialect(), kind, byCustomer));
-        addPaged(list, caption % u", customer full name"_s,
-            recordStatStatement(database.dialect(), kind, byFullName));
+        addPaged(list, caption % u", no bounds"_s, recordStatStatement(database, kind, noBounds));
+        addPaged(list, caption % u", this month"_s, recordStatStatement(database, kind, thisMonth));
+        for (const auto& [text, how] : names) {
+            RecordStatFilter byName = noBounds;
+            byName.conditions.insert(u"edtName"_s, text);
+            // Building the statement counts the matching customers, which the first screen waits for too.
+            QElapsedTimer built;
+            built.start();
+            const StatStatement statement = recordStatStatement(database, kind, byName);
+            const QString name = caption % u", customer name contains "_s % text % u" ("_s % how % u')';
+            std::printf("%-58s %9.1f ms  (counting the matching customers)\n", qPrintable(name % u": form"_s),
+                built.nsecsElapsed() / 1e6);
+            addPaged(list, name, statement);
+        }
     }
     return list;
 }
 
-int run(const QString& home, int repeats)
+int run(const QString& home, int repeats, const QString& only)
 {
     ConsolePrompter prompter;
     Clock clock;
@@ -243,7 +261,9 @@ int run(const QString& home, int repeats)
         if (processCpuMs(serverPid) < 0)
             serverPid = 0;
     }
-    const QList<Timed> list = statements(database, today);
+    QList<Timed> list = statements(database, today);
+    if (!only.isEmpty())
+        list.removeIf([&](const Timed& t) { return !t.name.contains(QRegularExpression(only)); });
     for (const Timed& t : list)
         timeIt(database, t, repeats, serverPid);
     std::printf("\nPlans\n");
@@ -259,9 +279,10 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments().mid(1);
     if (args.size() >= 2 && args[0] == u"run"_s)
-        return run(args[1], args.size() > 2 ? args[2].toInt() : 3);
+        return run(args[1], args.size() > 2 ? args[2].toInt() : 3, args.value(3));
     if (args.size() == 3 && args[0] == u"export"_s)
         return exportTablesAsCsv(args[1], args[2], {u"t_client"_s, u"t_HFrec"_s, u"t_TSrec"_s}) ? 0 : 1;
-    std::fprintf(stderr, "usage: quimbrel-statsbench run HOME [REPEATS] | export SQLITEFILE DIR\n");
+    std::fprintf(
+        stderr, "usage: quimbrel-statsbench run HOME [REPEATS [NAMES]] | export SQLITEFILE DIR\n");
     return 2;
 }

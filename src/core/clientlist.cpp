@@ -72,6 +72,19 @@ QList<ClientCategoryKind> clientCategoryKinds()
     };
 }
 
+int countSearchHits(Database& database, const QList<SearchPlan>& plans, const SqlParams& values)
+{
+    int hits = -1;
+    for (const SearchPlan& plan : plans) {
+        QSqlQuery q;
+        q.setForwardOnly(true);
+        if (plan.hitCount.isEmpty() || !database.run(q, plan.hitCount, values) || !q.next())
+            return -1;
+        hits = std::max(hits, 0) + q.value(0).toInt();
+    }
+    return hits;
+}
+
 namespace
 {
 
@@ -83,22 +96,11 @@ QString searchClause(
 {
     QList<SearchPlan> plans;
     SqlParams values;
-    bool countable = true;
     for (int i = 0; i < field.fields.size(); ++i) {
         plans << database.dialect().searchPlan(
             field.fields[i], text, field.prefix, u"search"_s % QString::number(i), values);
-        countable &= !plans.last().hitCount.isEmpty();
     }
-    int hits = -1;
-    for (int i = 0; countable && i < plans.size(); ++i) {
-        QSqlQuery q;
-        q.setForwardOnly(true);
-        if (!database.run(q, plans[i].hitCount, values) || !q.next()) {
-            hits = -1;
-            break;
-        }
-        hits = std::max(hits, 0) + q.value(0).toInt();
-    }
+    const int hits = countSearchHits(database, plans, values);
     QStringList any;
     for (const SearchPlan& plan : std::as_const(plans))
         any << plan.conditionFor(hits);

@@ -44,6 +44,11 @@ QList<ClientCategoryKind> clientCategoryKinds();
 // takes the form of its condition that gives the first page in code order fastest.
 SqlStatement buildClientListStatement(const ClientListFilter& filter, Database& database);
 
+// The number of customers the search plans match through the engine's index, added up over the plans
+// and each counted up to its plan's manyHits; -1 when a plan cannot be counted or a count fails (its
+// plain condition is right in any case).
+int countSearchHits(Database& database, const QList<SearchPlan>& plans, const SqlParams& values);
+
 // The statement's customers that belong to the operator (F_empName), for operators who may see only
 // their own.
 SqlStatement restrictToOperator(const SqlStatement& statement, const QString& oper);

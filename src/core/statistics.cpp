@@ -1,10 +1,13 @@
 // The statements of the statistics: periods, conditions, detail lists, totals and the record lists.
 #include "core/statistics.h"
 
+#include "core/database.h"
 #include "schema/dialect.h"
 #include "schema/tables.h"
 
 #include <QStringBuilder>
+#include <algorithm>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -42,6 +45,15 @@ bool searchIndexed(const QString& field)
     return false;
 }
 
+// The text of a condition box as it applies: trimmed, without NUL characters (never meant, and refused by
+// both engines).
+QString conditionText(const QMap<QString, QString>& typed, const QString& name)
+{
+    QString text = typed.value(name).trimmed();
+    text.remove(QChar(0));
+    return text;
+}
+
 // Whether a trigram index finds the rows containing the text through its entries: the text holds three
 // letters or digits in a row (a server's trigram index keeps only those; an engine that indexes every
 // character, or one with an index of its own for short texts, says so by counting the matches).
@@ -61,23 +73,24 @@ bool hasTrigram(const QString& text)
 // (see hasTrigram), the list's search condition comes beside, so that the index gives the rows that the
 // literal match then checks (the index may ignore more letter case than the match does). The matches are
 // read through the index whatever their number: a statistic wants all of them in an order of its own,
-// which the index gives faster than a scan even for thousands.
+// which the index gives faster than a scan even for thousands. The values are bound under names that end
+// with the suffix, so that the clauses can appear twice in a statement, each with names of its own.
 QString containsClauses(const QList<StatCondition>& offered, const QMap<QString, QString>& typed,
-    const SqlDialect& dialect, SqlParams& params)
+    const SqlDialect& dialect, SqlParams& params, bool readIndex = true, const QString& suffix = {})
 {
     QString clauses;
     for (const StatCondition& c : offered) {
-        QString text = typed.value(c.name).trimmed();
-        text.remove(QChar(0)); // never meant, and refused by both engines
+        const QString text = conditionText(typed, c.name);
         if (text.isEmpty())
             continue;
-        const QString name = u"cond_"_s % c.name;
+        const QString name = u"cond_"_s % c.name % suffix;
         params.insert(name, likeContains(text));
         clauses += u" and "_s % c.field % u" like :"_s % name % u" escape '\\'"_s;
-        if (!searchIndexed(c.field))
+        if (!readIndex || !searchIndexed(c.field))
             continue;
         SqlParams values;
-        const SearchPlan plan = dialect.searchPlan(c.field, text, false, u"index_"_s % c.name, values);
+        const SearchPlan plan
+            = dialect.searchPlan(c.field, text, false, u"index_"_s % c.name % suffix, values);
         if (!plan.hitCount.isEmpty() || hasTrigram(text)) {
             clauses += u" and "_s % plan.condition;
             params.insert(values);
@@ -105,11 +118,13 @@ QString choiceClauses(int useState, int payment)
         % flagValues[qBound(0, payment, 2)];
 }
 
-// Everything but the period that restricts a customer statistic of the kind.
+// Everything but the period that restricts a customer statistic of the kind (values bound under names
+// ending with the suffix).
 QString filterClauses(const ClientStatDefinition& def, const ClientStatFilter& filter,
-    const SqlDialect& dialect, SqlParams& params)
+    const SqlDialect& dialect, SqlParams& params, const QString& suffix = {})
 {
-    QString clauses = containsClauses(offeredConditions(def.conditions), filter.conditions, dialect, params);
+    QString clauses = containsClauses(
+        offeredConditions(def.conditions), filter.conditions, dialect, params, true, suffix);
     return clauses
         % (def.stateChoices ? choiceClauses(filter.useState, filter.payment) : choiceClauses(0, 0));
 }
@@ -137,32 +152,40 @@ QString plainTotals(const QString& column, const QString& where)
         % u") g group by coalesce(F_name, '')"_s;
 }
 
-// The grouping of the totals beside the same period a year earlier. A row can fall in both periods when
-// the period is longer than a year; each side counts it.
-QString comparedTotals(
-    const QString& column, const QString& where, const QString& current, const QString& earlier)
+// A part of the purchase dates of a comparison (whole days, both inclusive; empty when from lies after to)
+// and the periods it belongs to.
+struct ComparedPart {
+    QString where;
+    bool current;
+    bool earlier;
+};
+
+// The grouping of the totals beside the same period a year earlier. The customers of each part of the two
+// periods (the earlier one alone, both, the current one alone) are grouped on their own, as the totals of
+// one period are (reading the column's index in its order), and each part's sums are added to the
+// periods it belongs to: every customer is read once, also when the periods overlap (a period longer than
+// a year), where a customer counts for both. A value found in one period only has 0 for the other's sums.
+QString comparedTotals(const QString& column, const QList<ComparedPart>& parts)
 {
-    QStringList flagged {column % u" as F_name"_s,
-        u"case when "_s % current % u" then 1 else 0 end as qb_cur"_s,
-        u"case when "_s % earlier % u" then 1 else 0 end as qb_prev"_s};
-    QStringList inner {u"F_name"_s};
-    QStringList outer {u"coalesce(F_name, '') as F_name"_s};
-    for (const QString& c : summedColumns()) {
-        flagged << c;
-        inner << u"sum(case when qb_cur = 1 then coalesce("_s % c % u", 0) else 0 end) as "_s % c
-              << u"sum(case when qb_prev = 1 then coalesce("_s % c % u", 0) else 0 end) as "_s % c
-                % u"_prev"_s;
+    QStringList grouped;
+    for (const ComparedPart& part : parts) {
+        QStringList sums {column % u" as F_name"_s};
+        for (const QString& c : summedColumns())
+            sums << (part.current ? u"sum("_s % c % u')' : u"0"_s) % u" as "_s % c;
+        for (const QString& c : summedColumns())
+            sums << (part.earlier ? u"sum("_s % c % u')' : u"0"_s) % u" as "_s % c % u"_prev"_s;
+        grouped << u"select "_s % sums.join(u", "_s) % u" from t_client where "_s % part.where
+                % u" group by "_s % column;
     }
+    QStringList outer {u"coalesce(F_name, '') as F_name"_s};
     for (const QString& c : summedColumns())
-        outer << u"sum("_s % c % u") as "_s % c;
+        outer << u"coalesce(sum("_s % c % u"), 0) as "_s % c;
     for (const QString& c : summedColumns())
-        outer << u"sum("_s % c % u"_prev) as "_s % c % u"_prev"_s;
-    outer << u"case when sum(F_totalprice_prev) = 0 then null else (sum(F_totalprice) - "
-             u"sum(F_totalprice_prev)) "
-             "* 100.0 / sum(F_totalprice_prev) end as F_change"_s;
-    return u"select "_s % outer.join(u", "_s) % u" from (select "_s % inner.join(u", "_s)
-        % u" from (select "_s % flagged.join(u", "_s) % u" from t_client where "_s % where
-        % u") r group by F_name) g "_s % u"group by coalesce(F_name, '')"_s;
+        outer << u"coalesce(sum("_s % c % u"_prev), 0) as "_s % c % u"_prev"_s;
+    outer << u"case when coalesce(sum(F_totalprice_prev), 0) = 0 then null else (coalesce(sum(F_totalprice), "
+             u"0) - sum(F_totalprice_prev)) * 100.0 / sum(F_totalprice_prev) end as F_change"_s;
+    return u"select "_s % outer.join(u", "_s) % u" from ("_s % grouped.join(u" union all "_s)
+        % u") g group by coalesce(F_name, '')"_s;
 }
 
 // The earlier period of a comparison: each bound a year back (29 February to 28 February); a bound that
@@ -185,6 +208,40 @@ bool hasCustomerCondition(const RecordStatDefinition& def, const RecordStatFilte
             return true;
     }
     return false;
+}
+
+// How many customers the conditions on the customers' texts match at the fewest (-1: no condition could
+// be counted), and whether every count was the engine's own (see countSearchHits) rather than one through
+// the index condition (for an engine without a count of its own whose index answers the text, see
+// hasTrigram). Counted up to `cap` or more.
+struct MatchingCustomers {
+    int fewest = -1;
+    bool engineCounted = true;
+};
+
+MatchingCustomers matchingCustomers(
+    Database& database, const QList<StatCondition>& conditions, const RecordStatFilter& filter, int cap)
+{
+    MatchingCustomers matching;
+    for (const StatCondition& c : conditions) {
+        const QString text = conditionText(filter.conditions, c.name);
+        if (text.isEmpty() || !searchIndexed(c.field))
+            continue;
+        SqlParams values;
+        SearchPlan plan = database.dialect().searchPlan(c.field, text, false, u"count"_s, values);
+        const bool own = !plan.hitCount.isEmpty();
+        if (!own && hasTrigram(text)) {
+            plan.hitCount = u"select count(*) from (select 1 from t_client where "_s % plan.condition
+                % u" limit "_s % QString::number(std::max(cap, 1)) % u") m"_s;
+        }
+        const int hits = countSearchHits(database, {plan}, values);
+        if (hits < 0)
+            continue;
+        matching.engineCounted &= own;
+        if (matching.fewest < 0 || hits < matching.fewest)
+            matching.fewest = hits;
+    }
+    return matching;
 }
 
 } // namespace
@@ -241,25 +298,31 @@ StatStatement clientTotalsStatement(const SqlDialect& dialect, int dimension, co
     const DateBounds bounds = clientStatBounds(filter, today);
     StatStatement s;
     SqlParams& params = s.statement.params;
-    const QString clauses = filterClauses(def, filter, dialect, params);
     if (!compare) {
-        s.statement.sql = plainTotals(
-            column, dayRange(u"F_buyDate"_s, bounds.from, bounds.to, u"buy"_s, params) % clauses);
+        s.statement.sql = plainTotals(column,
+            dayRange(u"F_buyDate"_s, bounds.from, bounds.to, u"buy"_s, params)
+                % filterClauses(def, filter, dialect, params));
     } else {
+        // The earlier period never starts or ends after the current one.
         const DateBounds earlier = earlierBounds(filter, bounds);
-        const QString where = u"(("_s % dayRange(u"F_buyDate"_s, bounds.from, bounds.to, u"inCur"_s, params)
-            % u") or ("_s % dayRange(u"F_buyDate"_s, earlier.from, earlier.to, u"inPrev"_s, params) % u"))"_s
-            % clauses;
-        s.statement.sql = comparedTotals(column, where,
-            dayRange(u"F_buyDate"_s, bounds.from, bounds.to, u"cur"_s, params),
-            dayRange(u"F_buyDate"_s, earlier.from, earlier.to, u"prev"_s, params));
+        const QList<std::tuple<QDate, QDate, bool, bool, QString>> parts {
+            {earlier.from, std::min(earlier.to, bounds.from.addDays(-1)), false, true, u"prev"_s},
+            {bounds.from, earlier.to, true, true, u"both"_s},
+            {std::max(bounds.from, earlier.to.addDays(1)), bounds.to, true, false, u"cur"_s}};
+        QList<ComparedPart> where;
+        for (const auto& [from, to, current, inEarlier, name] : parts) {
+            where.append({dayRange(u"F_buyDate"_s, from, to, name, params)
+                    % filterClauses(def, filter, dialect, params, u'_' % name),
+                current, inEarlier});
+        }
+        s.statement.sql = comparedTotals(column, where);
     }
     s.order = u"F_name ASC"_s;
     return s;
 }
 
 StatStatement recordStatStatement(
-    const SqlDialect& dialect, RecordStatKind kind, const RecordStatFilter& filter)
+    Database& database, RecordStatKind kind, const RecordStatFilter& filter, int manyCustomers)
 {
     const RecordStatDefinition& def = recordStatDefinition(kind);
     const bool visits = kind == RecordStatKind::Visits;
@@ -286,33 +349,50 @@ StatStatement recordStatStatement(
             recordConditions << c;
         }
     }
+    const SqlDialect& dialect = database.dialect();
     where += containsClauses(recordConditions, filter.conditions, dialect, params);
     // Each record once, with the first customer (lowest F_ID) of its code, since codes may be shared; a
     // record without a code, or whose customer is gone, keeps empty customer columns.
     auto customerOf = [](const QString& alias) -> QString {
         return alias % u".F_code = t.F_cltcode and "_s % alias % u".F_code <> ''"_s;
     };
-    QString body;
+    // The customer's columns looked up for the rows read only: a count or a page of the list does not
+    // touch the customers.
+    QStringList lookedUp;
+    for (const QString& column :
+        {u"F_name"_s, u"F_buyaddress"_s, u"F_area"_s, u"F_phone"_s, u"F_handphone"_s}) {
+        lookedUp << u"(select c."_s % column % u" from t_client c where "_s % customerOf(u"c"_s)
+                % u" order by c.F_ID limit 1) as "_s % column;
+    }
+    QString body = u"select "_s % lookedUp.join(u", "_s) % u", t.* from "_s % table % u" t"_s;
     if (hasCustomerCondition(def, filter)) {
-        // The customer's texts are searched: a record without a customer is left out by any condition, so
-        // the customers that match are joined to their records, each the first of its code (no customer
-        // of the same code with a lower F_ID). A lookup of the first customer per record would run once
-        // for each of the table's records. The conditions on the customers are those of a search of the
-        // customer table alone, so that they can read its search index.
-        body = u"select c.F_name, c.F_buyaddress, c.F_area, c.F_phone, c.F_handphone, t.* from "_s % table
-            % u" t join (select * from t_client where (1=1)"_s
-            % containsClauses(customerConditions, filter.conditions, dialect, params) % u") c on "_s
-            % customerOf(u"c"_s)
-            % u" and not exists (select 1 from t_client k where k.F_code = c.F_code and k.F_ID < c.F_ID)"_s;
-    } else {
-        // Looked up for the rows read only: a count or a page of the list does not touch the customers.
-        QStringList columns;
-        for (const QString& column :
-            {u"F_name"_s, u"F_buyaddress"_s, u"F_area"_s, u"F_phone"_s, u"F_handphone"_s}) {
-            columns << u"(select c."_s % column % u" from t_client c where "_s % customerOf(u"c"_s)
-                    % u" order by c.F_ID limit 1) as "_s % column;
+        const MatchingCustomers matching
+            = matchingCustomers(database, customerConditions, filter, manyCustomers);
+        const bool many = matching.fewest >= 0 && matching.fewest >= manyCustomers;
+        if (many && matching.engineCounted) {
+            // Many customers match: the records are read in the list's order, each checked against its
+            // first customer, and a page of them turns up within a few thousand records. Reading the
+            // index for every match and sorting all their records would take seconds.
+            where += u" and exists (select 1 from t_client c where c.F_ID = (select k.F_ID from t_client k "
+                     u"where "_s
+                % customerOf(u"k"_s) % u" order by k.F_ID limit 1)"_s
+                % containsClauses(customerConditions, filter.conditions, dialect, params, false) % u')';
+        } else {
+            // Few customers match (or how many is unknown): the customers that match are joined to their
+            // records, each the first of its code (no customer of the same code with a lower F_ID); a
+            // record without a customer is left out by any condition. A lookup of the first customer per
+            // record would run once for each of the table's records. The conditions on the customers
+            // are those of a search of the customer table alone, so that they can read its search index.
+            // Where many match by a count through the index condition, the literal match is left alone:
+            // that engine's planner then judges it common and reads the records in the list's order by
+            // itself, while beside the index condition it takes the matches for few and sorts them all
+            // (and a check per record, as above, makes its count of the list take half a minute).
+            body = u"select c.F_name, c.F_buyaddress, c.F_area, c.F_phone, c.F_handphone, t.* from "_s % table
+                % u" t join (select * from t_client where (1=1)"_s
+                % containsClauses(customerConditions, filter.conditions, dialect, params, !many)
+                % u") c on "_s % customerOf(u"c"_s)
+                % u" and not exists (select 1 from t_client k where k.F_code = c.F_code and k.F_ID < c.F_ID)"_s;
         }
-        body = u"select "_s % columns.join(u", "_s) % u", t.* from "_s % table % u" t"_s;
     }
     s.statement.sql = u"select * from ("_s % body % u" where "_s % where % u") r"_s;
     s.order = dateField % u" ASC, F_ID ASC"_s;

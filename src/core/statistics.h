@@ -123,9 +123,15 @@ struct RecordStatFilter {
 // Default order: the record date, then F_ID. Each record is listed once, with the first customer (lowest
 // F_ID) of its code; a record without a code or whose customer is gone has empty customer columns, and
 // any customer condition then excludes it.
-// The customer conditions read the search index as the detail list's do.
-StatStatement recordStatStatement(
-    const SqlDialect& dialect, RecordStatKind kind, const RecordStatFilter& filter);
+// The conditions on the customers' texts count their matches through the customer list's search index
+// (see countSearchHits), up to manyCustomers. Where one matches fewer, the matching customers are read
+// through the index and their records sorted; where every counted one matches as many or more, the
+// records are read in the list's order, each checked against its customer (a first page is then a few
+// thousand records away, while sorting the records of a hundred thousand customers takes seconds). A
+// text that the index cannot count keeps the first form; so do many matches counted through an index
+// condition rather than by the engine itself (a server), only without that condition.
+StatStatement recordStatStatement(Database& database, RecordStatKind kind, const RecordStatFilter& filter,
+    int manyCustomers = SearchPlan::FewHits);
 
 // The chart's eleven dimensions: caption and column.
 const QList<QPair<QString, QString>>& distributionDimensions();

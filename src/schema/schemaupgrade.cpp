@@ -203,17 +203,21 @@ bool addListSortIndexes(StepRunner& run, const SqlDialect& dialect)
     return renewIndexesOf(8, run, dialect) && run.exec(u"ANALYZE t_client"_s);
 }
 
-// Version 9: the index of the totals per salesman (see tables.cpp), with the planner's figures renewed.
+// Version 9: the index of the totals per salesman, with the planner's figures renewed (since version 10 the
+// salesman's chart index holds what it held).
 bool addTotalsIndex(StepRunner& run, const SqlDialect& dialect)
 {
     return renewIndexesOf(9, run, dialect) && run.exec(u"ANALYZE t_client"_s);
 }
 
-// Version 10: an index that gives the customer list's order by each of its text columns (see tables.cpp),
-// with the planner's figures renewed.
-bool addTextSortIndexes(StepRunner& run, const SqlDialect& dialect)
+// Version 10: an index that gives the customer list's order by each of its text columns, and the chart
+// columns that the totals group by get the conditions and the summed columns in their indexes (see
+// tables.cpp), which makes the separate index of the totals per salesman redundant; the planner's figures
+// renewed.
+bool addTextSortAndTotalsIndexes(StepRunner& run, const SqlDialect& dialect)
 {
-    return renewIndexesOf(10, run, dialect) && run.exec(u"ANALYZE t_client"_s);
+    return run.exec(u"DROP INDEX IF EXISTS ix_client_maker_totals"_s) && renewIndexesOf(10, run, dialect)
+        && run.exec(u"ANALYZE t_client"_s);
 }
 
 // Steps that bring an existing database from version N-1 to N; index 0 upgrades version 1 to 2.
@@ -222,7 +226,7 @@ const std::vector<std::function<bool(StepRunner&, const SqlDialect&)>>& upgradeS
 {
     static const std::vector<std::function<bool(StepRunner&, const SqlDialect&)>> steps {addRowVersions,
         addReminderIndexes, narrowSearchUpdateTrigger, addStatisticsIndexes, addChartIndexes,
-        addShortTextSearchIndex, addListSortIndexes, addTotalsIndex, addTextSortIndexes};
+        addShortTextSearchIndex, addListSortIndexes, addTotalsIndex, addTextSortAndTotalsIndexes};
     return steps;
 }
 

@@ -238,6 +238,11 @@ constexpr TableDef tables[] = {
     {u"SchemaInfo", c_SchemaInfo},
 };
 
+// What follows the grouped column in the indexes of the totals: the conditions and the summed columns.
+#define TOTALS_INDEX_TAIL                                                                                    \
+    u", F_useFlag, F_IFshoukuan, F_buyDate, F_amount, F_price, F_totalprice, F_shoukuan, F_ERfukuan, "       \
+    u"F_HTweikuan"
+
 // Each column of the customer list has an index that gives its order with F_ID, the list's own tie-break
 // (see the list's sort indexes below); the single-column indexes of version 1 gained F_ID in version 10.
 constexpr IndexDef indexes[] = {
@@ -282,20 +287,24 @@ constexpr IndexDef indexes[] = {
         "F_ERfukuan, F_HTweikuan",
         false, 5},
     // The distribution chart without a date range: each chart column with the use flag, so that the counts
-    // per value read the column's index alone, in its order. The first four replace indexes of the column
-    // alone, which other lookups by the column still use as their beginning. Since version 10 F_ID comes
-    // before the use flag, so that the same index gives the customer list's order by the column.
-    {u"ix_client_type", u"t_client", u"F_type, F_ID, F_useFlag", false, 10},
-    {u"ix_client_xinghao", u"t_client", u"F_xinghao, F_ID, F_useFlag", false, 10},
-    {u"ix_client_setupdept", u"t_client", u"F_setupDept, F_ID, F_useFlag", false, 10},
-    {u"ix_client_maker", u"t_client", u"F_maker, F_ID, F_useFlag", false, 10},
+    // per value read the column's index alone, in its order. Since version 10 F_ID comes right after the
+    // column, so that the same index gives the customer list's order by the column. Other lookups by the
+    // column use these as their beginning.
     {u"ix_client_addgooda", u"t_client", u"F_AddgoodA, F_ID, F_useFlag", false, 10},
     {u"ix_client_addgoodb", u"t_client", u"F_AddgoodB, F_ID, F_useFlag", false, 10},
-    {u"ix_client_yqsgemp", u"t_client", u"F_YQSGemp, F_ID, F_useFlag", false, 10},
-    {u"ix_client_ersgemp", u"t_client", u"F_ERSGemp, F_ID, F_useFlag", false, 10},
-    {u"ix_client_sqtsemp", u"t_client", u"F_SQTSemp, F_ID, F_useFlag", false, 10},
-    {u"ix_client_zjemp", u"t_client", u"F_ZJemp, F_ID, F_useFlag", false, 10},
-    {u"ix_client_xmjingli", u"t_client", u"F_XMjingli, F_ID, F_useFlag", false, 10},
+    // The chart columns that the totals group by: the column and F_ID, then the use flag as the chart wants
+    // it, the other conditions and the summed columns, so that the totals over every customer read the
+    // column's index alone in the grouping's order instead of sorting a million rows. Since version 10;
+    // before, the column and the use flag alone (and the salesman's totals had an index of their own).
+    {u"ix_client_type", u"t_client", u"F_type, F_ID" TOTALS_INDEX_TAIL, false, 10},
+    {u"ix_client_xinghao", u"t_client", u"F_xinghao, F_ID" TOTALS_INDEX_TAIL, false, 10},
+    {u"ix_client_setupdept", u"t_client", u"F_setupDept, F_ID" TOTALS_INDEX_TAIL, false, 10},
+    {u"ix_client_maker", u"t_client", u"F_maker, F_ID" TOTALS_INDEX_TAIL, false, 10},
+    {u"ix_client_yqsgemp", u"t_client", u"F_YQSGemp, F_ID" TOTALS_INDEX_TAIL, false, 10},
+    {u"ix_client_ersgemp", u"t_client", u"F_ERSGemp, F_ID" TOTALS_INDEX_TAIL, false, 10},
+    {u"ix_client_sqtsemp", u"t_client", u"F_SQTSemp, F_ID" TOTALS_INDEX_TAIL, false, 10},
+    {u"ix_client_zjemp", u"t_client", u"F_ZJemp, F_ID" TOTALS_INDEX_TAIL, false, 10},
+    {u"ix_client_xmjingli", u"t_client", u"F_XMjingli, F_ID" TOTALS_INDEX_TAIL, false, 10},
     // A click on the title of a number or date column of the customer list: its first page in either
     // direction read off the index (F_ID closes the list's order) instead of sorting every customer. The
     // indexes of the code, of the two switches with the code and of the purchase date (version 1) end
@@ -339,14 +348,9 @@ constexpr IndexDef indexes[] = {
     {u"ix_client_sort_zf3", u"t_client", u"F_ZF3, F_ID", false, 10},
     {u"ix_client_sort_zf4", u"t_client", u"F_ZF4, F_ID", false, 10},
     {u"ix_client_sort_zf5", u"t_client", u"F_ZF5, F_ID", false, 10},
-    // The totals per salesman over every customer: the grouping column, the conditions and the summed
-    // columns, so that the sums are taken reading this index alone in the grouping's order, without
-    // sorting every customer first.
-    {u"ix_client_maker_totals", u"t_client",
-        u"F_maker, F_useFlag, F_IFshoukuan, F_buyDate, F_amount, F_price, F_totalprice, F_shoukuan, "
-        "F_ERfukuan, F_HTweikuan",
-        false, 9},
 };
+
+#undef TOTALS_INDEX_TAIL
 
 } // namespace
 

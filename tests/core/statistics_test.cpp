@@ -236,7 +236,12 @@ TEST_P(Statistics, IndexedConditionsFindWhatTheScanFinds)
             if (complained.contains(n))
                 expected << n;
         }
-        EXPECT_EQ(names(recordStatStatement(database->dialect(), RecordStatKind::Complaints, f)), expected);
+        // Both forms: the matching customers joined to their records, and (where the engine counts the
+        // matches, with every count taken as many) the records checked one by one.
+        for (const int manyCustomers : {SearchPlan::FewHits, 0})
+            EXPECT_EQ(
+                names(recordStatStatement(*database, RecordStatKind::Complaints, f, manyCustomers)), expected)
+                << manyCustomers;
     }
 }
 
@@ -264,6 +269,31 @@ TEST_P(Statistics, TotalsBesideTheSamePeriodAYearEarlier)
             {u"热水器"_s, u"0"_s, u"25600"_s, u"0"_s, u"1"_s, u""_s, u"-100"_s},
             {u"空调"_s, u"100"_s, u"50"_s, u"1"_s, u"1"_s, u""_s, u"100"_s},
         }));
+
+    // Two years beside the two before: 2023 belongs to both periods and counts for each.
+    const StatStatement both = clientTotalsStatement(
+        database->dialect(), 0, history(QDate(2023, 1, 1), QDate(2024, 12, 31)), clock.today(), true);
+    EXPECT_EQ(rows(u"select F_name, F_totalprice, F_totalprice_prev from ("_s % both.statement.sql
+                      % u") q order by "_s % both.order,
+                  both.statement.params),
+        (QList<QStringList> {{u""_s, u"630"_s, u"0"_s}, {u"热水器"_s, u"76800"_s, u"76800"_s},
+            {u"空调"_s, u"2550"_s, u"1650"_s}}));
+
+    // A condition restricts both periods.
+    const QList<std::pair<QString, QList<QStringList>>> named {
+        {u"o'brien"_s, {{u"空调"_s, u"100"_s, u"0"_s}}}, // the earlier 空调 customer is not O'Brien
+        {u"A9"_s, {{u"热水器"_s, u"0"_s, u"25600"_s}}},
+    };
+    for (const auto& [text, expected] : named) {
+        SCOPED_TRACE(text.toStdString());
+        ClientStatFilter f = history(QDate(2024, 1, 1), QDate(2024, 2, 29));
+        f.conditions.insert(u"edtName"_s, text);
+        const StatStatement t = clientTotalsStatement(database->dialect(), 0, f, clock.today(), true);
+        EXPECT_EQ(rows(u"select F_name, F_totalprice, F_totalprice_prev from ("_s % t.statement.sql
+                          % u") q order by "_s % t.order,
+                      t.statement.params),
+            expected);
+    }
 }
 
 TEST_P(Statistics, ComparingWithAnOpenBoundKeepsItOpen)
@@ -290,12 +320,10 @@ TEST_P(Statistics, RecordStatisticsListEachRecordOnce)
             database->execSql(u"insert into t_HFrec (F_cltcode, F_date, F_empname) values (:c, :d, :e)"_s,
                 {{u"c"_s, code}, {u"d"_s, when}, {u"e"_s, emp}}));
     }
-    auto listed = [&](const RecordStatFilter& f) {
-        return rows(u"select F_empname, F_name from ("_s
-                % recordStatStatement(database->dialect(), RecordStatKind::Visits, f).statement.sql
-                % u") q order by "_s
-                % recordStatStatement(database->dialect(), RecordStatKind::Visits, f).order,
-            recordStatStatement(database->dialect(), RecordStatKind::Visits, f).statement.params);
+    auto listed = [&](const RecordStatFilter& f, int manyCustomers = SearchPlan::FewHits) {
+        const StatStatement s = recordStatStatement(*database, RecordStatKind::Visits, f, manyCustomers);
+        return rows(u"select F_empname, F_name from ("_s % s.statement.sql % u") q order by "_s % s.order,
+            s.statement.params);
     };
     RecordStatFilter all;
     EXPECT_EQ(listed(all),
@@ -309,12 +337,16 @@ TEST_P(Statistics, RecordStatisticsListEachRecordOnce)
     days.conditions.insert(u"cbbEmpName"_s, u"张"_s);
     EXPECT_EQ(listed(days), (QList<QStringList> {{u"张三"_s, u"50% 折扣"_s}}));
 
-    RecordStatFilter byCustomer;
-    byCustomer.conditions.insert(u"edtName"_s, u" 工程"_s);
-    EXPECT_EQ(listed(byCustomer), (QList<QStringList> {{u"张三"_s, u"O'Brien 工程"_s}}));
-    // A record goes with the first customer of its code: the second one's name does not find it.
-    byCustomer.conditions.insert(u"edtName"_s, u"同编号"_s);
-    EXPECT_TRUE(listed(byCustomer).isEmpty());
+    // Either form of a customer condition (see IndexedConditionsFindWhatTheScanFinds).
+    for (const int manyCustomers : {SearchPlan::FewHits, 0}) {
+        SCOPED_TRACE(manyCustomers);
+        RecordStatFilter byCustomer;
+        byCustomer.conditions.insert(u"edtName"_s, u" 工程"_s);
+        EXPECT_EQ(listed(byCustomer, manyCustomers), (QList<QStringList> {{u"张三"_s, u"O'Brien 工程"_s}}));
+        // A record goes with the first customer of its code: the second one's name does not find it.
+        byCustomer.conditions.insert(u"edtName"_s, u"同编号"_s);
+        EXPECT_TRUE(listed(byCustomer, manyCustomers).isEmpty());
+    }
 }
 
 TEST_P(Statistics, ComplaintConditionsReachBothTables)
@@ -324,12 +356,12 @@ TEST_P(Statistics, ComplaintConditionsReachBothTables)
         {{u"a"_s, at(2024, 4, 1, 20)}, {u"b"_s, at(2024, 4, 2)}, {u"c"_s, at(2024, 4, 3)}}));
     RecordStatFilter f;
     f.conditions.insert(u"cbbTSjibie"_s, u"高"_s);
-    const StatStatement high = recordStatStatement(database->dialect(), RecordStatKind::Complaints, f);
+    const StatStatement high = recordStatStatement(*database, RecordStatKind::Complaints, f);
     EXPECT_EQ(rows(u"select F_name from ("_s % high.statement.sql % u") q order by "_s % high.order,
                   high.statement.params),
         (QList<QStringList> {{u"axb 公司"_s}, {u""_s}}));
     f.conditions.insert(u"edthandphone"_s, u"1"_s); // no customer has a mobile number
-    const StatStatement none = recordStatStatement(database->dialect(), RecordStatKind::Complaints, f);
+    const StatStatement none = recordStatStatement(*database, RecordStatKind::Complaints, f);
     EXPECT_TRUE(rows(none.statement.sql, none.statement.params).isEmpty());
 }
 

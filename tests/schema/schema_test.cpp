@@ -1,4 +1,5 @@
 #include "core/passwords.h"
+#include "core/statistics.h"
 #include "schema/schemacheck.h"
 #include "schema/schemaupgrade.h"
 #include "schema/shipped.h"
@@ -219,28 +220,54 @@ TEST_P(NewDatabase, UpgradesAVersionThreeDatabaseAndTheSearchStillFollowsChanges
     EXPECT_EQ(found(u"朝阳客"_s), u"K2"_s);
 }
 
-// Version 5 adds the statistics' index, version 9 the index of the totals per salesman.
-TEST_P(NewDatabase, UpgradesAnOlderDatabaseWithTheStatisticsIndexes)
+// Version 5 adds the statistics' index.
+TEST_P(NewDatabase, UpgradesAnOlderDatabaseWithTheStatisticsIndex)
 {
-    for (const auto& [index, version] :
-        {std::pair {u"ix_client_stats"_s, 4}, {u"ix_client_maker_totals"_s, 8}}) {
-        SCOPED_TRACE(index.toStdString());
-        const QString indexNames = GetParam() == TestEngine::Sqlite
-            ? u"select name from sqlite_master where type = 'index' and name = :n"_s
-            : u"select indexname from pg_indexes where indexname = :n"_s;
-        const QList<QStringList> expected {{index}};
-        EXPECT_EQ(rows(indexNames, {{u"n"_s, index}}), expected);
-        ASSERT_TRUE(database->execSql(u"drop index "_s % index));
-        ASSERT_TRUE(database->execSql(u"update SchemaInfo set F_version = :v"_s, {{u"v"_s, version}}));
+    const QString indexNames = GetParam() == TestEngine::Sqlite
+        ? u"select name from sqlite_master where type = 'index' and name = :n"_s
+        : u"select indexname from pg_indexes where indexname = :n"_s;
+    const QList<QStringList> expected {{u"ix_client_stats"_s}};
+    EXPECT_EQ(rows(indexNames, {{u"n"_s, u"ix_client_stats"_s}}), expected);
+    ASSERT_TRUE(database->execSql(u"drop index ix_client_stats"_s));
+    ASSERT_TRUE(database->execSql(u"update SchemaInfo set F_version = 4"_s));
 
-        QString why;
-        SchemaReport report;
-        auto upgraded = reopen(&why, &report);
-        ASSERT_TRUE(upgraded) << why.toStdString();
-        EXPECT_EQ(report.steps, upgradeStepsFrom(version));
-        EXPECT_EQ(rows(indexNames, {{u"n"_s, index}}), expected);
-        EXPECT_TRUE(checkDatabase(upgraded->connection(), upgraded->dialect()).isEmpty());
+    QString why;
+    SchemaReport report;
+    auto upgraded = reopen(&why, &report);
+    ASSERT_TRUE(upgraded) << why.toStdString();
+    EXPECT_EQ(report.steps, upgradeStepsFrom(4));
+    EXPECT_EQ(rows(indexNames, {{u"n"_s, u"ix_client_stats"_s}}), expected);
+    EXPECT_TRUE(checkDatabase(upgraded->connection(), upgraded->dialect()).isEmpty());
+}
+
+// Version 10 widens the indexes of the columns that the totals group by with the conditions and the
+// summed columns, and drops the salesman's totals index of version 9, which the salesman's index covers.
+TEST_P(NewDatabase, UpgradesAVersionNineDatabaseWithTheTotalsIndexes)
+{
+    ASSERT_TRUE(database->execSql(u"drop index ix_client_maker"_s));
+    ASSERT_TRUE(database->execSql(u"create index ix_client_maker on t_client (F_maker, F_useFlag)"_s));
+    ASSERT_TRUE(database->execSql(u"create index ix_client_maker_totals on t_client (F_maker, F_useFlag, "
+                                  "F_IFshoukuan, F_buyDate, F_amount)"_s));
+    ASSERT_TRUE(
+        database->execSql(u"insert into t_client (F_code, F_maker, F_amount) values ('K1', '张三', 2)"_s));
+    ASSERT_TRUE(database->execSql(u"update SchemaInfo set F_version = 9"_s));
+
+    QString why;
+    SchemaReport report;
+    auto upgraded = reopen(&why, &report);
+    ASSERT_TRUE(upgraded) << why.toStdString();
+    EXPECT_EQ(report.steps, upgradeStepsFrom(9));
+    EXPECT_TRUE(checkDatabase(upgraded->connection(), upgraded->dialect()).isEmpty());
+    EXPECT_TRUE(indexColumns(u"ix_client_maker_totals"_s).isEmpty());
+    const QStringList totalsColumns {u"f_useflag"_s, u"f_ifshoukuan"_s, u"f_buydate"_s, u"f_amount"_s,
+        u"f_price"_s, u"f_totalprice"_s, u"f_shoukuan"_s, u"f_erfukuan"_s, u"f_htweikuan"_s};
+    for (const auto& dimension : totalsDimensions()) {
+        const QString& column = dimension.second;
+        const QString index = u"ix_client_"_s % column.mid(2).toLower();
+        SCOPED_TRACE(index.toStdString());
+        EXPECT_EQ(indexColumns(index), QStringList({column.toLower(), u"f_id"_s}) + totalsColumns);
     }
+    EXPECT_EQ(upgraded->queryInt(u"select sum(F_amount) from t_client where F_maker = '张三'"_s), 2);
 }
 
 // Version 6 gives each chart column an index with the use flag; the column indexes of version 1 become
@@ -258,9 +285,11 @@ TEST_P(NewDatabase, UpgradesAVersionFiveDatabaseWithTheChartIndexes)
     ASSERT_TRUE(upgraded) << why.toStdString();
     EXPECT_EQ(report.steps, upgradeStepsFrom(5));
     EXPECT_TRUE(checkDatabase(upgraded->connection(), upgraded->dialect()).isEmpty());
-    for (const QString& column : {u"type"_s, u"addgooda"_s})
-        EXPECT_EQ(indexColumns(u"ix_client_"_s % column),
-            (QStringList {u"f_"_s % column, u"f_id"_s, u"f_useflag"_s}));
+    // Since version 10 F_ID follows the column; the type's index has the totals' columns behind those.
+    EXPECT_EQ(
+        indexColumns(u"ix_client_type"_s).mid(0, 3), (QStringList {u"f_type"_s, u"f_id"_s, u"f_useflag"_s}));
+    EXPECT_EQ(
+        indexColumns(u"ix_client_addgooda"_s), (QStringList {u"f_addgooda"_s, u"f_id"_s, u"f_useflag"_s}));
 }
 
 // Version 7 adds the index of one- and two-character searches and the serial number's index, and
@@ -343,7 +372,8 @@ TEST_P(NewDatabase, UpgradesAVersionNineDatabaseWithTheTextColumnsSortIndexes)
     EXPECT_EQ(report.steps, upgradeStepsFrom(9));
     EXPECT_TRUE(checkDatabase(upgraded->connection(), upgraded->dialect()).isEmpty());
     EXPECT_EQ(indexColumns(u"ix_client_sort_zf1"_s), (QStringList {u"f_zf1"_s, u"f_id"_s}));
-    EXPECT_EQ(indexColumns(u"ix_client_type"_s), (QStringList {u"f_type"_s, u"f_id"_s, u"f_useflag"_s}));
+    EXPECT_EQ(
+        indexColumns(u"ix_client_type"_s).mid(0, 3), (QStringList {u"f_type"_s, u"f_id"_s, u"f_useflag"_s}));
     EXPECT_EQ(indexColumns(u"ix_client_name"_s), (QStringList {u"f_name"_s, u"f_id"_s}));
     EXPECT_EQ(indexColumns(u"ix_client_sort_jscode"_s),
         sqlite ? QStringList() : (QStringList {u"f_jscode"_s, u"f_id"_s}));

@@ -158,7 +158,7 @@ bool RecordStatisticsWindow::buildStatement(StatStatement& statement)
         m_database.prompter().showMessage(error, MessKind::Warning);
         return false;
     }
-    statement = recordStatStatement(m_database.dialect(), m_kind, f);
+    statement = recordStatStatement(m_database, m_kind, f);
     return true;
 }
 
