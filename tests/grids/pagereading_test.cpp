@@ -29,8 +29,9 @@ protected:
 // the columns' indexes wherever it can, as it does in a large list.
 TEST_P(PageReading, EveryWayToAPageGivesTheSameRows)
 {
-    if (GetParam() == TestEngine::Postgres)
+    if (GetParam() == TestEngine::Postgres) {
         ASSERT_TRUE(database->execSql(u"set enable_seqscan = off"_s));
+    }
     const QList<std::pair<QVariant, QVariant>> clients {{u"abc"_s, u"甲"_s}, {QVariant(), u"乙"_s},
         {u"ABD"_s, QVariant()}, {u"abc"_s, u"甲"_s}, {u"b"_s, u"丙"_s}, {QVariant(), QVariant()},
         {u"Abc"_s, u"乙"_s}, {u"ab"_s, u"甲"_s}, {u"c"_s, QVariant()}, {u"B"_s, u"丙"_s},

@@ -362,8 +362,9 @@ TEST_P(NewDatabase, UpgradesAVersionNineDatabaseWithTheTextColumnsSortIndexes)
              u"create index ix_client_type on t_client (F_type, F_useFlag)"_s, u"drop index ix_client_name"_s,
              u"create index ix_client_name on t_client (F_name)"_s, u"update SchemaInfo set F_version = 9"_s})
         ASSERT_TRUE(database->execSql(sql)) << sql.toStdString();
-    if (!sqlite)
+    if (!sqlite) {
         ASSERT_TRUE(database->execSql(u"drop index ix_client_sort_jscode"_s));
+    }
 
     QString why;
     SchemaReport report;
