@@ -292,19 +292,22 @@ constexpr IndexDef indexes[] = {
     // column use these as their beginning.
     {u"ix_client_addgooda", u"t_client", u"F_AddgoodA, F_ID, F_useFlag", false, 10},
     {u"ix_client_addgoodb", u"t_client", u"F_AddgoodB, F_ID, F_useFlag", false, 10},
-    // The chart columns that the totals group by: the column and F_ID, then the use flag as the chart wants
-    // it, the other conditions and the summed columns, so that the totals over every customer read the
-    // column's index alone in the grouping's order instead of sorting a million rows. Since version 10;
-    // before, the column and the use flag alone (and the salesman's totals had an index of their own).
-    {u"ix_client_type", u"t_client", u"F_type, F_ID" TOTALS_INDEX_TAIL, false, 10},
-    {u"ix_client_xinghao", u"t_client", u"F_xinghao, F_ID" TOTALS_INDEX_TAIL, false, 10},
-    {u"ix_client_setupdept", u"t_client", u"F_setupDept, F_ID" TOTALS_INDEX_TAIL, false, 10},
-    {u"ix_client_maker", u"t_client", u"F_maker, F_ID" TOTALS_INDEX_TAIL, false, 10},
-    {u"ix_client_yqsgemp", u"t_client", u"F_YQSGemp, F_ID" TOTALS_INDEX_TAIL, false, 10},
-    {u"ix_client_ersgemp", u"t_client", u"F_ERSGemp, F_ID" TOTALS_INDEX_TAIL, false, 10},
-    {u"ix_client_sqtsemp", u"t_client", u"F_SQTSemp, F_ID" TOTALS_INDEX_TAIL, false, 10},
-    {u"ix_client_zjemp", u"t_client", u"F_ZJemp, F_ID" TOTALS_INDEX_TAIL, false, 10},
-    {u"ix_client_xmjingli", u"t_client", u"F_XMjingli, F_ID" TOTALS_INDEX_TAIL, false, 10},
+    // The chart columns that the totals group by: the column and the use flag as the chart wants them, then
+    // the other conditions and the summed columns, so that the totals over every customer read the
+    // column's index alone in the grouping's order instead of sorting a million rows (the engine skips from
+    // one value of the column to the next, seeking the conditions within each). Since version 10; before,
+    // the column and the use flag alone (and the salesman's totals had an index of their own). F_ID after
+    // the column would stop that skipping, so the customer list's order by these columns has indexes of
+    // its own below.
+    {u"ix_client_type", u"t_client", u"F_type" TOTALS_INDEX_TAIL, false, 10},
+    {u"ix_client_xinghao", u"t_client", u"F_xinghao" TOTALS_INDEX_TAIL, false, 10},
+    {u"ix_client_setupdept", u"t_client", u"F_setupDept" TOTALS_INDEX_TAIL, false, 10},
+    {u"ix_client_maker", u"t_client", u"F_maker" TOTALS_INDEX_TAIL, false, 10},
+    {u"ix_client_yqsgemp", u"t_client", u"F_YQSGemp" TOTALS_INDEX_TAIL, false, 10},
+    {u"ix_client_ersgemp", u"t_client", u"F_ERSGemp" TOTALS_INDEX_TAIL, false, 10},
+    {u"ix_client_sqtsemp", u"t_client", u"F_SQTSemp" TOTALS_INDEX_TAIL, false, 10},
+    {u"ix_client_zjemp", u"t_client", u"F_ZJemp" TOTALS_INDEX_TAIL, false, 10},
+    {u"ix_client_xmjingli", u"t_client", u"F_XMjingli" TOTALS_INDEX_TAIL, false, 10},
     // A click on the title of a number or date column of the customer list: its first page in either
     // direction read off the index (F_ID closes the list's order) instead of sorting every customer. The
     // indexes of the code, of the two switches with the code and of the purchase date (version 1) end
@@ -334,9 +337,19 @@ constexpr IndexDef indexes[] = {
     // condition as NOT flag and still wants the flag's order.
     {u"ix_client_sort_useflag", u"t_client", u"F_useFlag, F_ID", false, 8},
     {u"ix_client_sort_ifshoukuan", u"t_client", u"F_IFshoukuan, F_ID", false, 8},
-    // The list's text columns that no other index orders (a click on the remark's title sorts nothing).
+    // The list's text columns that no other index orders (a click on the remark's title sorts nothing),
+    // among them the nine that the totals group by.
     // On SQLite the serial number's search index (F_JScode, then the row id, which is F_ID) gives its order.
     {u"ix_client_sort_jscode", u"t_client", u"F_JScode, F_ID", false, 10, true},
+    {u"ix_client_sort_type", u"t_client", u"F_type, F_ID", false, 10},
+    {u"ix_client_sort_xinghao", u"t_client", u"F_xinghao, F_ID", false, 10},
+    {u"ix_client_sort_setupdept", u"t_client", u"F_setupDept, F_ID", false, 10},
+    {u"ix_client_sort_maker", u"t_client", u"F_maker, F_ID", false, 10},
+    {u"ix_client_sort_yqsgemp", u"t_client", u"F_YQSGemp, F_ID", false, 10},
+    {u"ix_client_sort_ersgemp", u"t_client", u"F_ERSGemp, F_ID", false, 10},
+    {u"ix_client_sort_sqtsemp", u"t_client", u"F_SQTSemp, F_ID", false, 10},
+    {u"ix_client_sort_zjemp", u"t_client", u"F_ZJemp, F_ID", false, 10},
+    {u"ix_client_sort_xmjingli", u"t_client", u"F_XMjingli, F_ID", false, 10},
     {u"ix_client_sort_postcode", u"t_client", u"F_postcode, F_ID", false, 10},
     {u"ix_client_sort_zxemp", u"t_client", u"F_ZXemp, F_ID", false, 10},
     {u"ix_client_sort_zxphone", u"t_client", u"F_ZXphone, F_ID", false, 10},

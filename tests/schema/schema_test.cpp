@@ -265,7 +265,7 @@ TEST_P(NewDatabase, UpgradesAVersionNineDatabaseWithTheTotalsIndexes)
         const QString& column = dimension.second;
         const QString index = u"ix_client_"_s % column.mid(2).toLower();
         SCOPED_TRACE(index.toStdString());
-        EXPECT_EQ(indexColumns(index), QStringList({column.toLower(), u"f_id"_s}) + totalsColumns);
+        EXPECT_EQ(indexColumns(index), QStringList {column.toLower()} + totalsColumns);
     }
     EXPECT_EQ(upgraded->queryInt(u"select sum(F_amount) from t_client where F_maker = '张三'"_s), 2);
 }
@@ -285,9 +285,9 @@ TEST_P(NewDatabase, UpgradesAVersionFiveDatabaseWithTheChartIndexes)
     ASSERT_TRUE(upgraded) << why.toStdString();
     EXPECT_EQ(report.steps, upgradeStepsFrom(5));
     EXPECT_TRUE(checkDatabase(upgraded->connection(), upgraded->dialect()).isEmpty());
-    // Since version 10 F_ID follows the column; the type's index has the totals' columns behind those.
-    EXPECT_EQ(
-        indexColumns(u"ix_client_type"_s).mid(0, 3), (QStringList {u"f_type"_s, u"f_id"_s, u"f_useflag"_s}));
+    // The type's index has the totals' columns behind these since version 10; the other chart columns'
+    // have F_ID after the column.
+    EXPECT_EQ(indexColumns(u"ix_client_type"_s).mid(0, 2), (QStringList {u"f_type"_s, u"f_useflag"_s}));
     EXPECT_EQ(
         indexColumns(u"ix_client_addgooda"_s), (QStringList {u"f_addgooda"_s, u"f_id"_s, u"f_useflag"_s}));
 }
@@ -353,14 +353,16 @@ TEST_P(NewDatabase, UpgradesAVersionSevenDatabaseWithTheListsSortIndexes)
 }
 
 // Version 10 orders the customer list's text columns by index: a new index for the columns without
-// one, and F_ID added to the chart columns' indexes and to the single-column ones of version 1. The serial
-// number's index is the server's alone: SQLite's search index on it gives the same order.
+// one, and F_ID added to the two gift columns' chart indexes and to the single-column ones of version 1. The
+// serial number's index is the server's alone: SQLite's search index on it gives the same order.
 TEST_P(NewDatabase, UpgradesAVersionNineDatabaseWithTheTextColumnsSortIndexes)
 {
     const bool sqlite = GetParam() == TestEngine::Sqlite;
-    for (const QString& sql : {u"drop index ix_client_sort_zf1"_s, u"drop index ix_client_type"_s,
-             u"create index ix_client_type on t_client (F_type, F_useFlag)"_s, u"drop index ix_client_name"_s,
-             u"create index ix_client_name on t_client (F_name)"_s, u"update SchemaInfo set F_version = 9"_s})
+    for (const QString& sql : {u"drop index ix_client_sort_zf1"_s, u"drop index ix_client_sort_type"_s,
+             u"drop index ix_client_addgooda"_s,
+             u"create index ix_client_addgooda on t_client (F_AddgoodA, F_useFlag)"_s,
+             u"drop index ix_client_name"_s, u"create index ix_client_name on t_client (F_name)"_s,
+             u"update SchemaInfo set F_version = 9"_s})
         ASSERT_TRUE(database->execSql(sql)) << sql.toStdString();
     if (!sqlite) {
         ASSERT_TRUE(database->execSql(u"drop index ix_client_sort_jscode"_s));
@@ -373,8 +375,9 @@ TEST_P(NewDatabase, UpgradesAVersionNineDatabaseWithTheTextColumnsSortIndexes)
     EXPECT_EQ(report.steps, upgradeStepsFrom(9));
     EXPECT_TRUE(checkDatabase(upgraded->connection(), upgraded->dialect()).isEmpty());
     EXPECT_EQ(indexColumns(u"ix_client_sort_zf1"_s), (QStringList {u"f_zf1"_s, u"f_id"_s}));
+    EXPECT_EQ(indexColumns(u"ix_client_sort_type"_s), (QStringList {u"f_type"_s, u"f_id"_s}));
     EXPECT_EQ(
-        indexColumns(u"ix_client_type"_s).mid(0, 3), (QStringList {u"f_type"_s, u"f_id"_s, u"f_useflag"_s}));
+        indexColumns(u"ix_client_addgooda"_s), (QStringList {u"f_addgooda"_s, u"f_id"_s, u"f_useflag"_s}));
     EXPECT_EQ(indexColumns(u"ix_client_name"_s), (QStringList {u"f_name"_s, u"f_id"_s}));
     EXPECT_EQ(indexColumns(u"ix_client_sort_jscode"_s),
         sqlite ? QStringList() : (QStringList {u"f_jscode"_s, u"f_id"_s}));
