@@ -294,11 +294,10 @@ constexpr IndexDef indexes[] = {
     {u"ix_client_addgoodb", u"t_client", u"F_AddgoodB, F_ID, F_useFlag", false, 10},
     // The chart columns that the totals group by: the column and the use flag as the chart wants them, then
     // the other conditions and the summed columns, so that the totals over every customer read the
-    // column's index alone in the grouping's order instead of sorting a million rows (the engine skips from
-    // one value of the column to the next, seeking the conditions within each). Since version 10; before,
-    // the column and the use flag alone (and the salesman's totals had an index of their own). F_ID after
-    // the column would stop that skipping, so the customer list's order by these columns has indexes of
-    // its own below.
+    // column's index alone in the grouping's order instead of sorting a million rows. Since version 10;
+    // before, the column and the use flag alone (and the salesman's totals had an index of their own).
+    // With F_ID after the column SQLite took the statistics index and sorted instead, so the customer
+    // list's order by these columns has indexes of its own below.
     {u"ix_client_type", u"t_client", u"F_type" TOTALS_INDEX_TAIL, false, 10},
     {u"ix_client_xinghao", u"t_client", u"F_xinghao" TOTALS_INDEX_TAIL, false, 10},
     {u"ix_client_setupdept", u"t_client", u"F_setupDept" TOTALS_INDEX_TAIL, false, 10},
