@@ -26,6 +26,10 @@ protected:
         return other;
     }
 
+    // Opens the database again, which brings it up from `version`: every step from there reported, the
+    // schema sound. Null, with the failure recorded, when it does not open.
+    std::unique_ptr<Database> reopenUpgradedFrom(int version);
+
     // The columns of an index in their order, lower case.
     QStringList indexColumns(const QString& index)
     {
@@ -48,6 +52,20 @@ QStringList upgradeStepsFrom(int version)
     for (int v = version; v < CurrentSchemaVersion; ++v)
         steps << u"已将数据库从版本 %1 升级到版本 %2"_s.arg(v).arg(v + 1);
     return steps;
+}
+
+std::unique_ptr<Database> NewDatabase::reopenUpgradedFrom(int version)
+{
+    QString why;
+    SchemaReport report;
+    auto upgraded = reopen(&why, &report);
+    if (!upgraded) {
+        ADD_FAILURE() << why.toStdString();
+        return nullptr;
+    }
+    EXPECT_EQ(report.steps, upgradeStepsFrom(version));
+    EXPECT_TRUE(checkDatabase(upgraded->connection(), upgraded->dialect()).isEmpty());
+    return upgraded;
 }
 
 TEST_P(NewDatabase, HoldsTheShippedContents)
@@ -185,11 +203,8 @@ TEST_P(NewDatabase, UpgradesAVersionTwoDatabaseWithTheReminderIndexes)
     ASSERT_TRUE(database->execSql(u"drop index ix_client_due"_s));
     ASSERT_TRUE(database->execSql(u"update SchemaInfo set F_version = 2"_s));
 
-    QString why;
-    SchemaReport report;
-    auto upgraded = reopen(&why, &report);
-    ASSERT_TRUE(upgraded) << why.toStdString();
-    EXPECT_EQ(report.steps, upgradeStepsFrom(2));
+    auto upgraded = reopenUpgradedFrom(2);
+    ASSERT_TRUE(upgraded);
     EXPECT_EQ(rows(indexNames), expected);
     EXPECT_EQ(upgraded->schemaVersion(), CurrentSchemaVersion);
 }
@@ -200,12 +215,8 @@ TEST_P(NewDatabase, UpgradesAVersionThreeDatabaseAndTheSearchStillFollowsChanges
 {
     ASSERT_TRUE(database->execSql(u"insert into t_client (F_code, F_name) values ('K1', '上海浦东客户')"_s));
     ASSERT_TRUE(database->execSql(u"update SchemaInfo set F_version = 3"_s));
-    QString why;
-    SchemaReport report;
-    auto upgraded = reopen(&why, &report);
-    ASSERT_TRUE(upgraded) << why.toStdString();
-    EXPECT_EQ(report.steps, upgradeStepsFrom(3));
-    EXPECT_TRUE(checkDatabase(upgraded->connection(), upgraded->dialect()).isEmpty());
+    auto upgraded = reopenUpgradedFrom(3);
+    ASSERT_TRUE(upgraded);
 
     auto found = [&](const QString& text) {
         SqlParams params;
@@ -231,13 +242,9 @@ TEST_P(NewDatabase, UpgradesAnOlderDatabaseWithTheStatisticsIndex)
     ASSERT_TRUE(database->execSql(u"drop index ix_client_stats"_s));
     ASSERT_TRUE(database->execSql(u"update SchemaInfo set F_version = 4"_s));
 
-    QString why;
-    SchemaReport report;
-    auto upgraded = reopen(&why, &report);
-    ASSERT_TRUE(upgraded) << why.toStdString();
-    EXPECT_EQ(report.steps, upgradeStepsFrom(4));
+    auto upgraded = reopenUpgradedFrom(4);
+    ASSERT_TRUE(upgraded);
     EXPECT_EQ(rows(indexNames, {{u"n"_s, u"ix_client_stats"_s}}), expected);
-    EXPECT_TRUE(checkDatabase(upgraded->connection(), upgraded->dialect()).isEmpty());
 }
 
 // Version 10 widens the indexes of the columns that the totals group by with the conditions and the
@@ -252,12 +259,8 @@ TEST_P(NewDatabase, UpgradesAVersionNineDatabaseWithTheTotalsIndexes)
         database->execSql(u"insert into t_client (F_code, F_maker, F_amount) values ('K1', '张三', 2)"_s));
     ASSERT_TRUE(database->execSql(u"update SchemaInfo set F_version = 9"_s));
 
-    QString why;
-    SchemaReport report;
-    auto upgraded = reopen(&why, &report);
-    ASSERT_TRUE(upgraded) << why.toStdString();
-    EXPECT_EQ(report.steps, upgradeStepsFrom(9));
-    EXPECT_TRUE(checkDatabase(upgraded->connection(), upgraded->dialect()).isEmpty());
+    auto upgraded = reopenUpgradedFrom(9);
+    ASSERT_TRUE(upgraded);
     EXPECT_TRUE(indexColumns(u"ix_client_maker_totals"_s).isEmpty());
     const QStringList totalsColumns {u"f_useflag"_s, u"f_ifshoukuan"_s, u"f_buydate"_s, u"f_amount"_s,
         u"f_price"_s, u"f_totalprice"_s, u"f_shoukuan"_s, u"f_erfukuan"_s, u"f_htweikuan"_s};
@@ -279,12 +282,8 @@ TEST_P(NewDatabase, UpgradesAVersionFiveDatabaseWithTheChartIndexes)
     ASSERT_TRUE(database->execSql(u"drop index ix_client_addgooda"_s));
     ASSERT_TRUE(database->execSql(u"update SchemaInfo set F_version = 5"_s));
 
-    QString why;
-    SchemaReport report;
-    auto upgraded = reopen(&why, &report);
-    ASSERT_TRUE(upgraded) << why.toStdString();
-    EXPECT_EQ(report.steps, upgradeStepsFrom(5));
-    EXPECT_TRUE(checkDatabase(upgraded->connection(), upgraded->dialect()).isEmpty());
+    auto upgraded = reopenUpgradedFrom(5);
+    ASSERT_TRUE(upgraded);
     // The type's index has the totals' columns behind these since version 10; the other chart columns'
     // have F_ID after the column.
     EXPECT_EQ(indexColumns(u"ix_client_type"_s).mid(0, 2), (QStringList {u"f_type"_s, u"f_useflag"_s}));
@@ -306,12 +305,8 @@ TEST_P(NewDatabase, UpgradesAVersionSixDatabaseAndFindsItsCustomersByOneCharacte
     ASSERT_TRUE(database->execSql(
         u"insert into t_client (F_code, F_name, F_JScode) values ('K1', '上海浦东客户', 'SN001')"_s));
     ASSERT_TRUE(database->execSql(u"update SchemaInfo set F_version = 6"_s));
-    QString why;
-    SchemaReport report;
-    auto upgraded = reopen(&why, &report);
-    ASSERT_TRUE(upgraded) << why.toStdString();
-    EXPECT_EQ(report.steps, upgradeStepsFrom(6));
-    EXPECT_TRUE(checkDatabase(upgraded->connection(), upgraded->dialect()).isEmpty());
+    auto upgraded = reopenUpgradedFrom(6);
+    ASSERT_TRUE(upgraded);
     for (const QString& text : {u"浦"_s, u"浦东"_s, u"户"_s}) {
         SqlParams params;
         const QString condition
@@ -340,12 +335,8 @@ TEST_P(NewDatabase, UpgradesAVersionSevenDatabaseWithTheListsSortIndexes)
         u"create index ix_client_switches on t_client (F_useFlag, F_IFshoukuan, F_code)"_s));
     ASSERT_TRUE(database->execSql(u"update SchemaInfo set F_version = 7"_s));
 
-    QString why;
-    SchemaReport report;
-    auto upgraded = reopen(&why, &report);
-    ASSERT_TRUE(upgraded) << why.toStdString();
-    EXPECT_EQ(report.steps, upgradeStepsFrom(7));
-    EXPECT_TRUE(checkDatabase(upgraded->connection(), upgraded->dialect()).isEmpty());
+    auto upgraded = reopenUpgradedFrom(7);
+    ASSERT_TRUE(upgraded);
     EXPECT_EQ(indexColumns(u"ix_client_sort_totalprice"_s), (QStringList {u"f_totalprice"_s, u"f_id"_s}));
     EXPECT_EQ(indexColumns(u"ix_client_buydate"_s), (QStringList {u"f_buydate"_s, u"f_id"_s}));
     EXPECT_EQ(indexColumns(u"ix_client_switches"_s),
@@ -368,12 +359,8 @@ TEST_P(NewDatabase, UpgradesAVersionNineDatabaseWithTheTextColumnsSortIndexes)
         ASSERT_TRUE(database->execSql(u"drop index ix_client_sort_jscode"_s));
     }
 
-    QString why;
-    SchemaReport report;
-    auto upgraded = reopen(&why, &report);
-    ASSERT_TRUE(upgraded) << why.toStdString();
-    EXPECT_EQ(report.steps, upgradeStepsFrom(9));
-    EXPECT_TRUE(checkDatabase(upgraded->connection(), upgraded->dialect()).isEmpty());
+    auto upgraded = reopenUpgradedFrom(9);
+    ASSERT_TRUE(upgraded);
     EXPECT_EQ(indexColumns(u"ix_client_sort_zf1"_s), (QStringList {u"f_zf1"_s, u"f_id"_s}));
     EXPECT_EQ(indexColumns(u"ix_client_sort_type"_s), (QStringList {u"f_type"_s, u"f_id"_s}));
     EXPECT_EQ(
