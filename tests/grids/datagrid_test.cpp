@@ -289,7 +289,8 @@ TEST_P(Grid, TypingFindsTheNextRowStartingWithTheTypedText)
 {
     addClients({u"王一"_s, u"李一"_s, u"李二"_s, u"张三"_s, u"李三"_s, u"Smith"_s, u"smart"_s});
     open();
-    grid->setIncrementalSearchPause(200);
+    // A pause long enough that a busy machine's key handling never reads as one, a wait well past it.
+    grid->setIncrementalSearchPause(1000);
     QTableView* view = grid->view();
     view->setFocus();
     ASSERT_EQ(grid->currentRow(), 0);
@@ -301,18 +302,18 @@ TEST_P(Grid, TypingFindsTheNextRowStartingWithTheTypedText)
     QTest::keyClicks(view, u"x"_s); // no row starts with 李二x: the row stays
     EXPECT_EQ(grid->currentRow(), 2);
 
-    QTest::qWait(300); // a pause starts a new search text, from the current row on
+    QTest::qWait(1100); // a pause starts a new search text, from the current row on
     type(view, u"李"_s);
     EXPECT_EQ(grid->currentRow(), 2);
     commit(view, u"三"_s);
     EXPECT_EQ(grid->currentRow(), 4);
 
-    QTest::qWait(300);
+    QTest::qWait(1100);
     QTest::keyClicks(view, u"SMA"_s); // letter case is ignored
     EXPECT_EQ(grid->currentRow(), 6);
 
     // The current column is searched.
-    QTest::qWait(300);
+    QTest::qWait(1100);
     grid->setCurrentRow(0);
     view->setCurrentIndex(model->index(0, 1));
     QTest::keyClicks(view, u"c4"_s);
