@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringBuilder>
+#include <algorithm>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -154,6 +155,16 @@ bool renewIndexesOf(int version, StepRunner& run, const SqlDialect& dialect)
     return true;
 }
 
+// Renews the version's indexes, then the planner's figures of t_client, without which a new index can be
+// passed over for a worse plan. A version whose indexes a later one makes again has none left here and
+// reads nothing (the later step renews the figures).
+bool renewIndexesAndStatistics(int version, StepRunner& run, const SqlDialect& dialect)
+{
+    const bool any = std::ranges::any_of(
+        schemaIndexes(), [&](const IndexDef& i) { return i.sinceVersion == version && dialect.hasIndex(i); });
+    return !any || (renewIndexesOf(version, run, dialect) && run.exec(u"ANALYZE t_client"_s));
+}
+
 // Version 3: indexes on the maintenance flags with the due date, for the reminders.
 bool addReminderIndexes(StepRunner& run, const SqlDialect& dialect)
 {
@@ -172,17 +183,16 @@ bool narrowSearchUpdateTrigger(StepRunner& run, const SqlDialect& dialect)
     return true; // an engine whose search index needs no trigger
 }
 
-// Version 5: indexes for the statistics (see tables.cpp), with the planner's figures renewed, since a
-// new index without them can be passed over for a worse plan.
+// Version 5: indexes for the statistics (see tables.cpp).
 bool addStatisticsIndexes(StepRunner& run, const SqlDialect& dialect)
 {
-    return renewIndexesOf(5, run, dialect) && run.exec(u"ANALYZE t_client"_s);
+    return renewIndexesAndStatistics(5, run, dialect);
 }
 
-// Version 6: the chart columns' indexes (see tables.cpp), with the planner's figures renewed.
+// Version 6: the chart columns' indexes (since version 10 made in their later form by that step).
 bool addChartIndexes(StepRunner& run, const SqlDialect& dialect)
 {
-    return renewIndexesOf(6, run, dialect) && run.exec(u"ANALYZE t_client"_s);
+    return renewIndexesAndStatistics(6, run, dialect);
 }
 
 // Version 7: an index for searches of one or two characters and one for the serial number's prefix,
@@ -196,28 +206,26 @@ bool addShortTextSearchIndex(StepRunner& run, const SqlDialect& dialect)
     return true;
 }
 
-// Version 8: an index for each number and date column of the customer list (see tables.cpp), with the
-// planner's figures renewed.
+// Version 8: an index for each number and date column of the customer list (see tables.cpp).
 bool addListSortIndexes(StepRunner& run, const SqlDialect& dialect)
 {
-    return renewIndexesOf(8, run, dialect) && run.exec(u"ANALYZE t_client"_s);
+    return renewIndexesAndStatistics(8, run, dialect);
 }
 
-// Version 9: the index of the totals per salesman, with the planner's figures renewed (since version 10 the
-// salesman's chart index holds what it held).
+// Version 9: the index of the totals per salesman (since version 10 the salesman's chart index holds what
+// it held, and this step makes nothing).
 bool addTotalsIndex(StepRunner& run, const SqlDialect& dialect)
 {
-    return renewIndexesOf(9, run, dialect) && run.exec(u"ANALYZE t_client"_s);
+    return renewIndexesAndStatistics(9, run, dialect);
 }
 
 // Version 10: an index that gives the customer list's order by each of its text columns, and the chart
 // columns that the totals group by get the conditions and the summed columns in their indexes (see
-// tables.cpp), which makes the separate index of the totals per salesman redundant; the planner's figures
-// renewed.
+// tables.cpp), which makes the separate index of the totals per salesman redundant.
 bool addTextSortAndTotalsIndexes(StepRunner& run, const SqlDialect& dialect)
 {
-    return run.exec(u"DROP INDEX IF EXISTS ix_client_maker_totals"_s) && renewIndexesOf(10, run, dialect)
-        && run.exec(u"ANALYZE t_client"_s);
+    return run.exec(u"DROP INDEX IF EXISTS ix_client_maker_totals"_s)
+        && renewIndexesAndStatistics(10, run, dialect);
 }
 
 // Steps that bring an existing database from version N-1 to N; index 0 upgrades version 1 to 2.
