@@ -120,8 +120,9 @@ private:
         Counts,
         // The safety backup of a restore on SQLite: a page-for-page copy of the archive in use that
         // SQLite's online backup finished without an error and that reached the disk; checked for its
-        // header, length, version and tables, not read through again. Its job is to keep what is there now, damaged or
-        // not: a restore meant to mend a damaged archive must not be refused for the damage.
+        // header, length, version and tables, not read through again. Its job is to keep what is there
+        // now, damaged or not: a restore meant to mend a damaged archive must not be refused for the
+        // damage.
         Outline,
     };
     BackupResult writeBackup(const QString& file, int keep, const BackupProgress& progress, Proof proof);

@@ -43,14 +43,14 @@ struct ConnectionTarget {
 // connection timeout; the password left to libpq's password file unless the caller sets one).
 void configurePostgres(QSqlDatabase& db, const ConnectionTarget& target);
 
+// Whether the file lies on a network file system (a shared folder of another workstation).
+bool onNetworkFileSystem(const QString& path);
+
 // The data module: owns the one connection of the process and the shared data services. Every
 // service reports its own failures through the prompter, so callers only test the result.
 //
 // A connection that the server dropped (a restart) is opened again on the next statement; the failure
 // message the operator sees says what happened, once (see ConnectionKeeper and ConnectionNotices).
-// Whether the file lies on a network file system (a shared folder of another workstation).
-bool onNetworkFileSystem(const QString& path);
-
 class Database : public QObject
 {
     Q_OBJECT
