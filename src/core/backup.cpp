@@ -158,11 +158,12 @@ BackupResult BackupService::writeBackup(
     QString why;
     bool cancelled = false;
     const StepClock writing;
+    bool wholeFile = false;
     const bool written = onSqlite(m_database) ? writeSqliteSnapshot(m_database.connection(), temporary.path(),
-                             counts, proof == Proof::Counts, progress, &why, &cancelled)
+                             counts, proof == Proof::Counts, progress, &why, &cancelled, &wholeFile)
                                               : writePostgresSnapshot(m_database.connection(),
                                                   temporary.path(), counts, progress, &why, &cancelled);
-    result.steps << writing.stop(u"write"_s);
+    result.steps << writing.stop(onSqlite(m_database) && !wholeFile ? u"write pages"_s : u"write"_s);
     if (!written) {
         result.cancelled = cancelled;
         if (!cancelled)
@@ -172,8 +173,10 @@ BackupResult BackupService::writeBackup(
 
     // The copy counts only once it reads back whole: every table, the version and (for the daily
     // backup) the same rows.
+    // A file copied whole was compared with the archive's and the archive's snapshot checked and counted
+    // meanwhile: what is left is to open the copy as the restore will.
     const StepClock checking;
-    const bool countsProved = proof == Proof::Counts || !onSqlite(m_database);
+    const bool countsProved = (proof == Proof::Counts || !onSqlite(m_database)) && !wholeFile;
     const BackupFileReport check
         = verifyBackupFile(temporary.path(), countsProved ? BackupCheck::Quick : BackupCheck::Outline);
     result.steps << checking.stop(u"verify"_s);

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -179,6 +180,50 @@ bool countRows(SqliteFile& file, QMap<QString, qint64>& counts, QString* error)
     return true;
 }
 
+QString contentProblems(SqliteFile& db, BackupCheck depth)
+{
+    const QByteArray pragma
+        = depth == BackupCheck::Full ? "PRAGMA integrity_check(20)" : "PRAGMA quick_check(20)";
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db.handle(), pragma.constData(), -1, &statement, nullptr) != SQLITE_OK)
+        return u"无法检查文件（%1）"_s.arg(db.errorText());
+    QStringList problems;
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        const QString line
+            = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        if (line != u"ok"_s)
+            problems << line;
+    }
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_DONE)
+        problems << db.errorText();
+    return problems.mid(0, 5).join(u'\n');
+}
+
+qint64 availableMemory()
+{
+    QFile info(u"/proc/meminfo"_s);
+    if (!info.open(QIODevice::ReadOnly))
+        return 0;
+    for (QByteArray line = info.readLine(); !line.isEmpty(); line = info.readLine()) {
+        if (line.startsWith("MemAvailable:"))
+            return line.mid(13).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
+}
+
+void readIntoCache(const QString& path, const std::atomic_bool* stop)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > availableMemory() / 2)
+        return;
+    ::posix_fadvise(file.handle(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    constexpr qint64 chunk = 8 << 20;
+    std::unique_ptr<char[]> buffer(new char[chunk]);
+    while (!(stop && stop->load()) && file.read(buffer.get(), chunk) > 0) { }
+}
+
 namespace
 {
 
@@ -203,27 +248,6 @@ QString headerProblem(const QString& file)
     if (validFor == changeCounter && pageCount > 0 && f.size() < qint64(pageCount) * pageSize)
         return u"备份文件 %1 不完整（文件被截断），不能使用。"_s.arg(name);
     return {};
-}
-
-QString checkProblems(SqliteFile& db, BackupCheck depth)
-{
-    const QByteArray pragma
-        = depth == BackupCheck::Full ? "PRAGMA integrity_check(20)" : "PRAGMA quick_check(20)";
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db.handle(), pragma.constData(), -1, &statement, nullptr) != SQLITE_OK)
-        return u"无法检查文件（%1）"_s.arg(db.errorText());
-    QStringList problems;
-    int rc = SQLITE_ROW;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-        const QString line
-            = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
-        if (line != u"ok"_s)
-            problems << line;
-    }
-    sqlite3_finalize(statement);
-    if (rc != SQLITE_DONE)
-        problems << db.errorText();
-    return problems.mid(0, 5).join(u'\n');
 }
 
 QStringList columnNames(SqliteFile& db, const QString& table)
@@ -344,7 +368,9 @@ BackupFileReport checkBackupFile(const QString& file, BackupCheck depth, const s
     }
     if (stop)
         sqlite3_progress_handler(db.handle(), 10000, stopRequested, const_cast<std::atomic_bool*>(stop));
-    const QString damage = depth == BackupCheck::Outline ? QString() : checkProblems(db, depth);
+    if (depth != BackupCheck::Outline)
+        readIntoCache(file, stop);
+    const QString damage = depth == BackupCheck::Outline ? QString() : contentProblems(db, depth);
     if (stop && stop->load()) {
         report.error = cancelledText();
         return report;

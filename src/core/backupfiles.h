@@ -93,6 +93,18 @@ private:
 // Counts the rows of the program's tables in an open SQLite file; false with the reason.
 bool countRows(SqliteFile& file, QMap<QString, qint64>& counts, QString* error);
 
+// What SQLite's integrity check (Full) or its quick check finds wrong in an open file, at most five
+// lines; empty when nothing.
+QString contentProblems(SqliteFile& db, BackupCheck depth);
+
+// The free memory of the machine in bytes, as the kernel estimates it; 0 when it cannot be told.
+qint64 availableMemory();
+
+// Reads a file from start to end, once, so that a check that jumps about in it (SQLite's integrity check
+// follows its trees) finds it in memory: read at random from the disk, a file of gigabytes takes many
+// times longer. Skipped for a file too big to stay in memory; stops early once `stop` is set.
+void readIntoCache(const QString& path, const std::atomic_bool* stop);
+
 // Copies every page of one SQLite database into another in one write transaction of the target, a step
 // at a time with the progress between; a failure or a cancel rolls the target back. A cancel asked at
 // the last report, when the target has committed already, still sets `cancelled` but gives true: a
@@ -109,11 +121,13 @@ void readThroughMemoryMap(SqliteFile& file, const QString& path, const QString& 
 
 // Writes a consistent snapshot of the archive behind `live` into `temporary` (an empty file) and gives
 // the row counts of the program's tables taken in the same snapshot (on SQLite only when `count` is set).
-// SQLite: the online backup from a connection of its own that holds one read transaction throughout;
-// PostgreSQL: every table copied inside one REPEATABLE READ READ ONLY transaction of a connection of its own.
-// False with the reason, or with `cancelled` set when the progress asked to stop.
+// SQLite: a connection of its own holds one read transaction throughout, and the archive's file is copied
+// whole when it holds exactly that moment (`wholeFile` then set; with `count`, the copy is read back from
+// the disk and compared while the snapshot gets the quick integrity check), else page by page through the
+// online backup; PostgreSQL: every table copied inside one REPEATABLE READ READ ONLY transaction of a
+// connection of its own. False with the reason, or with `cancelled` set when the progress asked to stop.
 bool writeSqliteSnapshot(QSqlDatabase& live, const QString& temporary, QMap<QString, qint64>& counts,
-    bool count, const BackupProgress& progress, QString* error, bool* cancelled);
+    bool count, const BackupProgress& progress, QString* error, bool* cancelled, bool* wholeFile);
 bool writePostgresSnapshot(QSqlDatabase& live, const QString& temporary, QMap<QString, qint64>& counts,
     const BackupProgress& progress, QString* error, bool* cancelled);
 

@@ -89,19 +89,6 @@ bool prepareWorkingCopy(const QString& file, const QString& copy, int pageSize, 
     return !upgrade || upgradeCopy(copy, error);
 }
 
-// The free memory of the machine in bytes, as the kernel estimates it; 0 when it cannot be told.
-qint64 availableMemory()
-{
-    QFile info(u"/proc/meminfo"_s);
-    if (!info.open(QIODevice::ReadOnly))
-        return 0;
-    for (QByteArray line = info.readLine(); !line.isEmpty(); line = info.readLine()) {
-        if (line.startsWith("MemAvailable:"))
-            return line.mid(13).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return 0;
-}
-
 // A page cache big enough for the whole copy while it lasts. The pages the copy changes then wait in
 // memory for the commit instead of going into the write-ahead log one by one before it: the copy looks
 // every page up in the log first, and a log that grows through the copy makes those look-ups most of its

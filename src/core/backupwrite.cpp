@@ -7,15 +7,23 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringBuilder>
 #include <QThread>
 #include <QUuid>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -110,21 +118,300 @@ void readThroughMemoryMap(SqliteFile& file, const QString& path, const QString& 
     file.exec(u"PRAGMA mmap_size=1099511627776"_s);
 }
 
+namespace
+{
+
+constexpr qint64 bytesPerStep = qint64(pagesPerStep) * 4096;
+
+// Why copying a file's bytes failed, for the operator.
+QString describeFileFailure(int code)
+{
+    const QString text = QString::fromLocal8Bit(std::strerror(code));
+    switch (code) {
+    case ENOSPC:
+    case EDQUOT:
+        return u"磁盘空间不足（%1）。"_s.arg(text);
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return u"无法写入（%1），请检查文件夹的权限。"_s.arg(text);
+    default:
+        return u"读写磁盘出错（%1）。"_s.arg(text);
+    }
+}
+
+class FileDescriptor
+{
+public:
+    FileDescriptor() = default;
+    ~FileDescriptor() { close(); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    bool open(const QString& path, int flags)
+    {
+        close();
+        m_fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+        return m_fd >= 0;
+    }
+    void close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd = -1;
+};
+
+// Reads `size` bytes at `at` into `buffer` and writes them at the same place of `out`; the bytes moved,
+// 0 at the end of the input, -1 with errno.
+ssize_t moveBytes(int in, int out, char* buffer, size_t size, qint64 at)
+{
+    const ssize_t n = ::pread(in, buffer, size, at);
+    for (ssize_t written = 0; n > 0 && written < n;) {
+        const ssize_t w = ::pwrite(out, buffer + written, size_t(n - written), at + written);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0) {
+            if (w == 0)
+                errno = EIO;
+            return -1;
+        }
+        written += w;
+    }
+    return n;
+}
+
+// Copies `length` bytes of `from` into the empty file `to`, 8 MB a step with the progress between.
+// Past the page cache where the file system lets it: putting gigabytes that are read once into the cache
+// costs several times the processor time of the copy itself. Otherwise through the cache, by the kernel
+// where it can.
+bool copyFileBytes(const QString& from, const QString& to, qint64 length, const BackupProgress& progress,
+    QString* error, bool* cancelled)
+{
+    enum class Way { PastTheCache, ByTheKernel, ThroughThisProgram };
+    constexpr qint64 directAlignment = 4096;
+    FileDescriptor in;
+    FileDescriptor out;
+    Way way = length % directAlignment == 0 ? Way::PastTheCache : Way::ByTheKernel;
+    auto openEnds = [&] {
+        const int direct = way == Way::PastTheCache ? O_DIRECT : 0;
+        return in.open(from, O_RDONLY | direct) && out.open(to, O_WRONLY | direct);
+    };
+    if (!openEnds() && way == Way::PastTheCache && errno == EINVAL) {
+        way = Way::ByTheKernel;
+        openEnds();
+    }
+    if (in.fd() < 0 || out.fd() < 0 || ::ftruncate(out.fd(), 0) != 0)
+        return fail(error, describeFileFailure(errno));
+    const std::unique_ptr<char, decltype(&std::free)> buffer(
+        static_cast<char*>(std::aligned_alloc(size_t(directAlignment), size_t(bytesPerStep))), &std::free);
+    for (qint64 done = 0; done < length;) {
+        const auto chunk = size_t(qMin(bytesPerStep, length - done));
+        ssize_t n = 0;
+        if (way == Way::ByTheKernel) {
+            loff_t inAt = done;
+            loff_t outAt = done;
+            n = ::copy_file_range(in.fd(), &inAt, out.fd(), &outAt, chunk, 0);
+        } else {
+            n = moveBytes(in.fd(), out.fd(), buffer.get(), chunk, done);
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        // A file system that refuses the faster way half-way is copied on the next way from here on.
+        if (n < 0 && way != Way::ThroughThisProgram
+            && (errno == EINVAL || errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP)) {
+            way = way == Way::PastTheCache ? Way::ByTheKernel : Way::ThroughThisProgram;
+            if (!openEnds())
+                return fail(error, describeFileFailure(errno));
+            continue;
+        }
+        if (n < 0)
+            return fail(error, describeFileFailure(errno));
+        if (n == 0)
+            return fail(error, u"数据库文件比它自己记录的短，无法备份。"_s);
+        done += n;
+        if (progress && !progress(done, length)) {
+            *cancelled = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+// Writes what is in the write-ahead log into the archive's file as far as every reader lets it; true when
+// nothing is left over. A database without a log (on a shared folder) has nothing to write and says true.
+bool logWrittenThrough(QSqlDatabase& live)
+{
+    sqlite3* db = sqliteHandle(live);
+    int logFrames = 0;
+    int writtenFrames = 0;
+    return db
+        && sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, &logFrames, &writtenFrames)
+        == SQLITE_OK
+        && logFrames == writtenFrames;
+}
+
+// The length of the archive's file when the file itself holds exactly the moment that `source` reads,
+// and keeps it while that read transaction lasts; 0 when it does not (the pages are copied then).
+//
+// With a write-ahead log, changes reach the file only when a checkpoint writes them through, and no
+// checkpoint writes past the moment of a reader that is still reading. So once a checkpoint that ran after
+// `source` began has left nothing over, every change up to that moment is in the file and nothing later
+// can be. Without a log, the reader's lock keeps every writer out of the file.
+qint64 lengthHoldingTheSnapshot(SqliteFile& source, QSqlDatabase& live)
+{
+    bool havePages = false;
+    bool haveSize = false;
+    const qint64 pages = source.queryInt(u"PRAGMA page_count"_s, &havePages); // the moment begins here
+    const qint64 pageSize = source.queryInt(u"PRAGMA page_size"_s, &haveSize);
+    if (!havePages || !haveSize || !logWrittenThrough(live))
+        return 0;
+    const qint64 length = pages * pageSize;
+    return QFileInfo(live.databaseName()).size() >= length ? length : 0;
+}
+
+} // namespace
+
+namespace
+{
+
+// Whether the first `length` bytes of two files are the same, both read from the disk past the cache
+// where the file system lets it: the copy as the disk holds it, not as the cache remembers writing it.
+bool sameBytes(const QString& original, const QString& copy, qint64 length, const BackupProgress& progress,
+    QString* error, bool* cancelled)
+{
+    constexpr qint64 directAlignment = 4096;
+    FileDescriptor first;
+    FileDescriptor second;
+    const int direct = length % directAlignment == 0 ? O_DIRECT : 0;
+    if (!(first.open(original, O_RDONLY | direct) && second.open(copy, O_RDONLY | direct))
+        && !(first.open(original, O_RDONLY) && second.open(copy, O_RDONLY)))
+        return fail(error, describeFileFailure(errno));
+    auto alignedBuffer = [] {
+        return std::unique_ptr<char, decltype(&std::free)>(
+            static_cast<char*>(std::aligned_alloc(size_t(directAlignment), size_t(bytesPerStep))),
+            &std::free);
+    };
+    const auto a = alignedBuffer();
+    const auto b = alignedBuffer();
+    for (qint64 done = 0; done < length;) {
+        const auto chunk = size_t(qMin(bytesPerStep, length - done));
+        const ssize_t n = ::pread(first.fd(), a.get(), chunk, done);
+        const ssize_t m = n > 0 ? ::pread(second.fd(), b.get(), size_t(n), done) : n;
+        if (n < 0 || m < 0)
+            return fail(error, describeFileFailure(errno));
+        if (n == 0 || m != n || std::memcmp(a.get(), b.get(), size_t(n)) != 0)
+            return fail(error, u"备份文件写入磁盘后读回的内容与数据库不同，可能是磁盘出了故障。"_s);
+        done += n;
+        if (progress && !progress(done, length)) {
+            *cancelled = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+int stopWhenAsked(void* flag)
+{
+    return static_cast<const std::atomic_bool*>(flag)->load() ? 1 : 0;
+}
+
+// The integrity check and the row counts of the snapshot that `source` reads, on a thread of their own
+// while its file is copied and read back: the copy is that snapshot byte for byte, so what the check finds
+// holds for both.
+class SnapshotCheck
+{
+public:
+    SnapshotCheck(SqliteFile& source, const QString& path)
+        : m_source(source)
+        , m_thread([this, path] { run(path); })
+    {
+    }
+    ~SnapshotCheck()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        sqlite3_progress_handler(m_source.handle(), 0, nullptr, nullptr);
+    }
+    SnapshotCheck(const SnapshotCheck&) = delete;
+    SnapshotCheck& operator=(const SnapshotCheck&) = delete;
+
+    // Waits for the check; false with the reason when the snapshot is damaged or could not be counted.
+    bool finish(QMap<QString, qint64>& counts, QString* error)
+    {
+        m_thread.join();
+        if (!m_problems.isEmpty())
+            return fail(error, u"数据库本身已损坏，无法得到完好的备份。\n检查结果：%1"_s.arg(m_problems));
+        counts = m_counts;
+        return true;
+    }
+
+private:
+    void run(const QString& path)
+    {
+        sqlite3_progress_handler(m_source.handle(), 10000, stopWhenAsked, &m_stop);
+        readIntoCache(path, &m_stop);
+        m_problems = contentProblems(m_source, BackupCheck::Quick);
+        QString why;
+        if (m_problems.isEmpty() && !countRows(m_source, m_counts, &why))
+            m_problems = why;
+    }
+
+    SqliteFile& m_source;
+    std::atomic_bool m_stop {false};
+    QString m_problems;
+    QMap<QString, qint64> m_counts;
+    std::thread m_thread; // last: it starts once the members it uses exist
+};
+
+// The archive's file copied whole; with `proof`, read back and compared while the snapshot is checked.
+bool copyWholeFile(SqliteFile& source, const QString& path, qint64 length, const QString& temporary,
+    QMap<QString, qint64>* proof, const BackupProgress& progress, QString* error, bool* cancelled)
+{
+    std::optional<SnapshotCheck> check;
+    if (proof)
+        check.emplace(source, path);
+    const int stages = proof ? 2 : 1;
+    if (!copyFileBytes(path, temporary, length, stageProgress(progress, 0, stages), error, cancelled)
+        || *cancelled)
+        return false;
+    if (proof
+        && (!sameBytes(path, temporary, length, stageProgress(progress, 1, stages), error, cancelled)
+            || *cancelled || !check->finish(*proof, error)))
+        return false;
+    SqliteFile target;
+    if (!target.open(temporary, SqliteFile::Mode::ReadWrite))
+        return fail(error, describeSqliteFailure(target.errorCode(), target.errorText()));
+    return closeAsSingleFile(target, error);
+}
+
+} // namespace
+
 bool writeSqliteSnapshot(QSqlDatabase& live, const QString& temporary, QMap<QString, qint64>& counts,
-    bool count, const BackupProgress& progress, QString* error, bool* cancelled)
+    bool count, const BackupProgress& progress, QString* error, bool* cancelled, bool* wholeFile)
 {
     // A connection of its own: its read transaction pins one moment of the archive for the counts and
-    // every page copied, while the program's connection and other workstations go on writing.
+    // every byte copied, while the program's connection and other workstations go on writing.
     SqliteFile source;
     if (!source.open(live.databaseName(), SqliteFile::Mode::ReadOnly))
         return fail(error, u"无法打开数据库：%1"_s.arg(source.errorText()));
     readThroughMemoryMap(source, live.databaseName(), live.databaseName());
+    logWrittenThrough(live); // what the log holds now goes into the file before the moment is taken
     if (!source.exec(u"BEGIN"_s))
         return fail(error, describeSqliteFailure(source.errorCode(), source.errorText()));
+    const qint64 length = lengthHoldingTheSnapshot(source, live);
+    *wholeFile = length > 0;
+    if (*wholeFile)
+        return copyWholeFile(source, live.databaseName(), length, temporary, count ? &counts : nullptr,
+            progress, error, cancelled);
+
     QString why;
     if (count && !countRows(source, counts, &why))
         return fail(error, why);
-
     SqliteFile target;
     if (!target.open(temporary, SqliteFile::Mode::Create) || !target.exec(u"PRAGMA synchronous=OFF"_s))
         return fail(error, describeSqliteFailure(target.errorCode(), target.errorText()));

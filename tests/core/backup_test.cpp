@@ -170,11 +170,60 @@ TEST_P(Backup, TheSnapshotIsOneMomentWhileAnotherConnectionWrites)
         });
     ASSERT_TRUE(backup.ok) << backup.error.toStdString();
     EXPECT_GT(calls, 1);
+    if (GetParam() == TestEngine::Sqlite) { // the archive's file itself was copied, not its pages one by one
+        EXPECT_EQ(backup.steps.value(0).step, u"write"_s);
+    }
     const BackupFileReport report = verifyBackupFile(backup.file);
     ASSERT_TRUE(report.ok) << report.error.toStdString();
     EXPECT_EQ(report.rowCounts.value(u"t_client"_s), customers);
     EXPECT_EQ(report.rowCounts.value(u"t_TSrec"_s), 0);
     EXPECT_EQ(rows(u"select count(*) from t_client"_s).value(0).value(0).toInt(), customers + 1);
+}
+
+// The embedded archive's own file: copied whole when it holds the snapshot, and checked meanwhile.
+class BackupOfTheArchiveFile : public Backup
+{
+};
+
+// The archive's file is copied whole and checked meanwhile: damage inside it fails the backup, and the
+// day's earlier file stays.
+TEST_P(BackupOfTheArchiveFile, ADamagedArchiveGivesNoBackup)
+{
+    fill(300);
+    ASSERT_TRUE(database->execSql(u"PRAGMA wal_checkpoint(TRUNCATE)"_s));
+    const QString archive = database->connection().databaseName();
+    QFile file(archive);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(file.size() / 2));
+    file.write(QByteArray(64 * 1024, '\xff'));
+    file.close();
+
+    const QString day = dailyBackupFileName(folder, clock.today());
+    const BackupResult backup = BackupService(*database).backupTo(day);
+    EXPECT_FALSE(backup.ok);
+    EXPECT_FALSE(backup.cancelled);
+    EXPECT_TRUE(backup.error.contains(u"已损坏"_s)) << backup.error.toStdString();
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A workstation that is still reading keeps every later change in the write-ahead log, out of the
+// archive's file: a copy of the file would miss them, so the backup copies the pages instead.
+TEST_P(BackupOfTheArchiveFile, ChangesThatAReaderKeepsInTheLogAreInTheBackup)
+{
+    const auto other = otherConnection();
+    ASSERT_TRUE(other->connection().transaction());
+    QSqlQuery reading(other->connection());
+    ASSERT_TRUE(reading.exec(u"select count(*) from t_client"_s) && reading.next());
+    ASSERT_TRUE(database->execSql(u"insert into t_client (F_code) values ('late')"_s));
+
+    const BackupResult backup = BackupService(*database).backupTo(dailyBackupFileName(folder, clock.today()));
+    reading.finish();
+    other->connection().rollback();
+    ASSERT_TRUE(backup.ok) << backup.error.toStdString();
+    EXPECT_EQ(backup.steps.value(0).step, u"write pages"_s);
+    const BackupFileReport report = verifyBackupFile(backup.file);
+    ASSERT_TRUE(report.ok) << report.error.toStdString();
+    EXPECT_EQ(report.rowCounts.value(u"t_client"_s), 2);
 }
 
 TEST_P(Backup, ACancelledRestoreLeavesTheDataAsItWas)
@@ -346,6 +395,7 @@ TEST_P(Backup, OlderDailyBackupsGoOnlyAfterANewOneIsVerified)
 }
 
 INSTANTIATE_FOR_ENGINES(Backup);
+INSTANTIATE_TEST_SUITE_P(Sqlite, BackupOfTheArchiveFile, ::testing::Values(TestEngine::Sqlite), engineName);
 
 } // namespace
 
