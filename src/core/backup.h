@@ -118,17 +118,19 @@ private:
     enum class Proof {
         // Quick check and row counts equal to the archive's in the snapshot: the daily backup.
         Counts,
-        // The safety backup of a restore on SQLite: a page-for-page copy of the archive in use that
-        // SQLite's online backup finished without an error and that reached the disk; checked for its
-        // header, length, version and tables, not read through again. Its job is to keep what is there
-        // now, damaged or not: a restore meant to mend a damaged archive must not be refused for the
-        // damage.
+        // The safety backup of a restore on SQLite: a copy of the archive in use (its file byte for byte,
+        // or its pages through SQLite's online backup) that ended without an error and reached the disk;
+        // checked for its header, length, version and tables, not read through again. Its job is to keep
+        // what is there now, damaged or not: a restore meant to mend a damaged archive must not be refused
+        // for the damage.
         Outline,
     };
     BackupResult writeBackup(const QString& file, int keep, const BackupProgress& progress, Proof proof);
-    // The second half of a restore, once the file is checked and the safety backup written.
+    // The second half of a restore, once the safety backup is written: every table replaced in one
+    // transaction. On SQLite `beforeCommit` is asked once every page but the last few is copied, and false
+    // rolls the copy back; the server's replace starts only once its caller has checked the file.
     void replaceFrom(const QString& file, const BackupFileReport& report, const BackupProgress& progress,
-        BackupResult& result);
+        const std::function<bool()>& beforeCommit, BackupResult& result);
 
     Database& m_database;
 };

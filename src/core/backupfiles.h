@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <atomic>
+#include <functional>
 
 struct sqlite3;
 class Database;
@@ -108,9 +109,10 @@ void readIntoCache(const QString& path, const std::atomic_bool* stop);
 // Copies every page of one SQLite database into another in one write transaction of the target, a step
 // at a time with the progress between; a failure or a cancel rolls the target back. A cancel asked at
 // the last report, when the target has committed already, still sets `cancelled` but gives true: a
-// caller writing a new file can drop it, one replacing data has replaced it.
-bool copyPages(
-    sqlite3* source, sqlite3* target, const BackupProgress& progress, QString* error, bool* cancelled);
+// caller writing a new file can drop it, one replacing data has replaced it. `beforeCommit`, when given,
+// is asked once every page but the last step's is copied: false rolls back as a cancel does.
+bool copyPages(sqlite3* source, sqlite3* target, const BackupProgress& progress, QString* error,
+    bool* cancelled, const std::function<bool()>& beforeCommit = {});
 
 // Lets SQLite read `path` through its memory map, which spares a system call per page and halves the
 // time of a whole-file copy. Only where the file cannot vanish under the map, which would stop the

@@ -1,5 +1,5 @@
-// Restoring the archive from a backup file: checked first, a safety backup next, then the whole archive
-// replaced in one transaction.
+// Restoring the archive from a backup file: checked while a safety backup is written, then the whole
+// archive replaced in one transaction.
 #include "core/backup.h"
 #include "core/backupfiles.h"
 #include "core/clock.h"
@@ -123,9 +123,10 @@ private:
 };
 
 // SQLite: every page of the backup into the live archive in one write transaction of its connection;
-// the program's other connections read the old archive until it commits.
+// the program's other connections read the old archive until it commits, and it commits only when
+// `beforeCommit` agrees.
 bool replaceSqlite(Database& database, const QString& source, const BackupProgress& progress,
-    QList<BackupStepTime>& steps, QString* error, bool* cancelled)
+    const std::function<bool()>& beforeCommit, QList<BackupStepTime>& steps, QString* error, bool* cancelled)
 {
     sqlite3* live = sqliteHandle(database.connection());
     if (!live)
@@ -141,7 +142,7 @@ bool replaceSqlite(Database& database, const QString& source, const BackupProgre
     {
         const CopyCache cache(live, pragmaInt(file.handle(), "PRAGMA page_count"),
             pragmaInt(file.handle(), "PRAGMA page_size"));
-        copied = copyPages(file.handle(), live, progress, error, cancelled);
+        copied = copyPages(file.handle(), live, progress, error, cancelled, beforeCommit);
     }
     steps << copying.stop(u"replace"_s);
     if (!copied)
@@ -171,20 +172,26 @@ public:
     BackgroundCheck(const BackgroundCheck&) = delete;
     BackgroundCheck& operator=(const BackgroundCheck&) = delete;
 
-    // Waits for the check to end, asking `goOn` now and then; false when it said stop.
+    // Waits for the check to end, asking `goOn` now and then; false when it said stop. Again after it has
+    // ended: at once.
     bool wait(const std::function<bool()>& goOn)
     {
         while (!m_finished.load()) {
             if (!goOn()) {
                 m_stop = true;
-                m_thread.join();
+                if (m_thread.joinable())
+                    m_thread.join();
                 return false;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        m_thread.join();
-        return true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return !m_stop;
     }
+    bool finished() const { return m_finished.load() && !m_stop; }
+    // Whether the check has ended, not stopped, and found the file unfit.
+    bool refused() const { return finished() && !m_report.ok; }
     // After wait().
     const BackupFileReport& report() const { return m_report; }
     const BackupStepTime& time() const { return m_time; }
@@ -226,37 +233,59 @@ BackupResult BackupService::restoreFrom(
         return result;
     }
 
-    // The file's deep check first, then the safety backup: one after the other, each file is read
-    // whole at the disk's pace instead of two competing for it and for the page cache.
+    // The chosen file's deep check runs on a thread of its own beside the safety backup and, on SQLite,
+    // beside the copying of its pages into the archive too: the copy stays uncommitted, out of sight of
+    // every other connection, until the check has passed. The check reads the file in order and then works
+    // the processor; the safety copy of an embedded archive moves its bytes past the page cache. A file the
+    // check refuses stops whatever runs beside it and leaves nothing behind, not even the safety backup.
     BackgroundCheck check(file);
-    const bool checked = check.wait([&] { return !progress || progress(0, 3); });
-    result.steps << check.time();
-    if (!checked) {
-        result.cancelled = true;
-        return result;
+    const bool sqlite = sqliteHandle(m_database.connection()) != nullptr;
+    auto stage = [&](qint64 from, qint64 width) -> BackupProgress {
+        return [&, from, width](qint64 done, qint64 total) {
+            return !check.refused()
+                && (!progress || progress(from + (total > 0 ? done * width / total : 0), 3000));
+        };
+    };
+    auto checkPassed = [&](qint64 at) {
+        return check.wait([&] { return !progress || progress(at, 3000); }) && check.report().ok;
+    };
+    const BackupResult safety = writeBackup(safetyBackupFileName(safetyFolder, m_database.clock().now()), 0,
+        stage(0, 1000), sqlite ? Proof::Outline : Proof::Counts);
+    for (const BackupStepTime& step : safety.steps)
+        result.steps << BackupStepTime {u"safety "_s % step.step, step.wallSeconds, step.cpuSeconds};
+    if (safety.ok) {
+        result.file = safety.file;
+        // The server's replace is one transaction of its own that starts once the check has passed.
+        if (sqlite || checkPassed(1000))
+            replaceFrom(
+                file, sqlite ? outline : check.report(), stage(1000, 2000), [&] { return checkPassed(2999); },
+                result);
     }
-    if (!check.report().ok) {
+    if (safety.ok && !result.ok && !result.error.isEmpty())
+        check.wait([] { return true; }); // a damaged file is told as such, not by what it made fail
+    if (check.finished())
+        result.steps.prepend(check.time());
+    if (check.refused()) {
+        // Whatever ran beside the check stopped or was rolled back: the refusal is what the operator hears.
+        if (safety.ok)
+            QFile::remove(safety.file);
+        result.file.clear();
+        result.cancelled = false;
         result.error = check.report().error;
         return result;
     }
-    const bool sqlite = sqliteHandle(m_database.connection()) != nullptr;
-    const BackupResult safety = writeBackup(safetyBackupFileName(safetyFolder, m_database.clock().now()), 0,
-        stageProgress(progress, 1, 3), sqlite ? Proof::Outline : Proof::Counts);
-    for (const BackupStepTime& step : safety.steps)
-        result.steps << BackupStepTime {u"safety "_s % step.step, step.wallSeconds, step.cpuSeconds};
     if (!safety.ok) {
         result.cancelled = safety.cancelled;
         if (!result.cancelled)
             result.error = u"无法写入恢复前的安全备份，数据没有改动：%1"_s.arg(safety.error);
-        return result;
+    } else if (!result.ok && result.error.isEmpty()) {
+        result.cancelled = true;
     }
-    result.file = safety.file;
-    replaceFrom(file, check.report(), progress, result);
     return result;
 }
 
-void BackupService::replaceFrom(
-    const QString& file, const BackupFileReport& report, const BackupProgress& progress, BackupResult& result)
+void BackupService::replaceFrom(const QString& file, const BackupFileReport& report,
+    const BackupProgress& progress, const std::function<bool()>& beforeCommit, BackupResult& result)
 {
     // The backup as the archive can take it: the file itself, or a working copy brought up to date.
     sqlite3* live = sqliteHandle(m_database.connection());
@@ -292,10 +321,10 @@ void BackupService::replaceFrom(
     for (const qint64 n : report.rowCounts)
         total += n;
     bool cancelled = false;
-    const BackupProgress stage = stageProgress(progress, 2, 3);
     const StepClock replacing;
-    const bool replaced = live ? replaceSqlite(m_database, source, stage, result.steps, &why, &cancelled)
-                               : replaceServer(m_database, source, total, stage, &why, &cancelled);
+    const bool replaced = live
+        ? replaceSqlite(m_database, source, progress, beforeCommit, result.steps, &why, &cancelled)
+        : replaceServer(m_database, source, total, progress, &why, &cancelled);
     if (!live)
         result.steps << replacing.stop(u"replace"_s);
     if (!replaced) {

@@ -51,23 +51,36 @@ QString lastError(sqlite3* db)
 
 } // namespace
 
-bool copyPages(
-    sqlite3* source, sqlite3* target, const BackupProgress& progress, QString* error, bool* cancelled)
+bool copyPages(sqlite3* source, sqlite3* target, const BackupProgress& progress, QString* error,
+    bool* cancelled, const std::function<bool()>& beforeCommit)
 {
     sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
     if (!backup)
         return fail(error, lastError(target));
     int rc = SQLITE_OK;
+    // The step that copies the last page also commits: with a gate, the first step copies nothing and
+    // only tells how many pages there are, so that the gate is asked before the step that would commit.
+    bool sized = !beforeCommit;
+    bool mayCommit = !beforeCommit;
     // Another program holding the lock a while is waited for, not for ever.
     QDeadlineTimer patience(busyPatienceMs);
     while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-        rc = sqlite3_backup_step(backup, pagesPerStep);
+        if (sized && !mayCommit && sqlite3_backup_remaining(backup) <= pagesPerStep) {
+            if (!beforeCommit()) {
+                *cancelled = true;
+                sqlite3_backup_finish(backup);
+                return false;
+            }
+            mayCommit = true;
+        }
+        rc = sqlite3_backup_step(backup, sized ? pagesPerStep : 0);
         if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
             if (patience.hasExpired())
                 break;
             QThread::msleep(50);
             continue;
         }
+        sized = true;
         patience.setRemainingTime(busyPatienceMs);
         const int total = sqlite3_backup_pagecount(backup);
         const bool goOn = !progress || progress(total - sqlite3_backup_remaining(backup), total);

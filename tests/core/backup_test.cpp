@@ -233,8 +233,8 @@ TEST_P(Backup, ACancelledRestoreLeavesTheDataAsItWas)
     ASSERT_TRUE(BackupService(*database).backupTo(file).ok);
     ASSERT_TRUE(database->execSql(u"delete from t_client where F_code like 'B1%'"_s));
     const std::string before = contents();
-    // Cancelled once the replacing, the last of three stages, has begun: the safety backup is written,
-    // the archive is unchanged.
+    // Cancelled half-way through the replacing (the last two thirds of the bar): the safety backup is
+    // written, the archive is unchanged.
     const BackupResult restore = BackupService(*database).restoreFrom(
         file, home->filePath(u"safety"_s), [](qint64 done, qint64 total) { return done <= total * 2 / 3; });
     EXPECT_FALSE(restore.ok);
@@ -514,6 +514,63 @@ TEST_F(BackupFileCheck, OnlyFilesOnTheArchivesDiskAreReadThroughTheMap)
         ASSERT_TRUE(file.open(c.file, BackupFiles::SqliteFile::Mode::ReadOnly));
         BackupFiles::readThroughMemoryMap(file, c.file, c.archive);
         EXPECT_EQ(file.queryInt(u"PRAGMA mmap_size"_s) > 0, c.mapped) << c.file.toStdString();
+    }
+}
+
+// A copy that waits for a verdict before it commits: asked once, when no more than the last step is left
+// (also for a file smaller than one step), and a no rolls the target back to what it held.
+TEST(CopyingPages, AskBeforeTheCommitAndRollBackOnANo)
+{
+    QTemporaryDir dir;
+    struct Case {
+        int rows;
+        bool verdict;
+    };
+    for (const Case c : {Case {3, true}, Case {3, false}, Case {6000, true}, Case {6000, false}}) {
+        SCOPED_TRACE(std::to_string(c.rows) + (c.verdict ? " yes" : " no"));
+        const QString name = QString::number(c.rows) + (c.verdict ? u"-yes"_s : u"-no"_s);
+        BackupFiles::SqliteFile source;
+        ASSERT_TRUE(source.open(dir.filePath(name + u"-source.db"_s), BackupFiles::SqliteFile::Mode::Create));
+        ASSERT_TRUE(source.exec(u"create table t (x)"_s));
+        ASSERT_TRUE(
+            source.exec(u"insert into t with recursive n(i) as (select 1 union all select i + 1 from n "
+                        "where i < "_s
+                + QString::number(c.rows) + u") select zeroblob(3000) from n"_s));
+        BackupFiles::SqliteFile target;
+        ASSERT_TRUE(target.open(dir.filePath(name + u"-target.db"_s), BackupFiles::SqliteFile::Mode::Create));
+        ASSERT_TRUE(target.exec(u"create table old (y); insert into old values (1)"_s));
+
+        qint64 done = 0;
+        qint64 total = 0;
+        qint64 doneWhenAsked = -1;
+        int asked = 0;
+        bool cancelled = false;
+        QString why;
+        const bool copied = BackupFiles::copyPages(
+            source.handle(), target.handle(),
+            [&](qint64 d, qint64 t) {
+                done = d;
+                total = t;
+                return true;
+            },
+            &why, &cancelled,
+            [&] {
+                ++asked;
+                doneWhenAsked = done;
+                return c.verdict;
+            });
+        EXPECT_EQ(copied, c.verdict) << why.toStdString();
+        EXPECT_EQ(cancelled, !c.verdict);
+        EXPECT_EQ(asked, 1);
+        EXPECT_GE(doneWhenAsked, total - 2048); // at most one step of 2,048 pages left
+        if (c.rows > 3) {
+            EXPECT_GT(doneWhenAsked, 0); // the bigger file's pages were mostly copied before the question
+        }
+        bool known = false;
+        EXPECT_EQ(target.queryInt(u"select count(*) from sqlite_master where name = 'old'"_s, &known),
+            c.verdict ? 0 : 1);
+        EXPECT_EQ(target.queryInt(u"select count(*) from sqlite_master where name = 't'"_s, &known),
+            c.verdict ? 1 : 0);
     }
 }
 
