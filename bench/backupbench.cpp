@@ -14,6 +14,7 @@
 #include "core/clock.h"
 #include "core/consoleprompter.h"
 #include "core/database.h"
+#include "core/processmemory.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -194,8 +195,7 @@ bool measure(Database& database, const QString& folder, const char* engine, bool
         std::fprintf(stderr, "restore failed: %s\n", qPrintable(restore.error));
         return false;
     }
-    std::printf(
-        "%-10s restore %8.1f s   (check, safety backup, then replace)\n", engine, restoreTime);
+    std::printf("%-10s restore %8.1f s   (check, safety backup, then replace)\n", engine, restoreTime);
     printSteps(engine, restore);
     QFile::remove(restore.file);
     QFile::remove(file);
@@ -299,6 +299,7 @@ int benchPostgres(const Options& options, Prompter& prompter, Clock& clock)
 
 int main(int argc, char** argv)
 {
+    restartWithHugePageMemory(argv);
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // each figure as soon as it is measured
     Options options;
