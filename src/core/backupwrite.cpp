@@ -136,21 +136,13 @@ namespace
 
 constexpr qint64 bytesPerStep = qint64(pagesPerStep) * 4096;
 
-// Why copying a file's bytes failed, for the operator.
+// Why copying a file's bytes failed, for the operator: in the words of SQLite's failure of the same kind.
 QString describeFileFailure(int code)
 {
-    const QString text = QString::fromLocal8Bit(std::strerror(code));
-    switch (code) {
-    case ENOSPC:
-    case EDQUOT:
-        return u"磁盘空间不足（%1）。"_s.arg(text);
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return u"无法写入（%1），请检查文件夹的权限。"_s.arg(text);
-    default:
-        return u"读写磁盘出错（%1）。"_s.arg(text);
-    }
+    const int kind = code == ENOSPC || code == EDQUOT      ? SQLITE_FULL
+        : code == EACCES || code == EPERM || code == EROFS ? SQLITE_PERM
+                                                           : SQLITE_IOERR;
+    return describeSqliteFailure(kind, QString::fromLocal8Bit(std::strerror(code)));
 }
 
 class FileDescriptor
