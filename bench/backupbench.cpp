@@ -14,7 +14,7 @@
 #include "core/clock.h"
 #include "core/consoleprompter.h"
 #include "core/database.h"
-#include "core/processmemory.h"
+#include "core/processsetup.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -299,7 +299,7 @@ int benchPostgres(const Options& options, Prompter& prompter, Clock& clock)
 
 int main(int argc, char** argv)
 {
-    restartWithHugePageMemory(argv);
+    prepareProcess(argv);
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // each figure as soon as it is measured
     Options options;

@@ -15,6 +15,7 @@
 #include "core/clock.h"
 #include "core/consoleprompter.h"
 #include "core/database.h"
+#include "core/processsetup.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -224,6 +225,7 @@ bool parsePg(const QString& spec, ConnectionTarget& target)
 
 int main(int argc, char* argv[])
 {
+    prepareProcess(argv);
     QCoreApplication app(argc, argv);
     int rows = 100000;
     QTemporaryDir home;

@@ -5,7 +5,7 @@
 #include "core/consoleprompter.h"
 #include "core/database.h"
 #include "core/formats.h"
-#include "core/processmemory.h"
+#include "core/processsetup.h"
 #include "core/prompts.h"
 #include "core/startup.h"
 #include "reports/clientreportdata.h"
@@ -225,7 +225,7 @@ std::unique_ptr<QCoreApplication> makeApplication(int& argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
-    restartWithHugePageMemory(argv);
+    prepareProcess(argv);
     const std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv);
     QCoreApplication::setApplicationName(u"Quimbrel"_s);
     QCoreApplication::setOrganizationName(u"Quimbrel"_s);

@@ -1,7 +1,7 @@
 #include "core/appini.h"
 #include "core/clock.h"
 #include "core/database.h"
-#include "core/processmemory.h"
+#include "core/processsetup.h"
 #include "core/startup.h"
 #include "ui/main/mainwindow.h"
 #include "ui/main/splashscreen.h"
@@ -19,7 +19,7 @@ using namespace Qt::StringLiterals;
 
 int main(int argc, char* argv[])
 {
-    restartWithHugePageMemory(argv);
+    prepareProcess(argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"Quimbrel"_s);
     QApplication::setOrganizationName(u"Quimbrel"_s);
