@@ -315,13 +315,13 @@ BackupFileReport verifyBackupFile(const QString& file, BackupCheck depth)
 namespace BackupFiles
 {
 
-namespace
-{
-
 int stopRequested(void* flag)
 {
     return static_cast<const std::atomic_bool*>(flag)->load() ? 1 : 0;
 }
+
+namespace
+{
 
 double threadCpuSeconds()
 {
@@ -368,9 +368,11 @@ BackupFileReport checkBackupFile(const QString& file, BackupCheck depth, const s
     }
     if (stop)
         sqlite3_progress_handler(db.handle(), 10000, stopRequested, const_cast<std::atomic_bool*>(stop));
-    if (depth != BackupCheck::Outline)
+    QString damage;
+    if (depth != BackupCheck::Outline) {
         readIntoCache(file, stop);
-    const QString damage = depth == BackupCheck::Outline ? QString() : contentProblems(db, depth);
+        damage = contentProblems(db, depth);
+    }
     if (stop && stop->load()) {
         report.error = cancelledText();
         return report;

@@ -98,6 +98,10 @@ bool countRows(SqliteFile& file, QMap<QString, qint64>& counts, QString* error);
 // lines; empty when nothing.
 QString contentProblems(SqliteFile& db, BackupCheck depth);
 
+// A progress handler for SQLite that stops the statement running once the std::atomic_bool behind `flag`
+// is set.
+int stopRequested(void* flag);
+
 // The free memory of the machine in bytes, as the kernel estimates it; 0 when it cannot be told.
 qint64 availableMemory();
 

@@ -135,6 +135,15 @@ namespace
 {
 
 constexpr qint64 bytesPerStep = qint64(pagesPerStep) * 4096;
+// What reading and writing past the page cache asks of offsets, lengths and buffers.
+constexpr qint64 directAlignment = 4096;
+
+// A buffer of one step, aligned for reading and writing past the page cache.
+std::unique_ptr<char, decltype(&std::free)> stepBuffer()
+{
+    return {
+        static_cast<char*>(std::aligned_alloc(size_t(directAlignment), size_t(bytesPerStep))), &std::free};
+}
 
 // Why copying a file's bytes failed, for the operator: in the words of SQLite's failure of the same kind.
 QString describeFileFailure(int code)
@@ -197,7 +206,6 @@ bool copyFileBytes(const QString& from, const QString& to, qint64 length, const 
     QString* error, bool* cancelled)
 {
     enum class Way { PastTheCache, ByTheKernel, ThroughThisProgram };
-    constexpr qint64 directAlignment = 4096;
     FileDescriptor in;
     FileDescriptor out;
     Way way = length % directAlignment == 0 ? Way::PastTheCache : Way::ByTheKernel;
@@ -211,8 +219,7 @@ bool copyFileBytes(const QString& from, const QString& to, qint64 length, const 
     }
     if (in.fd() < 0 || out.fd() < 0 || ::ftruncate(out.fd(), 0) != 0)
         return fail(error, describeFileFailure(errno));
-    const std::unique_ptr<char, decltype(&std::free)> buffer(
-        static_cast<char*>(std::aligned_alloc(size_t(directAlignment), size_t(bytesPerStep))), &std::free);
+    const auto buffer = stepBuffer();
     for (qint64 done = 0; done < length;) {
         const auto chunk = size_t(qMin(bytesPerStep, length - done));
         ssize_t n = 0;
@@ -278,30 +285,19 @@ qint64 lengthHoldingTheSnapshot(SqliteFile& source, QSqlDatabase& live)
     return QFileInfo(live.databaseName()).size() >= length ? length : 0;
 }
 
-} // namespace
-
-namespace
-{
-
 // Whether the first `length` bytes of two files are the same, both read from the disk past the cache
 // where the file system lets it: the copy as the disk holds it, not as the cache remembers writing it.
 bool sameBytes(const QString& original, const QString& copy, qint64 length, const BackupProgress& progress,
     QString* error, bool* cancelled)
 {
-    constexpr qint64 directAlignment = 4096;
     FileDescriptor first;
     FileDescriptor second;
     const int direct = length % directAlignment == 0 ? O_DIRECT : 0;
     if (!(first.open(original, O_RDONLY | direct) && second.open(copy, O_RDONLY | direct))
         && !(first.open(original, O_RDONLY) && second.open(copy, O_RDONLY)))
         return fail(error, describeFileFailure(errno));
-    auto alignedBuffer = [] {
-        return std::unique_ptr<char, decltype(&std::free)>(
-            static_cast<char*>(std::aligned_alloc(size_t(directAlignment), size_t(bytesPerStep))),
-            &std::free);
-    };
-    const auto a = alignedBuffer();
-    const auto b = alignedBuffer();
+    const auto a = stepBuffer();
+    const auto b = stepBuffer();
     for (qint64 done = 0; done < length;) {
         const auto chunk = size_t(qMin(bytesPerStep, length - done));
         const ssize_t n = ::pread(first.fd(), a.get(), chunk, done);
@@ -317,11 +313,6 @@ bool sameBytes(const QString& original, const QString& copy, qint64 length, cons
         }
     }
     return true;
-}
-
-int stopWhenAsked(void* flag)
-{
-    return static_cast<const std::atomic_bool*>(flag)->load() ? 1 : 0;
 }
 
 // The integrity check and the row counts of the snapshot that `source` reads, on a thread of their own
@@ -358,7 +349,7 @@ public:
 private:
     void run(const QString& path)
     {
-        sqlite3_progress_handler(m_source.handle(), 10000, stopWhenAsked, &m_stop);
+        sqlite3_progress_handler(m_source.handle(), 10000, stopRequested, &m_stop);
         readIntoCache(path, &m_stop);
         m_problems = contentProblems(m_source, BackupCheck::Quick);
         QString why;
