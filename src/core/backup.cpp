@@ -148,6 +148,7 @@ BackupResult BackupService::writeBackup(
         result.error = u"数据库未连接。"_s;
         return result;
     }
+    removeStaleTemporaries(folder);
     TemporaryFile temporary(result.file);
     if (!temporary.created()) {
         result.error = temporary.error();

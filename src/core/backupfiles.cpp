@@ -3,15 +3,20 @@
 #include "schema/schemaupgrade.h"
 #include "schema/tables.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QStringBuilder>
+#include <QSysInfo>
 #include <QTemporaryFile>
 #include <QtEndian>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -86,6 +91,34 @@ qint64 SqliteFile::queryInt(const QString& sql, bool* ok)
     return value;
 }
 
+bool SqliteFileReader::open(const QString& path)
+{
+    m_file = nullptr;
+    m_size = 0;
+    sqlite3_int64 size = 0;
+    if (!m_connection.open(path, SqliteFile::Mode::ReadOnly)
+        || sqlite3_file_control(m_connection.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &m_file)
+            != SQLITE_OK
+        || !m_file || !m_file->pMethods || m_file->pMethods->xFileSize(m_file, &size) != SQLITE_OK) {
+        m_file = nullptr;
+        return false;
+    }
+    m_size = size;
+    return true;
+}
+
+qint64 SqliteFileReader::read(char* buffer, qint64 length, qint64 offset)
+{
+    if (!m_file)
+        return -1;
+    const qint64 n = qBound(qint64(0), qMin(length, m_size - offset), qint64(INT_MAX));
+    if (n == 0)
+        return 0;
+    const int rc = m_file->pMethods->xRead(m_file, buffer, int(n), offset);
+    // A file that shrank meanwhile reads short: what it had is not what it said it had.
+    return rc == SQLITE_OK ? n : -1;
+}
+
 QString describeSqliteFailure(int code, const QString& sqliteText)
 {
     switch (code & 0xff) {
@@ -105,11 +138,66 @@ QString describeSqliteFailure(int code, const QString& sqliteText)
     }
 }
 
+namespace
+{
+
+// This machine's name as it may stand in a file name.
+QString machineTag()
+{
+    QString host = QSysInfo::machineHostName();
+    for (QChar& c : host) {
+        if (!(c.isLetterOrNumber() || c == u'-') || c.unicode() > 127)
+            c = u'_';
+    }
+    return host.isEmpty() ? u"localhost"_s : host;
+}
+
+// Whether the process is gone: a process of another user still counts as running.
+bool processEnded(qint64 pid)
+{
+    return pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+void removeWithSidecars(const QString& path)
+{
+    // SQLite's journal beside it, if a failure left one.
+    for (const QString& suffix : {u"-journal"_s, u"-wal"_s, u"-shm"_s})
+        QFile::remove(path % suffix);
+    QFile::remove(path);
+}
+
+} // namespace
+
+QStringList removeStaleTemporaries(const QString& folder)
+{
+    // .<target>.<machine>.<process>.XXXXXX.tmp: owned by that process of that machine while it runs.
+    static const QRegularExpression ours(
+        u"^\\..+\\."_s % QRegularExpression::escape(machineTag()) % u"\\.(\\d+)\\.[A-Za-z0-9]{6}\\.tmp$"_s);
+    // .<target>.XXXXXX.tmp, as earlier versions named them: nobody's once an hour has passed unchanged.
+    static const QRegularExpression unowned(
+        u"^\\.(dp\\d{8}.*|restore-working-copy)\\.back\\.[A-Za-z0-9]{6}\\.tmp$"_s);
+    const QDateTime anHourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    QStringList removed;
+    const QDir dir(folder);
+    for (const QFileInfo& file : dir.entryInfoList({u".*.tmp"_s}, QDir::Files | QDir::Hidden)) {
+        const QRegularExpressionMatch match = ours.match(file.fileName());
+        const bool stale = match.hasMatch()
+            ? processEnded(match.captured(1).toLongLong())
+            : unowned.match(file.fileName()).hasMatch() && file.lastModified().toUTC() < anHourAgo;
+        if (stale) {
+            removeWithSidecars(file.absoluteFilePath());
+            removed << file.absoluteFilePath();
+        }
+    }
+    return removed;
+}
+
 TemporaryFile::TemporaryFile(const QString& target)
     : m_target(QFileInfo(target).absoluteFilePath())
 {
     const QFileInfo info(m_target);
-    QTemporaryFile file(info.absolutePath() % u"/."_s % info.fileName() % u".XXXXXX.tmp"_s);
+    QTemporaryFile file(info.absolutePath() % u"/."_s % info.fileName() % u'.' % machineTag() % u'.'
+        % QString::number(QCoreApplication::applicationPid()) % u".XXXXXX.tmp"_s);
     file.setAutoRemove(false);
     if (!file.open()) {
         m_error = u"无法在文件夹 %1 中写入备份文件：%2"_s.arg(
@@ -129,10 +217,7 @@ void TemporaryFile::remove()
 {
     if (m_path.isEmpty())
         return;
-    // SQLite's journal beside it, if a failure left one.
-    for (const QString& suffix : {u"-journal"_s, u"-wal"_s, u"-shm"_s})
-        QFile::remove(m_path % suffix);
-    QFile::remove(m_path);
+    removeWithSidecars(m_path);
     m_path.clear();
 }
 
@@ -215,13 +300,13 @@ qint64 availableMemory()
 
 void readIntoCache(const QString& path, const std::atomic_bool* stop)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > availableMemory() / 2)
+    SqliteFileReader file;
+    if (!file.open(path) || file.size() > availableMemory() / 2)
         return;
-    ::posix_fadvise(file.handle(), 0, 0, POSIX_FADV_SEQUENTIAL);
     constexpr qint64 chunk = 8 << 20;
     std::unique_ptr<char[]> buffer(new char[chunk]);
-    while (!(stop && stop->load()) && file.read(buffer.get(), chunk) > 0) { }
+    for (qint64 at = 0, n = 1; n > 0 && !(stop && stop->load()); at += n)
+        n = file.read(buffer.get(), chunk, at);
 }
 
 namespace
@@ -231,12 +316,13 @@ namespace
 QString headerProblem(const QString& file)
 {
     const QString name = QDir::toNativeSeparators(file);
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return u"无法读取备份文件 %1：%2"_s.arg(name, f.errorString());
+    SqliteFileReader f;
+    if (!f.open(file))
+        return u"无法读取备份文件 %1：%2"_s.arg(name, f.errorText());
     if (f.size() == 0)
         return u"备份文件 %1 是空文件，不是有效的备份。"_s.arg(name);
-    const QByteArray header = f.read(100);
+    QByteArray header(100, '\0');
+    header.resize(qMax(qint64(0), f.read(header.data(), header.size(), 0)));
     if (header.size() < 100 || !header.startsWith(QByteArrayView("SQLite format 3\0", 16)))
         return u"文件 %1 不是本系统的备份文件（不是数据库文件）。"_s.arg(name);
     const auto* bytes = reinterpret_cast<const uchar*>(header.constData());
@@ -402,6 +488,8 @@ BackupFileReport checkBackupFile(const QString& file, BackupCheck depth, const s
         return report;
     }
     report.error = structureProblem(db, name, report.schemaVersion);
+    if (report.error.isEmpty())
+        report.error = foreignObjectsProblem(db, name, report.schemaVersion);
     if (!report.error.isEmpty())
         return report;
     QString why;

@@ -13,6 +13,7 @@
 #include <functional>
 
 struct sqlite3;
+struct sqlite3_file;
 class Database;
 class QSqlDatabase;
 
@@ -45,6 +46,26 @@ private:
     sqlite3* m_db = nullptr;
 };
 
+// Reads a file's bytes through SQLite's own file layer, by a read-only connection of its own that never
+// reads a page. In this process every database file that may be the archive in use is read this way and
+// no other: POSIX locks belong to the process, and closing any descriptor of a file drops every lock the
+// process holds on it, SQLite's included. SQLite keeps its descriptors of a file open while any of its
+// connections in the process holds a lock there; a plain open and close would not.
+class SqliteFileReader
+{
+public:
+    bool open(const QString& path); // false with errorText()
+    QString errorText() const { return m_file ? QString() : m_connection.errorText(); }
+    qint64 size() const { return m_size; }
+    // Reads up to `length` bytes at `offset`: the bytes read, 0 at the end, -1 on a failure to read.
+    qint64 read(char* buffer, qint64 length, qint64 offset);
+
+private:
+    SqliteFile m_connection;
+    sqlite3_file* m_file = nullptr;
+    qint64 m_size = 0;
+};
+
 // Why SQLite failed, for the operator: a full disk and an unwritable folder say so; anything else
 // quotes SQLite's words.
 QString describeSqliteFailure(int code, const QString& sqliteText);
@@ -71,6 +92,11 @@ private:
     QString m_path;
     QString m_error;
 };
+
+// Removes the temporary files of backups and restores in `folder` that no running process owns any more
+// (left by a process that was killed or lost its power), with SQLite's journals beside them. Gives the
+// files removed.
+QStringList removeStaleTemporaries(const QString& folder);
 
 // Flushes a file's contents to the disk.
 bool syncFile(const QString& path);
@@ -118,6 +144,17 @@ void readIntoCache(const QString& path, const std::atomic_bool* stop);
 bool copyPages(sqlite3* source, sqlite3* target, const BackupProgress& progress, QString* error,
     bool* cancelled, const std::function<bool()>& beforeCommit = {});
 
+// Copies the first `length` bytes of the database file `from`, read through SQLite (SqliteFileReader),
+// into the existing file `to`, written past the page cache where the file system lets it; 8 MB a step
+// with the progress between. False with the reason, or with `cancelled` set.
+bool copyDatabaseFile(const QString& from, const QString& to, qint64 length, const BackupProgress& progress,
+    QString* error, bool* cancelled);
+// Whether the first `length` bytes of the database file `original` (read through SQLite) are those of
+// `copy` as the disk holds it (read past the cache where the file system lets it, not as the cache
+// remembers writing it). False with the reason, or with `cancelled` set.
+bool sameDatabaseBytes(const QString& original, const QString& copy, qint64 length,
+    const BackupProgress& progress, QString* error, bool* cancelled);
+
 // Lets SQLite read `path` through its memory map, which spares a system call per page and halves the
 // time of a whole-file copy. Only where the file cannot vanish under the map, which would stop the
 // program instead of giving an error: not on a shared folder, and, for a file other than the archive
@@ -142,6 +179,12 @@ bool writePostgresSnapshot(QSqlDatabase& live, const QString& temporary, QMap<QS
 // all, for the progress. False with the reason, or with `cancelled` set; the archive is then unchanged.
 bool replaceServer(Database& database, const QString& source, qint64 total, const BackupProgress& progress,
     QString* error, bool* cancelled);
+
+// Why a backup file cannot be used for the objects in it that are not this program's own (a trigger, a
+// view, a table or an index someone added or changed), naming them; empty when it holds only the
+// program's. A file of an older `version` is held to the objects' names only: its upgrade makes the
+// later ones anew, and the upgraded copy is to be checked again at the current version.
+QString foreignObjectsProblem(SqliteFile& db, const QString& name, int version);
 
 // Progress of one stage mapped into a share of the whole: stage `part` of `parts`.
 BackupProgress stageProgress(const BackupProgress& whole, int part, int parts);

@@ -313,6 +313,17 @@ void BackupService::replaceFrom(const QString& file, const BackupFileReport& rep
             result.error = u"无法升级备份文件的版本，数据没有改动：%1"_s.arg(why);
             return;
         }
+        // The upgrade made the later versions' objects anew: now every object is held to this version's.
+        SqliteFile upgraded;
+        const QString foreign = !upgrade ? QString()
+            : upgraded.open(working->path(), SqliteFile::Mode::ReadOnly)
+            ? foreignObjectsProblem(upgraded, QDir::toNativeSeparators(file), CurrentSchemaVersion)
+            : u"无法打开临时文件（%1）"_s.arg(upgraded.errorText());
+        upgraded.close();
+        if (!foreign.isEmpty()) {
+            result.error = u"恢复失败，数据没有改动：%1"_s.arg(foreign);
+            return;
+        }
         source = working->path();
         result.steps << preparing.stop(u"working copy"_s);
     }

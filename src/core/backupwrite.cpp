@@ -14,16 +14,11 @@
 #include <QStringBuilder>
 #include <QThread>
 #include <QUuid>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <optional>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -134,125 +129,6 @@ void readThroughMemoryMap(SqliteFile& file, const QString& path, const QString& 
 namespace
 {
 
-constexpr qint64 bytesPerStep = qint64(pagesPerStep) * 4096;
-// What reading and writing past the page cache asks of offsets, lengths and buffers.
-constexpr qint64 directAlignment = 4096;
-
-// A buffer of one step, aligned for reading and writing past the page cache.
-std::unique_ptr<char, decltype(&std::free)> stepBuffer()
-{
-    return {
-        static_cast<char*>(std::aligned_alloc(size_t(directAlignment), size_t(bytesPerStep))), &std::free};
-}
-
-// Why copying a file's bytes failed, for the operator: in the words of SQLite's failure of the same kind.
-QString describeFileFailure(int code)
-{
-    const int kind = code == ENOSPC || code == EDQUOT      ? SQLITE_FULL
-        : code == EACCES || code == EPERM || code == EROFS ? SQLITE_PERM
-                                                           : SQLITE_IOERR;
-    return describeSqliteFailure(kind, QString::fromLocal8Bit(std::strerror(code)));
-}
-
-class FileDescriptor
-{
-public:
-    FileDescriptor() = default;
-    ~FileDescriptor() { close(); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    bool open(const QString& path, int flags)
-    {
-        close();
-        m_fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
-        return m_fd >= 0;
-    }
-    void close()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-    int fd() const { return m_fd; }
-
-private:
-    int m_fd = -1;
-};
-
-// Reads `size` bytes at `at` into `buffer` and writes them at the same place of `out`; the bytes moved,
-// 0 at the end of the input, -1 with errno.
-ssize_t moveBytes(int in, int out, char* buffer, size_t size, qint64 at)
-{
-    const ssize_t n = ::pread(in, buffer, size, at);
-    for (ssize_t written = 0; n > 0 && written < n;) {
-        const ssize_t w = ::pwrite(out, buffer + written, size_t(n - written), at + written);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0) {
-            if (w == 0)
-                errno = EIO;
-            return -1;
-        }
-        written += w;
-    }
-    return n;
-}
-
-// Copies `length` bytes of `from` into the empty file `to`, 8 MB a step with the progress between.
-// Past the page cache where the file system lets it: putting gigabytes that are read once into the cache
-// costs several times the processor time of the copy itself. Otherwise through the cache, by the kernel
-// where it can.
-bool copyFileBytes(const QString& from, const QString& to, qint64 length, const BackupProgress& progress,
-    QString* error, bool* cancelled)
-{
-    enum class Way { PastTheCache, ByTheKernel, ThroughThisProgram };
-    FileDescriptor in;
-    FileDescriptor out;
-    Way way = length % directAlignment == 0 ? Way::PastTheCache : Way::ByTheKernel;
-    auto openEnds = [&] {
-        const int direct = way == Way::PastTheCache ? O_DIRECT : 0;
-        return in.open(from, O_RDONLY | direct) && out.open(to, O_WRONLY | direct);
-    };
-    if (!openEnds() && way == Way::PastTheCache && errno == EINVAL) {
-        way = Way::ByTheKernel;
-        openEnds();
-    }
-    if (in.fd() < 0 || out.fd() < 0 || ::ftruncate(out.fd(), 0) != 0)
-        return fail(error, describeFileFailure(errno));
-    const auto buffer = stepBuffer();
-    for (qint64 done = 0; done < length;) {
-        const auto chunk = size_t(qMin(bytesPerStep, length - done));
-        ssize_t n = 0;
-        if (way == Way::ByTheKernel) {
-            loff_t inAt = done;
-            loff_t outAt = done;
-            n = ::copy_file_range(in.fd(), &inAt, out.fd(), &outAt, chunk, 0);
-        } else {
-            n = moveBytes(in.fd(), out.fd(), buffer.get(), chunk, done);
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        // A file system that refuses the faster way half-way is copied on the next way from here on.
-        if (n < 0 && way != Way::ThroughThisProgram
-            && (errno == EINVAL || errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP)) {
-            way = way == Way::PastTheCache ? Way::ByTheKernel : Way::ThroughThisProgram;
-            if (!openEnds())
-                return fail(error, describeFileFailure(errno));
-            continue;
-        }
-        if (n < 0)
-            return fail(error, describeFileFailure(errno));
-        if (n == 0)
-            return fail(error, u"数据库文件比它自己记录的短，无法备份。"_s);
-        done += n;
-        if (progress && !progress(done, length)) {
-            *cancelled = true;
-            return false;
-        }
-    }
-    return true;
-}
-
 // Writes what is in the write-ahead log into the archive's file as far as every reader lets it; true when
 // nothing is left over. A database without a log (on a shared folder) has nothing to write and says true.
 bool logWrittenThrough(QSqlDatabase& live)
@@ -283,36 +159,6 @@ qint64 lengthHoldingTheSnapshot(SqliteFile& source, QSqlDatabase& live)
         return 0;
     const qint64 length = pages * pageSize;
     return QFileInfo(live.databaseName()).size() >= length ? length : 0;
-}
-
-// Whether the first `length` bytes of two files are the same, both read from the disk past the cache
-// where the file system lets it: the copy as the disk holds it, not as the cache remembers writing it.
-bool sameBytes(const QString& original, const QString& copy, qint64 length, const BackupProgress& progress,
-    QString* error, bool* cancelled)
-{
-    FileDescriptor first;
-    FileDescriptor second;
-    const int direct = length % directAlignment == 0 ? O_DIRECT : 0;
-    if (!(first.open(original, O_RDONLY | direct) && second.open(copy, O_RDONLY | direct))
-        && !(first.open(original, O_RDONLY) && second.open(copy, O_RDONLY)))
-        return fail(error, describeFileFailure(errno));
-    const auto a = stepBuffer();
-    const auto b = stepBuffer();
-    for (qint64 done = 0; done < length;) {
-        const auto chunk = size_t(qMin(bytesPerStep, length - done));
-        const ssize_t n = ::pread(first.fd(), a.get(), chunk, done);
-        const ssize_t m = n > 0 ? ::pread(second.fd(), b.get(), size_t(n), done) : n;
-        if (n < 0 || m < 0)
-            return fail(error, describeFileFailure(errno));
-        if (n == 0 || m != n || std::memcmp(a.get(), b.get(), size_t(n)) != 0)
-            return fail(error, u"备份文件写入磁盘后读回的内容与数据库不同，可能是磁盘出了故障。"_s);
-        done += n;
-        if (progress && !progress(done, length)) {
-            *cancelled = true;
-            return false;
-        }
-    }
-    return true;
 }
 
 // The integrity check and the row counts of the snapshot that `source` reads, on a thread of their own
@@ -372,11 +218,11 @@ bool copyWholeFile(SqliteFile& source, const QString& path, qint64 length, const
     if (proof)
         check.emplace(source, path);
     const int stages = proof ? 2 : 1;
-    if (!copyFileBytes(path, temporary, length, stageProgress(progress, 0, stages), error, cancelled)
+    if (!copyDatabaseFile(path, temporary, length, stageProgress(progress, 0, stages), error, cancelled)
         || *cancelled)
         return false;
     if (proof
-        && (!sameBytes(path, temporary, length, stageProgress(progress, 1, stages), error, cancelled)
+        && (!sameDatabaseBytes(path, temporary, length, stageProgress(progress, 1, stages), error, cancelled)
             || *cancelled || !check->finish(*proof, error)))
         return false;
     SqliteFile target;

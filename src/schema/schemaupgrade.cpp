@@ -101,26 +101,12 @@ bool insertShippedContents(StepRunner& run)
 
 bool createCurrentSchema(StepRunner& run, const SqlDialect& dialect, SchemaReport& report)
 {
-    for (const QString& s : dialect.prepareStatements()) {
+    for (const QString& s : currentSchemaStatements(dialect)) {
         if (!run.exec(s))
             return false;
     }
-    for (const TableDef& t : schemaTables()) {
-        if (!run.exec(dialect.createTableStatement(t)))
-            return false;
-    }
-    qsizetype indexCount = 0;
-    for (const IndexDef& i : schemaIndexes()) {
-        if (!dialect.hasIndex(i))
-            continue;
-        if (!run.exec(dialect.createIndexStatement(i)))
-            return false;
-        ++indexCount;
-    }
-    for (const QString& s : dialect.searchIndexStatements()) {
-        if (!run.exec(s))
-            return false;
-    }
+    const auto indexCount
+        = std::ranges::count_if(schemaIndexes(), [&](const IndexDef& i) { return dialect.hasIndex(i); });
     report.steps << u"已创建 %1 个数据表和 %2 个索引"_s.arg(schemaTables().size()).arg(indexCount);
     if (!insertShippedContents(run))
         return false;
@@ -224,8 +210,11 @@ bool addTotalsIndex(StepRunner& run, const SqlDialect& dialect)
 // tables.cpp), which makes the separate index of the totals per salesman redundant.
 bool addTextSortAndTotalsIndexes(StepRunner& run, const SqlDialect& dialect)
 {
-    return run.exec(u"DROP INDEX IF EXISTS ix_client_maker_totals"_s)
-        && renewIndexesAndStatistics(10, run, dialect);
+    for (const QString& index : retiredSchemaIndexes()) {
+        if (!run.exec(u"DROP INDEX IF EXISTS "_s % index))
+            return false;
+    }
+    return renewIndexesAndStatistics(10, run, dialect);
 }
 
 // Steps that bring an existing database from version N-1 to N; index 0 upgrades version 1 to 2.
@@ -239,6 +228,23 @@ const std::vector<std::function<bool(StepRunner&, const SqlDialect&)>>& upgradeS
 }
 
 } // namespace
+
+QStringList currentSchemaStatements(const SqlDialect& dialect)
+{
+    QStringList statements = dialect.prepareStatements();
+    for (const TableDef& t : schemaTables())
+        statements << dialect.createTableStatement(t);
+    for (const IndexDef& i : schemaIndexes()) {
+        if (dialect.hasIndex(i))
+            statements << dialect.createIndexStatement(i);
+    }
+    return statements + dialect.searchIndexStatements();
+}
+
+QStringList retiredSchemaIndexes()
+{
+    return {u"ix_client_maker_totals"_s};
+}
 
 int readSchemaVersion(QSqlDatabase& db, const SqlDialect& dialect)
 {

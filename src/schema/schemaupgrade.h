@@ -22,5 +22,13 @@ struct SchemaReport {
 // nothing has changed.
 bool bringSchemaUpToDate(QSqlDatabase& db, const SqlDialect& dialect, SchemaReport& report, QString* error);
 
+// The statements that create the current schema in an empty database: tables, indexes and the search
+// indexes with their triggers, no rows.
+QStringList currentSchemaStatements(const SqlDialect& dialect);
+
+// The indexes that earlier versions made and a later upgrade step drops: a database of an older version
+// may still hold them.
+QStringList retiredSchemaIndexes();
+
 // Reads the schema version; 0 when the database holds no schema of this program.
 int readSchemaVersion(QSqlDatabase& db, const SqlDialect& dialect);

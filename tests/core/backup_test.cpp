@@ -430,7 +430,7 @@ protected:
         return path;
     }
 
-    QString changedBySql(const QString& name, const QString& sql)
+    QString changedBySql(const QString& name, const QStringList& statements)
     {
         const QString path = derived(name, [](QFile&) {});
         {
@@ -438,7 +438,8 @@ protected:
             db.setDatabaseName(path);
             EXPECT_TRUE(db.open());
             QSqlQuery q(db);
-            EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+            for (const QString& sql : statements)
+                EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
             db.close();
         }
         QSqlDatabase::removeDatabase(name);
@@ -475,13 +476,29 @@ TEST_F(BackupFileCheck, RefusesWhatIsNotAWholeBackupOfThisProgram)
              }),
             u"已损坏"_s},
         {changedBySql(
-             u"newer.back"_s, u"update SchemaInfo set F_version = %1"_s.arg(CurrentSchemaVersion + 1)),
+             u"newer.back"_s, {u"update SchemaInfo set F_version = %1"_s.arg(CurrentSchemaVersion + 1)}),
             u"高于本程序"_s},
-        {changedBySql(u"notable.back"_s, u"drop table KeyValue"_s), u"缺少数据表：KeyValue"_s},
-        {changedBySql(u"noversion.back"_s, u"drop table SchemaInfo"_s), u"缺少版本信息"_s},
-        {changedBySql(u"nocolumn.back"_s, u"alter table t_code drop column F_version"_s),
+        {changedBySql(u"notable.back"_s, {u"drop table KeyValue"_s}), u"缺少数据表：KeyValue"_s},
+        {changedBySql(u"noversion.back"_s, {u"drop table SchemaInfo"_s}), u"缺少版本信息"_s},
+        {changedBySql(u"nocolumn.back"_s, {u"alter table t_code drop column F_version"_s}),
             u"缺少字段：F_version"_s},
         {dir.filePath(u"missing.back"_s), u"找不到"_s},
+        // Objects that are not the program's own would come into the archive with a restore.
+        {changedBySql(u"trigger.back"_s,
+             {u"create trigger planted after insert on t_client begin delete from t_WXrec; end"_s}),
+            u"触发器 planted"_s},
+        {changedBySql(u"view.back"_s, {u"create view planted_view as select F_code from t_client"_s}),
+            u"视图 planted_view"_s},
+        {changedBySql(u"table.back"_s, {u"create table planted_table (x)"_s}), u"数据表 planted_table"_s},
+        {changedBySql(u"index.back"_s, {u"create index planted_index on t_client (F_name)"_s}),
+            u"索引 planted_index"_s},
+        {changedBySql(u"owntrigger.back"_s,
+             {u"drop trigger client_fts_ai"_s,
+                 u"create trigger client_fts_ai after insert on t_client begin delete from t_WXrec; end"_s}),
+            u"触发器 client_fts_ai"_s},
+        {changedBySql(u"ownindex.back"_s,
+             {u"drop index ix_client_code"_s, u"create unique index ix_client_code on t_client (F_name)"_s}),
+            u"索引 ix_client_code"_s},
     };
     for (const auto& c : cases) {
         const BackupFileReport report = verifyBackupFile(c.file);
