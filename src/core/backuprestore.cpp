@@ -19,6 +19,7 @@
 #include <chrono>
 #include <optional>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -32,6 +33,18 @@ bool fail(QString* error, const QString& why)
     if (error)
         *error = why;
     return false;
+}
+
+// Whether two paths name one file.
+bool sameFile(const QString& first, const QString& second)
+{
+    struct stat a {
+    };
+    struct stat b {
+    };
+    return ::stat(QFile::encodeName(first).constData(), &a) == 0
+        && ::stat(QFile::encodeName(second).constData(), &b) == 0 && a.st_dev == b.st_dev
+        && a.st_ino == b.st_ino;
 }
 
 qint64 pragmaInt(sqlite3* db, const char* sql)
@@ -226,6 +239,11 @@ BackupResult BackupService::restoreFrom(
     }
     if (!m_database.isConnected()) {
         result.error = u"数据库未连接。"_s;
+        return result;
+    }
+    if (sqliteHandle(m_database.connection()) && sameFile(file, m_database.connection().databaseName())) {
+        result.error
+            = u"文件 %1 就是正在使用的数据库，不能用它来恢复。"_s.arg(QDir::toNativeSeparators(file));
         return result;
     }
     if (!QDir().mkpath(safetyFolder)) {

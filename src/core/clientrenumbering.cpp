@@ -1,5 +1,6 @@
 #include "core/clientrenumbering.h"
 
+#include "core/clientsave.h"
 #include "core/database.h"
 #include "core/rowchange.h"
 
@@ -50,8 +51,10 @@ public:
     // False when a statement failed (the reason is in the result) or the operator cancelled.
     bool run()
     {
-        std::array<TableSpan, 4> spans {TableSpan {u"t_WXrec"_s}, TableSpan {u"t_HFrec"_s},
-            TableSpan {u"t_TSrec"_s}, TableSpan {u"t_client"_s}};
+        // The customers first: once they are locked, a record saved for one of them is either in
+        // the tables measured next or waits for this run to end.
+        std::array<TableSpan, 4> spans {TableSpan {u"t_client"_s}, TableSpan {u"t_WXrec"_s},
+            TableSpan {u"t_HFrec"_s}, TableSpan {u"t_TSrec"_s}};
         qint64 total = 0;
         for (TableSpan& span : spans) {
             if (!measure(span))
@@ -61,11 +64,11 @@ public:
         m_total = total;
         if (!report())
             return false;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 1; i < 4; ++i) {
             if (!walk(spans[i], recordStatement(spans[i].table), m_result.records))
                 return false;
         }
-        return walk(spans[3], clientStatement(), m_result.clients);
+        return walk(spans[0], clientStatement(), m_result.clients);
     }
 
 private:
@@ -175,6 +178,9 @@ RenumberResult renumberClients(Database& database, const RenumberProgress& progr
         result.error = transaction.error();
         return result;
     }
+    // No customer saved meanwhile may take a code that this run hands out.
+    if (!lockClientCodes(database, &result.error))
+        return result;
     Renumbering work(database, progress, batchSize, result);
     if (!work.run())
         return result; // cancelled or failed: the transaction rolls back

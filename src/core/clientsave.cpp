@@ -307,74 +307,204 @@ bool confirmSharedNumbers(
     return true;
 }
 
-enum class Write { Done, Changed, Gone, Failed };
+enum class Write {
+    Done,
+    Changed,
+    Gone,
+    Failed,
+    CodeTaken, // another customer took the code since it was checked; nothing written
+    NoNextCode, // a code taken meanwhile could not be replaced by the next one; nothing written
+};
+
+// One attempt at the write transaction: what it writes and what it found.
+struct ClientWrite {
+    SqlParams values;
+    qint64 editId = 0;
+    int version = 0;
+    QString code; // as written: the next code when numbering replaced one taken meanwhile
+    RowChange change;
+    QString why;
+};
+
+// Inside the write transaction: whether a customer other than editId has the code. Empty codes are
+// never taken.
+bool codeTaken(Database& database, const QString& code, qint64 editId, bool& taken, QString* why)
+{
+    taken = false;
+    if (code.isEmpty())
+        return true;
+    QSqlQuery q;
+    if (!database.run(q, u"select F_ID from t_client where F_code = :code and F_ID <> :id"_s,
+            {{u"code"_s, code}, {u"id"_s, editId}}, why))
+        return false;
+    taken = q.next();
+    return true;
+}
+
+// Inside the write transaction and under the code lock: the duplicate check once more, now that no
+// other save can take the code before this one commits. While automatic numbering is on a code
+// taken meanwhile is replaced by the next one here; otherwise the caller rolls back and asks.
+Write claimCode(Database& database, ClientWrite& w)
+{
+    bool taken = false;
+    if (!lockClientCodes(database, &w.why) || !codeTaken(database, w.code, w.editId, taken, &w.why))
+        return Write::Failed;
+    if (!taken)
+        return Write::Done;
+    if (!database.login().autoNumbering)
+        return Write::CodeTaken;
+    const NextClientCode next = nextClientCodeFor(database);
+    if (!next.ok) {
+        w.why = next.error;
+        return Write::NoNextCode;
+    }
+    if (!codeTaken(database, next.code, w.editId, taken, &w.why))
+        return Write::Failed;
+    if (taken) // the counter wrapped
+        return Write::CodeTaken;
+    w.code = next.code;
+    w.values.insert(u"code"_s, next.code);
+    return Write::Done;
+}
 
 // Inside the write transaction: updates the customer over the version read and, when its code
 // changed, moves its repair, follow-up and complaint records to the new code. The old code is read
 // with the row locked, so records always follow the code the customer has.
-Write updateClient(Database& database, const SqlParams& values, qint64 editId, int version,
-    const QString& code, RowChange& change, QString* why)
+Write updateClient(Database& database, ClientWrite& w)
 {
     QSqlQuery q;
-    if (!lockRow(database, u"t_client"_s, editId, u"F_code"_s, q, change, why))
+    if (!lockRow(database, u"t_client"_s, w.editId, u"F_code"_s, q, w.change, &w.why))
         return Write::Failed;
-    if (!change.exists)
+    if (!w.change.exists)
         return Write::Gone;
-    if (change.version != version)
+    if (w.change.version != w.version)
         return Write::Changed;
     const QString oldCode = q.value(3).toString();
-    SqlParams params = values;
-    params.insert(versionParams(database, version));
-    params.insert(u"ID"_s, editId);
-    if (!database.run(q, updateStatement, bindByName(updateStatement, params), why))
+    SqlParams params = w.values;
+    params.insert(versionParams(database, w.version));
+    params.insert(u"ID"_s, w.editId);
+    if (!database.run(q, updateStatement, bindByName(updateStatement, params), &w.why))
         return Write::Failed;
     if (q.numRowsAffected() != 1) // cannot happen under the lock; never count a blind write as saved
         return Write::Changed;
     // Records follow a changed code; records of an empty code, or of a code that another customer
     // still has, cannot be told apart and stay where they are.
-    if (code == oldCode || oldCode.isEmpty())
+    if (w.code == oldCode || oldCode.isEmpty())
         return Write::Done;
     if (!database.run(q, u"select F_ID from t_client where F_code = :old and F_ID <> :id"_s,
-            {{u"old"_s, oldCode}, {u"id"_s, editId}}, why))
+            {{u"old"_s, oldCode}, {u"id"_s, w.editId}}, &w.why))
         return Write::Failed;
     if (q.next())
         return Write::Done;
-    const SqlParams codes {{u"new"_s, code}, {u"old"_s, oldCode}};
+    const SqlParams codes {{u"new"_s, w.code}, {u"old"_s, oldCode}};
     for (const QString& table : {u"t_hfREC"_s, u"t_wxREC"_s, u"t_tsREC"_s}) {
         if (!database.run(
-                q, u"update "_s % table % u" set F_cltcode = :new where F_cltcode = :old"_s, codes, why))
+                q, u"update "_s % table % u" set F_cltcode = :new where F_cltcode = :old"_s, codes, &w.why))
             return Write::Failed;
     }
     return Write::Done;
 }
 
-// One transaction: the insert or update with its log row.
-Write writeClient(Database& database, const SqlParams& values, qint64 editId, int version,
-    const QString& code, RowChange& change, QString* why)
+// One transaction: the code check, the insert or update, and the log row.
+Write writeClient(Database& database, ClientWrite& w)
 {
     DbTransaction transaction(database);
     if (!transaction.started()) {
-        *why = database.connection().lastError().text();
+        w.why = database.connection().lastError().text();
         return Write::Failed;
     }
-    if (editId > 0) {
-        const Write w = updateClient(database, values, editId, version, code, change, why);
-        if (w != Write::Done)
-            return w;
+    const Write claimed = claimCode(database, w);
+    if (claimed != Write::Done)
+        return claimed;
+    if (w.editId > 0) {
+        const Write updated = updateClient(database, w);
+        if (updated != Write::Done)
+            return updated;
     } else {
         QSqlQuery q;
-        if (!database.run(q, insertStatement, bindByName(insertStatement, values), why))
+        if (!database.run(q, insertStatement, bindByName(insertStatement, w.values), &w.why))
             return Write::Failed;
     }
-    if (!database.writeLogInTransaction(editId > 0 ? u"修改用户档案！"_s : u"增加用户档案！"_s, why))
+    if (!database.writeLogInTransaction(w.editId > 0 ? u"修改用户档案！"_s : u"增加用户档案！"_s, &w.why))
         return Write::Failed;
     if (!transaction.commit()) {
-        *why = database.connection().lastError().text();
+        w.why = database.connection().lastError().text();
         return Write::Failed;
     }
     return Write::Done;
 }
+
+// After the transaction rolled back because another customer took the code meanwhile: tells the
+// operator and offers the next code. Gives true to save again with it.
+bool offerNextCode(Database& database, ClientWrite& w, ClientSaveResult& result)
+{
+    Prompter& prompter = database.prompter();
+    result.outcome = ClientSaveOutcome::DuplicateCode;
+    const NextClientCode next = nextClientCodeFor(database);
+    if (database.login().autoNumbering || !next.ok || next.code == w.code) {
+        prompter.showMessage(
+            u"合同编号“%1”已被其他用户使用，请重新输入！"_s.arg(w.code), MessKind::Information);
+        return false;
+    }
+    if (prompter.showMessage(
+            u"合同编号“%1”刚被其他用户使用。\n是否改用下一个编号“%2”保存？"_s.arg(w.code, next.code),
+            MessKind::Question)
+        != 1)
+        return false;
+    w.code = next.code;
+    w.values.insert(u"code"_s, next.code);
+    result.code = next.code;
+    result.codeReplaced = true;
+    return true;
+}
+
+// Reports why an attempt wrote nothing, or asks about it. Gives true to try again.
+bool settleRefusal(Database& database, Write refusal, ClientWrite& w, ClientSaveResult& result)
+{
+    Prompter& prompter = database.prompter();
+    const QString subject = u"该客户资料"_s;
+    switch (refusal) {
+    case Write::Done:
+        return false;
+    case Write::Failed:
+        qWarning("customer save failed: %s", qPrintable(w.why));
+        prompter.showMessage(DbMessages::saveFailed(), MessKind::Error);
+        result.outcome = ClientSaveOutcome::Failed;
+        return false;
+    case Write::NoNextCode:
+        prompter.showMessage(w.why, MessKind::Error);
+        result.outcome = ClientSaveOutcome::NoNextCode;
+        return false;
+    case Write::CodeTaken:
+        return offerNextCode(database, w, result);
+    case Write::Gone:
+        reportDeleted(prompter, w.change, subject);
+        result.outcome = ClientSaveOutcome::ChangedElsewhere;
+        return false;
+    case Write::Changed:
+        break;
+    }
+    switch (askAboutChange(prompter, {describeChange(subject, w.change)})) {
+    case ChangeAnswer::Overwrite:
+        w.version = w.change.version; // and once more, over the version there now
+        return true;
+    case ChangeAnswer::Reload:
+        result.outcome = ClientSaveOutcome::ReloadWanted;
+        return false;
+    case ChangeAnswer::Keep:
+        result.outcome = ClientSaveOutcome::ChangedElsewhere;
+        return false;
+    }
+    return false;
+}
 } // namespace
+
+bool lockClientCodes(Database& database, QString* error)
+{
+    const QString statement = database.dialect().clientCodeLockStatement();
+    QSqlQuery q;
+    return statement.isEmpty() || database.run(q, statement, {}, error);
+}
 
 ClientSaveResult saveClient(Database& database, const ClientRecord& record, qint64 editId)
 {
@@ -383,39 +513,29 @@ ClientSaveResult saveClient(Database& database, const ClientRecord& record, qint
     if (!settleCode(database, editId, result) || !confirmSharedNumbers(database, record, editId, result))
         return result;
 
-    const SqlParams values = recordParams(record, result.code, database.login().currentOperator);
-    const QString subject = u"该客户资料"_s;
-    int version = record.version;
+    ClientWrite w;
+    w.values = recordParams(record, result.code, database.login().currentOperator);
+    w.editId = editId;
+    w.version = record.version;
+    w.code = result.code;
     for (;;) {
-        RowChange change;
-        QString why;
-        switch (writeClient(database, values, editId, version, result.code, change, &why)) {
-        case Write::Done:
-            result.outcome = ClientSaveOutcome::Saved;
-            result.version = editId > 0 ? version + 1 : 0;
-            return result;
-        case Write::Failed:
-            qWarning("customer save failed: %s", qPrintable(why));
-            database.prompter().showMessage(DbMessages::saveFailed(), MessKind::Error);
-            result.outcome = ClientSaveOutcome::Failed;
-            return result;
-        case Write::Gone:
-            reportDeleted(database.prompter(), change, subject);
-            result.outcome = ClientSaveOutcome::ChangedElsewhere;
-            return result;
-        case Write::Changed:
+        w.change = RowChange();
+        w.why.clear();
+        const Write written = writeClient(database, w);
+        if (written == Write::Done)
             break;
-        }
-        switch (askAboutChange(database.prompter(), {describeChange(subject, change)})) {
-        case ChangeAnswer::Overwrite:
-            version = change.version; // and once more, over the version there now
-            break;
-        case ChangeAnswer::Reload:
-            result.outcome = ClientSaveOutcome::ReloadWanted;
+        if (!settleRefusal(database, written, w, result))
             return result;
-        case ChangeAnswer::Keep:
-            result.outcome = ClientSaveOutcome::ChangedElsewhere;
-            return result;
-        }
     }
+    result.outcome = ClientSaveOutcome::Saved;
+    result.version = editId > 0 ? w.version + 1 : 0;
+    if (w.code != result.code) {
+        // Numbering replaced a code that another customer took while this one was being saved.
+        database.prompter().showMessage(
+            u"合同编号“%1”已被其他用户使用，该客户已按下一个编号“%2”保存。"_s.arg(result.code, w.code),
+            MessKind::Information);
+        result.code = w.code;
+        result.codeReplaced = true;
+    }
+    return result;
 }

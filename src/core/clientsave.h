@@ -111,9 +111,19 @@ struct ClientSaveResult {
 // Checks and saves a customer: editId is the F_ID of the customer being changed, 0 for a new one
 // (a copy included). In order: the duplicate code check (refused, or replaced by the next code while
 // automatic numbering is on), the questions about a receipt number, telephone or mobile number that
-// another customer has, then one transaction with the insert or update, the move of a changed
-// customer's repair, follow-up and complaint records to its new code, and the log row. A change is
-// written only over the version the record was read at: when another workstation changed the
-// customer since, the operator is told who and when, and chooses to reload, overwrite or go on
-// editing. Every message and question goes through the data module's prompter.
+// another customer has, then one transaction with the duplicate code check once more under the code
+// lock (see lockClientCodes), the insert or update, the move of a changed customer's repair,
+// follow-up and complaint records to its new code, and the log row. A code that another workstation
+// took in the meantime is replaced there by the next code while numbering is on (the operator is
+// told after the save); otherwise the transaction rolls back and the operator is offered the next
+// code, and the save runs again in a new transaction when accepted. A change is written only over
+// the version the record was read at: when another workstation changed the customer since, the
+// operator is told who and when, and chooses to reload, overwrite or go on editing. No question is
+// asked while the transaction is open. Every message and question goes through the data module's
+// prompter.
 ClientSaveResult saveClient(Database& database, const ClientRecord& record, qint64 editId);
+
+// Inside a DbTransaction, before a customer code is checked or handed out: keeps every other
+// transaction that does the same waiting until this one ends, so that no two customers are given one
+// code. Gives false with the reason when the statement failed.
+bool lockClientCodes(Database& database, QString* error);

@@ -82,6 +82,7 @@ public:
     }
 
     QString lockRowsClause() const override { return {}; }
+    QString clientCodeLockStatement() const override { return {}; }
 
     QStringList sessionStatements(bool sharedFile) const override
     {
@@ -224,6 +225,12 @@ public:
     }
 
     QString lockRowsClause() const override { return u" for update"_s; }
+    // An advisory lock of the transaction under a key of the program's own (the bytes of "QUIMBRL1"):
+    // it locks no row, so lists and record saves go on while a customer code is checked and written.
+    QString clientCodeLockStatement() const override
+    {
+        return u"select pg_advisory_xact_lock(5860671086266567729)"_s;
+    }
 
     QStringList sessionStatements(bool sharedFile) const override
     {

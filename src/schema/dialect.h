@@ -104,6 +104,9 @@ public:
     // Appended to a select inside a write transaction (see beginStatement): keeps the rows read from other
     // writers until the transaction ends (empty where the transaction already excludes them).
     virtual QString lockRowsClause() const = 0;
+    // Run first inside a write transaction that checks or hands out customer codes: keeps every other
+    // such transaction out until this one ends (empty where the write transaction already does).
+    virtual QString clientCodeLockStatement() const = 0;
 
     // Run on every opening of the program's connection, before the schema is brought up to date: how the
     // engine journals and syncs. sharedFile: the database file lies on a network file system.

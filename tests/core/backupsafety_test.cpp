@@ -86,6 +86,24 @@ TEST_P(PlantedObjects, AnOlderFileWithTheProgramsTriggerChangedIsRefused)
 
 INSTANTIATE_FOR_ENGINES(PlantedObjects);
 
+// The archive's own file chosen as the backup to restore from.
+TEST(RestoreFromTheArchiveItself, IsRefusedBeforeAnythingIsWritten)
+{
+    ScratchDatabase scratch(TestEngine::Sqlite);
+    QTemporaryDir home;
+    AppIni ini(home.filePath(u"config.ini"_s));
+    ScriptedPrompter prompter;
+    Clock clock;
+    Database database(ini, prompter, clock);
+    QString why;
+    ASSERT_TRUE(database.open(scratch.target(), &why)) << why.toStdString();
+    const BackupResult restore
+        = BackupService(database).restoreFrom(scratch.target().sqliteFile, home.filePath(u"safety"_s));
+    EXPECT_FALSE(restore.ok);
+    EXPECT_TRUE(restore.error.contains(u"就是正在使用的数据库"_s)) << restore.error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(home.filePath(u"safety"_s)));
+}
+
 // Temporary files in a backup folder: stale ones are removed by the next backup, the rest stay.
 TEST(StaleTemporaries, TheNextBackupRemovesOnlyThoseNoRunningProcessOwns)
 {

@@ -33,6 +33,8 @@ int ScriptedPrompter::message(const QString& text, MessKind kind)
     m_shown << Shown {u"message"_s, text, static_cast<int>(kind)};
     if (!isQuestion(kind))
         return 0;
+    if (m_whileAsking)
+        m_whileAsking(text);
     bool had = false;
     return next(&had) == u"yes"_s ? 1 : 2;
 }

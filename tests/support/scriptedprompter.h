@@ -32,6 +32,9 @@ public:
     void answerButton() { m_answers << QStringLiteral("button"); }
     // For execDialog: the dialog is handed to the function, which may fill it; the result is returned.
     void answerDialog(std::function<int(QDialog&)> f) { m_dialogAnswers << std::move(f); }
+    // Hands the text of every question of showMessage to the function before the question is
+    // answered: what another workstation does while the operator reads it.
+    void whileAsking(std::function<void(const QString&)> f) { m_whileAsking = std::move(f); }
 
     bool documentsOpen = true;
     bool programsStart = true;
@@ -45,6 +48,7 @@ public:
         m_shown.clear();
         m_answers.clear();
         m_dialogAnswers.clear();
+        m_whileAsking = nullptr;
         m_unanswered = 0;
     }
 
@@ -67,6 +71,7 @@ private:
 
     QStringList m_answers;
     QList<std::function<int(QDialog&)>> m_dialogAnswers;
+    std::function<void(const QString&)> m_whileAsking;
     QList<Shown> m_shown;
     int m_unanswered = 0;
 };

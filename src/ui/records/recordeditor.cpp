@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/prompts.h"
+#include "core/recordsave.h"
 #include "grids/datagrid.h"
 #include "grids/sqlpagedmodel.h"
 #include "schema/dialect.h"
@@ -315,75 +316,49 @@ bool RecordEditor::store()
     if (!confirmRecord())
         return false;
 
-    SqlParams params = currentInput();
-    if (m_editMode)
-        params.insert(u"ID"_s, key);
+    // A change whose record was never read is a failure, not a silent no-op.
+    if (m_editMode && key <= 0) {
+        m_database.prompter().showMessage(DbMessages::saveFailed(), MessKind::Error);
+        return false;
+    }
+    RecordSave save {m_traits.table, insertStatement(), updateStatement(), currentInput(), key, m_version,
+        m_editMode ? m_traits.logChanged : m_traits.logAdded};
     const QString subject = u"该"_s % m_traits.title;
-    qint64 savedId = key;
     for (;;) {
-        RowChange change;
-        QString error;
-        const Write written = writeRecord(params, key, savedId, change, error);
-        if (written == Write::Done)
-            break;
-        if (written == Write::Failed) {
-            if (!error.isEmpty())
-                qWarning("Record save failed: %s", qPrintable(error));
+        const RecordSaveResult saved = saveRecord(m_database, save);
+        switch (saved.outcome) {
+        case RecordSaveOutcome::Saved:
+            if (m_editMode)
+                ++m_version;
+            // The customer's code changed elsewhere since the editor read it: the record took the new one.
+            if (saved.code != m_clientCode->text().trimmed())
+                m_clientCode->setText(saved.code);
+            m_unchanged = currentInput();
+            repositionSource(saved.id, !m_editMode);
+            return true;
+        case RecordSaveOutcome::Failed:
+            if (!saved.error.isEmpty())
+                qWarning("Record save failed: %s", qPrintable(saved.error));
             m_database.prompter().showMessage(DbMessages::saveFailed(), MessKind::Error);
             return false;
-        }
-        if (written == Write::Gone) {
-            reportDeleted(m_database.prompter(), change, subject);
+        case RecordSaveOutcome::CustomerGone:
+            m_database.prompter().showMessage(recordCustomerGoneMessage(), MessKind::Warning);
             return false;
+        case RecordSaveOutcome::Gone:
+            reportDeleted(m_database.prompter(), saved.change, subject);
+            return false;
+        case RecordSaveOutcome::Changed:
+            break;
         }
-        const ChangeAnswer answer = askAboutChange(m_database.prompter(), {describeChange(subject, change)});
+        const ChangeAnswer answer
+            = askAboutChange(m_database.prompter(), {describeChange(subject, saved.change)});
         if (answer != ChangeAnswer::Overwrite) {
             if (answer == ChangeAnswer::Reload)
                 reloadChanged(key);
             return false;
         }
-        m_version = change.version; // and once more, over the version there now
+        m_version = save.version = saved.change.version; // and once more, over the version there now
     }
-    if (m_editMode)
-        ++m_version;
-    m_unchanged = currentInput();
-    repositionSource(savedId, !m_editMode);
-    return true;
-}
-
-RecordEditor::Write RecordEditor::writeRecord(
-    const SqlParams& params, qint64 key, qint64& savedId, RowChange& change, QString& error)
-{
-    DbTransaction transaction(m_database);
-    // A change whose record was never read is a failure, not a silent no-op.
-    if (!transaction.started() || (m_editMode && key <= 0))
-        return Write::Failed;
-    QSqlQuery query;
-    if (m_editMode) {
-        if (!lockRow(m_database, m_traits.table, key, {}, query, change, &error))
-            return Write::Failed;
-        if (!change.exists)
-            return Write::Gone;
-        if (change.version != m_version)
-            return Write::Changed;
-        SqlParams values = params;
-        values.insert(versionParams(m_database, m_version));
-        if (!m_database.run(query, updateStatement(), values, &error))
-            return Write::Failed;
-        if (query.numRowsAffected() != 1) // cannot happen under the lock; never count a blind write
-            return Write::Changed;
-    } else {
-        // The new row's key from the insert itself: a greatest key read afterwards could be another
-        // workstation's row on a server.
-        if (!m_database.run(query, insertStatement().trimmed() % u" returning F_ID"_s, params, &error)
-            || !query.next())
-            return Write::Failed;
-        savedId = query.value(0).toLongLong();
-        query.finish(); // a statement still stepping would keep SQLite from committing
-    }
-    if (!m_database.writeLogInTransaction(m_editMode ? m_traits.logChanged : m_traits.logAdded, &error))
-        return Write::Failed;
-    return transaction.commit() ? Write::Done : Write::Failed;
 }
 
 void RecordEditor::reloadChanged(qint64 key)

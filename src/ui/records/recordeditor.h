@@ -117,13 +117,9 @@ public:
     void reject() override;
 
 private:
-    enum class Write { Done, Changed, Gone, Failed };
-
-    // Checks and saves the record, then shows it in the source list; false when nothing was saved.
+    // Checks and saves the record (see saveRecord), then shows it in the source list; false when
+    // nothing was saved.
     bool store();
-    // One transaction: the insert, or the update over the version read, with the log row.
-    Write writeRecord(
-        const SqlParams& params, qint64 key, qint64& savedId, RowChange& change, QString& error);
     // Shows the record as another workstation left it, the input replaced kept in sight.
     void reloadChanged(qint64 key);
     // 确定: stores, then closes or (continuous add) starts the next record.
