@@ -86,36 +86,26 @@ TEST_P(PlantedObjects, AnOlderFileWithTheProgramsTriggerChangedIsRefused)
 
 INSTANTIATE_FOR_ENGINES(PlantedObjects);
 
-// The archive's own file chosen as the backup to restore from.
-TEST(RestoreFromTheArchiveItself, IsRefusedBeforeAnythingIsWritten)
+// What only the embedded archive's file can meet.
+class EmbeddedArchive : public EngineTest
 {
-    ScratchDatabase scratch(TestEngine::Sqlite);
-    QTemporaryDir home;
-    AppIni ini(home.filePath(u"config.ini"_s));
-    ScriptedPrompter prompter;
-    Clock clock;
-    Database database(ini, prompter, clock);
-    QString why;
-    ASSERT_TRUE(database.open(scratch.target(), &why)) << why.toStdString();
-    const BackupResult restore
-        = BackupService(database).restoreFrom(scratch.target().sqliteFile, home.filePath(u"safety"_s));
+};
+
+// The archive's own file chosen as the backup to restore from.
+TEST_P(EmbeddedArchive, ItsOwnFileIsRefusedAsTheBackupToRestoreFrom)
+{
+    const BackupResult restore = BackupService(*database).restoreFrom(
+        database->connection().databaseName(), home->filePath(u"safety"_s));
     EXPECT_FALSE(restore.ok);
     EXPECT_TRUE(restore.error.contains(u"就是正在使用的数据库"_s)) << restore.error.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(home.filePath(u"safety"_s)));
+    EXPECT_FALSE(QFileInfo::exists(home->filePath(u"safety"_s)));
 }
 
 // Temporary files in a backup folder: stale ones are removed by the next backup, the rest stay.
-TEST(StaleTemporaries, TheNextBackupRemovesOnlyThoseNoRunningProcessOwns)
+TEST_P(EmbeddedArchive, TheNextBackupRemovesTheTemporaryFilesNoRunningProcessOwns)
 {
-    ScratchDatabase scratch(TestEngine::Sqlite);
-    QTemporaryDir home;
-    AppIni ini(home.filePath(u"config.ini"_s));
-    ScriptedPrompter prompter;
-    Clock clock;
-    Database database(ini, prompter, clock);
-    QString why;
-    ASSERT_TRUE(database.open(scratch.target(), &why)) << why.toStdString();
-    const QString folder = home.path();
+    const QString folder = home->filePath(u"bak"_s);
+    ASSERT_TRUE(QDir().mkpath(folder));
     const QString day = dailyBackupFileName(folder, QDate(2026, 12, 1));
 
     // One that this process holds while the backup runs, and the name another process would give it.
@@ -157,10 +147,12 @@ TEST(StaleTemporaries, TheNextBackupRemovesOnlyThoseNoRunningProcessOwns)
                     QDateTime::currentDateTime().addSecs(-7200), QFileDevice::FileModificationTime));
     }
 
-    const BackupResult backup = BackupService(database).backupTo(dailyBackupFileName(folder, clock.today()));
+    const BackupResult backup = BackupService(*database).backupTo(dailyBackupFileName(folder, clock.today()));
     ASSERT_TRUE(backup.ok) << backup.error.toStdString();
     for (const auto& c : cases)
         EXPECT_EQ(QFile::exists(c.name), c.stays) << c.name.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Sqlite, EmbeddedArchive, ::testing::Values(TestEngine::Sqlite), engineName);
 
 } // namespace
