@@ -5,6 +5,7 @@
 #include "core/database.h"
 #include "core/formats.h"
 #include "core/startup.h"
+#include "core/storagefaults.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSqlQuery>
+#include <cerrno>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -122,7 +124,8 @@ bool rememberMapping(
     all.insert(layoutKey(titles), one);
     QSaveFile f(mappingsFile());
     if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(all).toJson()) < 0 || !f.commit()) {
-        *error = u"无法保存字段对应关系：%1"_s.arg(f.errorString());
+        *error
+            = u"无法保存字段对应关系。\n%1"_s.arg(writeFailureText(mappingsFile(), errno, f.errorString()));
         return false;
     }
     return true;

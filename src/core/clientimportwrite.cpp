@@ -10,6 +10,7 @@
 #include "core/formats.h"
 #include "core/nativehandles.h"
 #include "core/rowchange.h"
+#include "core/storagefaults.h"
 #include "core/tableexport.h"
 
 #include <QDir>
@@ -17,6 +18,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringBuilder>
+#include <algorithm>
+#include <cerrno>
 
 using namespace Qt::StringLiterals;
 
@@ -328,6 +331,15 @@ bool ImportWriter::runAll(const QStringList& statements, QString* why)
 namespace
 {
 
+// Why the import wrote nothing. The reason is Chinese where the program knows it (a full disk, a read-only
+// archive, its file replaced); the engine's own words stand on a line of their own.
+QString importFailure(const QString& reason, const QString& near = {})
+{
+    const bool chinese = std::any_of(reason.cbegin(), reason.cend(),
+        [](QChar c) { return c.unicode() >= 0x4e00 && c.unicode() <= 0x9fff; });
+    return u"导入失败%1，没有导入任何客户。\n%2"_s.arg(near, chinese ? reason : u"数据库的回答："_s % reason);
+}
+
 // The rows to write under the duplicate action, counting every row in the summary. Under "update", a
 // later row of the sheet with the same key as an earlier one is written over it: its values replace
 // the earlier row's.
@@ -392,9 +404,8 @@ ImportSummary writeImport(
     const qsizetype adding
         = std::count_if(pending.begin(), pending.end(), [](const Pending& p) { return p.updateId == 0; });
     if (!transaction.started() || !writer.prepare(adding, pending.size() - adding, &why)) {
-        const QString reason = why.isEmpty() ? database.connection().lastError().text() : why;
         summary = ImportSummary {};
-        summary.error = u"导入失败：%1"_s.arg(reason);
+        summary.error = importFailure(why.isEmpty() ? transaction.error() : why);
         return summary;
     }
     // Gathering the rows counts as the first half of the work, the steps of writing them as the second.
@@ -405,8 +416,7 @@ ImportSummary writeImport(
             writer.update(row, pending[i].updateId);
         else if (!writer.add(row, &why)) {
             summary = ImportSummary {};
-            summary.error
-                = u"导入失败（表中第 %1 行附近）：%2。没有导入任何客户。"_s.arg(row.sourceRow).arg(why);
+            summary.error = importFailure(why, u"（表中第 %1 行附近）"_s.arg(row.sourceRow));
             return summary;
         }
         if (progress && i % 1000 == 0 && !progress(i, 2 * total)) {
@@ -424,9 +434,8 @@ ImportSummary writeImport(
             summary.cancelled = true;
             return summary;
         }
-        const QString reason = why.isEmpty() ? database.connection().lastError().text() : why;
         summary = ImportSummary {};
-        summary.error = u"导入失败：%1。没有导入任何客户。"_s.arg(reason);
+        summary.error = importFailure(why.isEmpty() ? transaction.error() : why);
         return summary;
     }
     if (progress)
@@ -451,7 +460,8 @@ bool saveRefusedRows(
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write("\xEF\xBB\xBF") < 0 || f.write(text.toUtf8()) < 0
         || !f.commit()) {
-        *error = u"无法保存文件 %1：%2"_s.arg(QDir::toNativeSeparators(path), f.errorString());
+        *error = u"无法保存文件 %1。\n%2"_s.arg(
+            QDir::toNativeSeparators(path), writeFailureText(path, errno, f.errorString()));
         return false;
     }
     return true;

@@ -4,7 +4,9 @@
 #include "core/database.h"
 #include "schema/dialect.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QStringBuilder>
 #include <QThread>
@@ -17,6 +19,17 @@ namespace
 // After a failed reconnect, the other statements of the same action fail at once instead of each
 // waiting through the tries again.
 constexpr int HoldOffMs = 1000;
+
+// A statement that only reads: the file check before writes leaves it alone.
+bool isReadStatement(const QString& sql)
+{
+    const QStringView text = QStringView(sql).trimmed();
+    for (const auto word : {u"select", u"with", u"explain"}) {
+        if (text.startsWith(word, Qt::CaseInsensitive))
+            return true;
+    }
+    return text.startsWith(u"pragma", Qt::CaseInsensitive) && !text.contains(u'=');
+}
 
 } // namespace
 
@@ -61,6 +74,84 @@ void ConnectionKeeper::stop()
     m_transaction = Transaction();
     m_holdOff = QDeadlineTimer();
     m_notices.clear();
+    m_file.clear();
+    m_readOnlyReason.clear();
+}
+
+void ConnectionKeeper::watchFile(const QString& path, const QString& readOnlyReason)
+{
+    m_file.record(path);
+    m_readOnlyReason = readOnlyReason;
+}
+
+bool ConnectionKeeper::reopenFile(QString* why)
+{
+    const QString path = m_file.path();
+    if (!m_dialect || path.isEmpty()) {
+        *why = u"数据库未连接"_s;
+        return false;
+    }
+    // SQLite would make an empty file where none is.
+    if (!QFileInfo(path).isFile()) {
+        *why = u"找不到数据库文件 %1。请把数据库文件放回原处（例如从备份恢复）后再重新连接。"_s.arg(
+            QDir::toNativeSeparators(path));
+        return false;
+    }
+    if (!emptyLogOfMovedFile(why))
+        return false;
+    m_transaction = Transaction();
+    m_db.close();
+    if (!m_db.open()) {
+        const QString reason = storageReason(m_db.lastError());
+        *why = reason.isEmpty() ? m_db.lastError().text() : reason;
+        return false;
+    }
+    runSessionStatements();
+    m_notices.clear();
+    return true;
+}
+
+bool ConnectionKeeper::emptyLogOfMovedFile(QString* why)
+{
+    if (!m_file.isRecorded() || !m_db.isOpen() || m_file.check() == FileIdentity::State::Same)
+        return true;
+    QSqlQuery q(m_db);
+    // Gives busy (1), the frames of the log and those written back; without a log, nothing to do.
+    if (q.exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s) && q.next() && q.value(0).toInt() == 0)
+        return true;
+    qWarning("Emptying the log of the moved archive failed: %s", qPrintable(q.lastError().text()));
+    *why = u"原来数据库文件的日志还在使用中，请关闭打印预览、导出等正在读取数据的窗口后再试。"_s;
+    return false;
+}
+
+QString ConnectionKeeper::writeRefusal()
+{
+    QString why;
+    switch (m_file.check()) {
+    case FileIdentity::State::Same:
+        if (m_readOnlyReason.isEmpty())
+            return {};
+        m_notices.setPending(m_readOnlyReason, ConnectionNotices::Kind::Reason);
+        return m_readOnlyReason;
+    case FileIdentity::State::Missing:
+        why = u"这个位置上已没有文件"_s;
+        break;
+    case FileIdentity::State::Replaced:
+        why = u"这个位置上已是另一个文件"_s;
+        break;
+    }
+    why = u"数据库文件 %1 已被其他程序删除或替换（%2）。程序打开着的仍是原来的文件，写进去的内容会在程序退出时丢失，所以这次没有写入。"_s
+              .arg(QDir::toNativeSeparators(m_file.path()), why);
+    qWarning("Write refused: %s", qPrintable(why));
+    m_notices.setPending(why, ConnectionNotices::Kind::FileReplaced);
+    return why;
+}
+
+QString ConnectionKeeper::storageReason(const QSqlError& error)
+{
+    if (!m_file.isRecorded())
+        return {};
+    return describeStorageProblem(sqliteProblem(m_db, error, m_file.path()));
 }
 
 bool ConnectionKeeper::run(QSqlQuery& query, const QString& sql, const QVariantMap& params, QString* error)
@@ -74,10 +165,12 @@ bool ConnectionKeeper::run(QSqlQuery& query, const QString& sql, const QVariantM
     }
     QString why;
     bool ok = false;
-    if (ensureOpen(&why) && !(ok = execute(query, sql, params))) {
+    if (!m_transaction.open && !isReadStatement(sql))
+        why = writeRefusal();
+    if (why.isEmpty() && ensureOpen(&why) && !(ok = execute(query, sql, params))) {
         why = query.lastError().text();
         if (m_db.isOpen())
-            noteFailure(query.lastError(), false);
+            noteFailure(query.lastError(), false, &why);
         else
             ok = recoverLost(query, sql, params, &why);
     }
@@ -137,7 +230,7 @@ bool ConnectionKeeper::recoverLost(
     if (execute(query, sql, params))
         return true;
     *why = query.lastError().text();
-    noteFailure(query.lastError(), !m_db.isOpen());
+    noteFailure(query.lastError(), !m_db.isOpen(), why);
     return false;
 }
 
@@ -182,13 +275,25 @@ void ConnectionKeeper::runSessionStatements()
 }
 
 // What the next failure message tells the operator: that the server is away, that another workstation
-// holds the lock, or nothing special (the caller's own message stands).
-void ConnectionKeeper::noteFailure(const QSqlError& error, bool connectionLost)
+// holds the lock, why the archive's file could not be written (then also the reason in `why`), or nothing
+// special (the caller's own message stands).
+void ConnectionKeeper::noteFailure(const QSqlError& error, bool connectionLost, QString* why)
 {
-    if (connectionLost)
+    if (connectionLost) {
         noteServerAway();
-    else
-        m_notices.setPending(m_dialect && m_dialect->isBusy(error) ? DbMessages::anotherSaving() : QString());
+        return;
+    }
+    if (m_dialect && m_dialect->isBusy(error)) {
+        m_notices.setPending(DbMessages::anotherSaving());
+        return;
+    }
+    const QString reason = storageReason(error);
+    if (reason.isEmpty()) {
+        m_notices.setPending({});
+        return;
+    }
+    m_notices.setPending(reason, ConnectionNotices::Kind::Reason);
+    *why = reason;
 }
 
 bool ConnectionKeeper::begin(QString* why)
@@ -196,6 +301,10 @@ bool ConnectionKeeper::begin(QString* why)
     if (m_transaction.open) {
         *why = u"已有一个事务在进行，不能再开始一个"_s;
         qWarning("A transaction was begun inside another one");
+        return false;
+    }
+    if (const QString refused = writeRefusal(); !refused.isEmpty()) {
+        *why = refused;
         return false;
     }
     if (!ensureOpen(why))
@@ -212,7 +321,7 @@ bool ConnectionKeeper::begin(QString* why)
     if (!ok) {
         if (m_db.isOpen())
             *why = m_db.lastError().text();
-        noteFailure(m_db.lastError(), !m_db.isOpen());
+        noteFailure(m_db.lastError(), !m_db.isOpen(), why);
         return false;
     }
     m_transaction = Transaction();
@@ -236,15 +345,15 @@ bool ConnectionKeeper::commit(QString* why)
     const QSqlError failure = m_db.lastError();
     *why = failure.text();
     m_transaction.failed = true;
-    m_transaction.firstError = *why;
     if (!m_db.isOpen()) {
         m_transaction.lost = true;
         QString reopenWhy;
         if (reconnect(&reopenWhy))
             m_notices.setPending(DbMessages::connectionDropped());
     } else {
-        noteFailure(failure, false);
+        noteFailure(failure, false, why);
     }
+    m_transaction.firstError = *why;
     rollback();
     return false;
 }

@@ -2,6 +2,7 @@
 
 #include "core/appini.h"
 #include "core/nativehandles.h"
+#include "core/storagefaults.h"
 #include "schema/dialect.h"
 #include "schema/schemaupgrade.h"
 
@@ -256,12 +257,24 @@ ConnectionCheck testLocal(const ConnectionTarget& target)
     db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
     QSqlQuery probe(db);
     if (!db.open() || !probe.exec(u"select count(*) from sqlite_master"_s)) {
-        const QString why = db.isOpen() ? probe.lastError().text() : db.lastError().text();
-        result.message = u"文件不是有效的数据库：%1（%2）"_s.arg(file, why);
+        // A file that cannot be read where it is (a folder without write permission for SQLite's shared
+        // memory, a full disk) is not taken for a damaged one.
+        const QSqlError error = db.isOpen() ? probe.lastError() : db.lastError();
+        const StorageProblem problem = sqliteProblem(db, error, info.absoluteFilePath());
+        result.message = problem.fault == StorageFault::None || problem.fault == StorageFault::Damaged
+            ? u"文件不是有效的数据库：%1\n它不是本程序的数据库文件，或者已损坏。"_s.arg(file)
+            : u"无法打开数据库文件 %1。\n\n%2"_s.arg(file, describeStorageProblem(problem));
         return result;
     }
     probe.finish();
     checkContents(db, u"QSQLITE"_s, u"数据库文件 "_s % file, result);
+    // Readable but not writable: the program will open it read-only.
+    const StorageProblem unwritable = writeProblem(info.absoluteFilePath());
+    if (result.ok
+        && (unwritable.fault == StorageFault::ReadOnly || unwritable.fault == StorageFault::NoPermission)) {
+        result.message
+            += u"\n\n注意：程序将以只读方式打开它，不能保存修改。"_s % describeStorageProblem(unwritable);
+    }
     return result;
 }
 

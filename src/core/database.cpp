@@ -6,6 +6,7 @@
 #include "core/connectionsettings.h"
 #include "core/prompts.h"
 #include "core/startup.h"
+#include "core/storagefaults.h"
 #include "schema/schemaupgrade.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <QStorageInfo>
 #include <QStringBuilder>
 #include <QUuid>
+#include <cerrno>
 
 using namespace Qt::StringLiterals;
 
@@ -65,6 +67,21 @@ QString firstRowsProblem(QSqlDatabase& db, const SqlDialect& dialect)
     return {};
 }
 
+// Why the archive at `path` is opened read-only (its file or its folder may not be written); empty when
+// it may be written.
+QString readOnlyReasonFor(const QString& path)
+{
+    const StorageProblem problem = writeProblem(path);
+    if (problem.fault != StorageFault::ReadOnly && problem.fault != StorageFault::NoPermission)
+        return {};
+    return u"数据库以只读方式打开，不能保存修改。"_s % describeStorageProblem(problem);
+}
+
+QString sqliteOptions(bool readOnly)
+{
+    return readOnly ? u"QSQLITE_BUSY_TIMEOUT=5000;QSQLITE_OPEN_READONLY"_s : u"QSQLITE_BUSY_TIMEOUT=5000"_s;
+}
+
 } // namespace
 
 // Whether the file lies on a network file system (a shared folder of another workstation).
@@ -111,6 +128,7 @@ Database::Database(AppIni& ini, Prompter& prompter, Clock& clock, QObject* paren
     , m_connectionName(u"quimbrel-"_s % QUuid::createUuid().toString(QUuid::WithoutBraces))
     , m_keeper(m_db, m_notices)
 {
+    m_notices.setReconnect([this](QString* why) { return reopenArchive(why); });
 }
 
 Database::~Database()
@@ -122,6 +140,8 @@ void Database::close()
 {
     m_fileCheck.reset();
     if (m_db.isValid()) {
+        QString why;
+        m_keeper.emptyLogOfMovedFile(&why);
         m_db.close();
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_connectionName);
@@ -129,6 +149,8 @@ void Database::close()
     m_keeper.stop();
     m_dialect.reset();
     m_connected = false;
+    m_openFault = StorageFault::None;
+    m_readOnlyReason.clear();
 }
 
 bool Database::open(const ConnectionTarget& target, QString* error, SchemaReport* report)
@@ -137,49 +159,31 @@ bool Database::open(const ConnectionTarget& target, QString* error, SchemaReport
     auto fail = [&](const QString& why) {
         if (error)
             *error = why;
+        const StorageFault fault = m_openFault;
         close();
+        m_openFault = fault;
         return false;
     };
 
-    const QString driver = target.engine == ConnectionTarget::Engine::Sqlite ? u"QSQLITE"_s : u"QPSQL"_s;
+    const bool sqlite = target.engine == ConnectionTarget::Engine::Sqlite;
+    const QString driver = sqlite ? u"QSQLITE"_s : u"QPSQL"_s;
     if (!QSqlDatabase::isDriverAvailable(driver))
         return fail(u"缺少数据库驱动 %1，请安装后再试。"_s.arg(driver));
     m_dialect = SqlDialect::forDriver(driver);
     m_db = QSqlDatabase::addDatabase(driver, m_connectionName);
 
-    bool sharedFile = false;
-    if (target.engine == ConnectionTarget::Engine::Sqlite) {
-        const QFileInfo file(target.sqliteFile);
-        if (!file.exists()) {
-            if (!target.createIfMissing)
-                return fail(u"找不到数据库文件：%1"_s.arg(QDir::toNativeSeparators(file.absoluteFilePath())));
-            if (!createPrivateFile(file))
-                return fail(u"无法创建数据文件夹：%1"_s.arg(QDir::toNativeSeparators(file.absolutePath())));
-        } else if (!file.isFile()) {
-            return fail(u"不是数据库文件：%1"_s.arg(QDir::toNativeSeparators(file.absoluteFilePath())));
-        }
-        m_db.setDatabaseName(file.absoluteFilePath());
-        m_db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
-        sharedFile = onNetworkFileSystem(file.absoluteFilePath());
+    if (sqlite) {
+        QString why;
+        if (!openSqliteFile(target, &why))
+            return fail(why);
     } else {
         configurePostgres(m_db, target);
-    }
-
-    if (!m_db.open()) {
         // libpq answers in English: the operator reads why in Chinese first.
-        if (target.engine == ConnectionTarget::Engine::Postgres) {
+        if (!m_db.open()) {
             return fail(u"无法连接数据库 %1：%2\n\n服务器的回答：%3"_s.arg(target.describe(),
                 explainConnectionFailure(m_db.lastError().databaseText(), target), m_db.lastError().text()));
         }
-        return fail(u"无法连接数据库 %1：%2"_s.arg(target.describe(), m_db.lastError().text()));
     }
-
-    // SQLite opens any file lazily; reading the catalogue tells a database from other files.
-    QSqlQuery probe(m_db);
-    if (target.engine == ConnectionTarget::Engine::Sqlite
-        && !probe.exec(u"select count(*) from sqlite_master"_s))
-        return fail(u"文件不是有效的数据库：%1（%2）"_s.arg(target.describe(), probe.lastError().text()));
-    probe.finish();
 
     if (target.upgradeSchema) {
         // Before anything is written: a damaged file is left exactly as it is. Reading the whole file
@@ -187,23 +191,119 @@ bool Database::open(const ConnectionTarget& target, QString* error, SchemaReport
         // it; a file already up to date has its tables' first rows read, and checkFileInBackground
         // reads the rest while the program goes on.
         const bool upgrading = readSchemaVersion(m_db, *m_dialect) != CurrentSchemaVersion;
+        if (upgrading && !m_readOnlyReason.isEmpty()) {
+            return fail(u"数据库 %1 要先升级到本程序的版本才能使用，但它不能写入。\n\n%2"_s.arg(
+                target.describe(), m_readOnlyReason));
+        }
         const QString damage
             = upgrading ? m_dialect->quickCheckProblem(m_db) : firstRowsProblem(m_db, *m_dialect);
-        if (!damage.isEmpty())
+        if (!damage.isEmpty()) {
+            m_openFault = StorageFault::Damaged;
             return fail(damagedMessage(target, damage));
-        m_keeper.start(*m_dialect, m_dialect->sessionStatements(sharedFile));
+        }
+        m_keeper.start(
+            *m_dialect, m_dialect->sessionStatements(sqlite && onNetworkFileSystem(target.sqliteFile)));
     } else {
         m_keeper.start(*m_dialect, {});
     }
 
     SchemaReport done;
     QString why;
-    if (target.upgradeSchema && !bringSchemaUpToDate(m_db, *m_dialect, done, &why))
-        return fail(u"数据库 %1 无法使用：%2"_s.arg(target.describe(), why));
+    if (target.upgradeSchema && !bringSchemaUpToDate(m_db, *m_dialect, done, &why)) {
+        // A full disk or a folder without write permission is named before the engine's words.
+        const StorageProblem problem = sqlite ? writeProblem(target.sqliteFile) : StorageProblem();
+        m_openFault = problem.fault;
+        const QString reason = describeStorageProblem(problem);
+        return fail(u"数据库 %1 无法使用：%2"_s.arg(
+            target.describe(), reason.isEmpty() ? why : reason % u"\n\n"_s % why));
+    }
     if (report)
         *report = done;
     m_description = target.describe();
     m_connected = true;
+    return true;
+}
+
+// Opens the local archive: read-only when it may not be written, its identity taken at once, and refused
+// when it is no database. The failure names the fault of the file's storage where there is one.
+bool Database::openSqliteFile(const ConnectionTarget& target, QString* error)
+{
+    const QFileInfo file(target.sqliteFile);
+    const QString path = file.absoluteFilePath();
+    auto fail = [&](const QString& why, const StorageProblem& problem = {}) {
+        m_openFault = problem.fault;
+        const QString reason = describeStorageProblem(problem);
+        *error = reason.isEmpty() ? why : why % u"\n\n"_s % reason;
+        return false;
+    };
+    if (!file.exists()) {
+        if (!target.createIfMissing)
+            return fail(u"找不到数据库文件：%1"_s.arg(QDir::toNativeSeparators(path)));
+        if (!createPrivateFile(file)) {
+            const int code = errno;
+            return fail(u"无法创建数据文件夹：%1"_s.arg(QDir::toNativeSeparators(file.absolutePath())),
+                writeProblem(path, code));
+        }
+    } else if (!file.isFile()) {
+        return fail(u"不是数据库文件：%1"_s.arg(QDir::toNativeSeparators(path)));
+    }
+    m_readOnlyReason = readOnlyReasonFor(path);
+    m_db.setDatabaseName(path);
+    m_db.setConnectOptions(sqliteOptions(!m_readOnlyReason.isEmpty()));
+    if (!m_db.open()) {
+        const StorageProblem problem = sqliteProblem(m_db, m_db.lastError(), path);
+        if (problem.fault == StorageFault::None)
+            return fail(u"无法连接数据库 %1：%2"_s.arg(target.describe(), m_db.lastError().text()));
+        return fail(u"无法打开数据库 %1。"_s.arg(target.describe()), problem);
+    }
+    m_keeper.watchFile(path, m_readOnlyReason);
+    return checkOpenedFile(target, error);
+}
+
+// SQLite opens any file lazily; reading the catalogue tells a database from other files, and a file
+// that cannot be read for its storage from a damaged one.
+bool Database::checkOpenedFile(const ConnectionTarget& target, QString* error)
+{
+    QSqlQuery probe(m_db);
+    if (probe.exec(u"select count(*) from sqlite_master"_s))
+        return true;
+    const StorageProblem problem = sqliteProblem(m_db, probe.lastError(), target.sqliteFile);
+    m_openFault = problem.fault;
+    if (problem.fault == StorageFault::None || problem.fault == StorageFault::Damaged) {
+        *error = u"文件不是有效的数据库：%1\n它不是本程序的数据库文件，或者已损坏。"_s.arg(target.describe());
+        return false;
+    }
+    *error = u"无法打开数据库 %1。\n\n%2"_s.arg(target.describe(), describeStorageProblem(problem));
+    return false;
+}
+
+bool Database::reopenArchive(QString* error)
+{
+    if (!m_connected || m_db.driverName() != u"QSQLITE"_s) {
+        *error = u"数据库未连接"_s;
+        return false;
+    }
+    m_fileCheck.reset();
+    const QString path = m_db.databaseName();
+    const QString readOnly = readOnlyReasonFor(path);
+    m_db.setConnectOptions(sqliteOptions(!readOnly.isEmpty()));
+    ConnectionTarget target;
+    target.sqliteFile = path;
+    if (!m_keeper.reopenFile(error) || !checkOpenedFile(target, error))
+        return false;
+    const int version = readSchemaVersion(m_db, *m_dialect);
+    if (version != CurrentSchemaVersion) {
+        *error = u"这个位置上的文件不是本程序这一版本的数据库（版本 %1）。请重新启动程序。"_s.arg(version);
+        return false;
+    }
+    if (const QString damage = firstRowsProblem(m_db, *m_dialect); !damage.isEmpty()) {
+        *error = damagedMessage(target, damage);
+        return false;
+    }
+    // Only now are writes let through to the new file.
+    m_readOnlyReason = readOnly;
+    m_keeper.watchFile(path, m_readOnlyReason);
+    checkFileInBackground();
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "core/connectionkeeper.h"
 #include "core/connectionnotices.h"
 #include "core/loginstate.h"
+#include "core/storagefaults.h"
 #include "schema/dialect.h"
 
 #include <QObject>
@@ -64,6 +65,17 @@ public:
     bool open(const ConnectionTarget& target, QString* error, SchemaReport* report = nullptr);
     void close();
     bool isConnected() const { return m_connected; }
+    // What kind of fault made the last open fail (a full disk, a missing write permission ...); None
+    // when it did not fail for the file's storage.
+    StorageFault openFault() const { return m_openFault; }
+    // A local archive that may not be written (a read-only file, a folder without write permission) is
+    // opened read-only: it can be browsed, checked and backed up, and every save is refused with this
+    // reason. Empty when the archive may be written.
+    const QString& readOnlyReason() const { return m_readOnlyReason; }
+    // Opens the local archive's path again, where another program put a new file: the file is checked
+    // as at opening (a database of this version, its tables readable). False with the reason; writes
+    // then stay refused.
+    bool reopenArchive(QString* error);
 
     QSqlDatabase& connection() { return m_db; }
     const SqlDialect& dialect() const { return *m_dialect; }
@@ -122,6 +134,8 @@ private:
     friend class DbTransaction;
 
     bool runMessage(const QString& sql, const SqlParams& params, QSqlQuery& query, const QString& message);
+    bool openSqliteFile(const ConnectionTarget& target, QString* error);
+    bool checkOpenedFile(const ConnectionTarget& target, QString* error);
 
     AppIni& m_ini;
     ConnectionNotices m_notices;
@@ -132,6 +146,8 @@ private:
     ConnectionKeeper m_keeper;
     std::unique_ptr<BackgroundFileCheck> m_fileCheck;
     QString m_description; // of the open database, for messages
+    StorageFault m_openFault = StorageFault::None;
+    QString m_readOnlyReason;
     bool m_connected = false;
     LoginState m_login;
     DisplayState m_display;

@@ -1,6 +1,7 @@
 #include "core/mobileexport.h"
 
 #include "core/database.h"
+#include "core/tableexport.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,6 +10,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringEncoder>
+#include <cerrno>
 
 using namespace Qt::StringLiterals;
 
@@ -70,13 +72,16 @@ MobileExportResult exportMobileNumbers(Database& database, const SqlStatement& s
     }
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly)) {
-        result.error = u"无法写入文件 %1：%2"_s.arg(QDir::toNativeSeparators(file), out.errorString());
+        result.error = cannotWriteExport(file, errno);
         return result;
     }
     QStringEncoder encoder(encoding == MobileFileEncoding::Gbk ? "GBK" : "UTF-8");
     QByteArray chunk;
+    int writeError = 0;
     auto flush = [&] {
         const bool ok = out.write(chunk) == chunk.size();
+        if (!ok && writeError == 0)
+            writeError = errno;
         chunk.clear();
         return ok;
     };
@@ -114,7 +119,7 @@ MobileExportResult exportMobileNumbers(Database& database, const SqlStatement& s
         return result;
     }
     if (!writeOk || !out.commit()) {
-        result.error = u"无法写入文件 %1：%2"_s.arg(QDir::toNativeSeparators(file), out.errorString());
+        result.error = cannotWriteExport(file, writeError != 0 ? writeError : errno);
         return result;
     }
     if (progress)

@@ -1,6 +1,7 @@
 #include "core/sqlitebulkinsert.h"
 
 #include "core/nativehandles.h"
+#include "core/storagefaults.h"
 
 #include <QDate>
 #include <QSqlDriver>
@@ -19,6 +20,15 @@ SqliteBulkInsert::~SqliteBulkInsert()
     sqlite3_finalize(m_statement);
 }
 
+// The last failure: a full disk or a read-only archive in the operator's words, else in SQLite's.
+QString SqliteBulkInsert::failureText() const
+{
+    const StorageProblem problem = sqliteProblem(
+        sqlite3_extended_errcode(m_handle), QString::fromUtf8(sqlite3_db_filename(m_handle, "main")));
+    return problem.fault == StorageFault::None ? QString::fromUtf8(sqlite3_errmsg(m_handle))
+                                               : describeStorageProblem(problem);
+}
+
 bool SqliteBulkInsert::prepare(const QString& table, const QStringList& columns, QString* why)
 {
     if (!m_handle) {
@@ -28,7 +38,7 @@ bool SqliteBulkInsert::prepare(const QString& table, const QStringList& columns,
     const QString sql = u"insert into "_s % table % u" ("_s % columns.join(u',') % u") values ("_s
         % QStringList(columns.size(), u"?"_s).join(u',') % u')';
     if (sqlite3_prepare16_v2(m_handle, sql.utf16(), -1, &m_statement, nullptr) != SQLITE_OK) {
-        *why = QString::fromUtf8(sqlite3_errmsg(m_handle));
+        *why = failureText();
         return false;
     }
     m_columns = int(columns.size());
@@ -77,7 +87,7 @@ bool SqliteBulkInsert::insert(const QList<QVariant>& values, qsizetype first, QS
             }
         }
         if (rc != SQLITE_OK) {
-            *why = QString::fromUtf8(sqlite3_errmsg(m_handle));
+            *why = failureText();
             sqlite3_reset(m_statement);
             return false;
         }
@@ -85,7 +95,7 @@ bool SqliteBulkInsert::insert(const QList<QVariant>& values, qsizetype first, QS
     const int rc = sqlite3_step(m_statement);
     sqlite3_reset(m_statement);
     if (rc != SQLITE_DONE) {
-        *why = QString::fromUtf8(sqlite3_errmsg(m_handle));
+        *why = failureText();
         return false;
     }
     return true;

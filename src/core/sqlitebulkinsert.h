@@ -28,6 +28,7 @@ public:
 
 private:
     int bindText(int column, const QString& text);
+    QString failureText() const;
 
     sqlite3* m_handle = nullptr;
     sqlite3_stmt* m_statement = nullptr;

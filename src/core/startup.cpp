@@ -46,6 +46,30 @@ bool pickDatabaseFolder(Database& database, AppIni& ini, const QString& home)
     return true;
 }
 
+enum class FailureAnswer { Retry, Pick, Quit };
+
+// After the local database could not be opened. A file that cannot be read or written where it is (a full
+// disk, a folder without write permission) is not another database's business: the operator may put
+// that right and try again. Anything else sends him to pick the database file.
+FailureAnswer askAfterFailure(Database& database, const QString& why)
+{
+    switch (database.openFault()) {
+    case StorageFault::DiskFull:
+    case StorageFault::NoPermission:
+    case StorageFault::ReadOnly:
+    case StorageFault::DiskError: {
+        const int answer = database.prompter().chooseAnswer(
+            why % u"\n\n请先排除上述问题，再按“重试”。"_s, {u"重试"_s, u"选择数据库文件"_s, u"退出"_s});
+        return answer == 0 ? FailureAnswer::Retry : answer == 1 ? FailureAnswer::Pick : FailureAnswer::Quit;
+    }
+    case StorageFault::None:
+    case StorageFault::Damaged:
+        break;
+    }
+    database.prompter().showMessage(why % u"\n\n请选择数据库文件 Service.db 所在的位置。"_s, MessKind::Error);
+    return FailureAnswer::Pick;
+}
+
 } // namespace
 
 void makeOwnerOnly(const QString& path)
@@ -128,6 +152,12 @@ bool connectAtStartup(
         say(u"正在连接数据库 ....."_s);
         QString why;
         if (database.open(target, &why)) {
+            if (!database.readOnlyReason().isEmpty()) {
+                say(QString());
+                database.prompter().showMessage(database.readOnlyReason()
+                        % u"\n\n可以查看、查询、打印和备份数据；要保存修改，请先解除上述问题，再重新启动程序。"_s,
+                    MessKind::Warning);
+            }
             say(u"连接成功，正在登录 ..."_s);
             return true;
         }
@@ -137,9 +167,15 @@ bool connectAtStartup(
                 why % u"\n\n请检查 config.ini 中的数据库服务器设置，或确认服务器已启动。"_s, MessKind::Error);
             return false;
         }
-        database.prompter().showMessage(
-            why % u"\n\n请选择数据库文件 Service.db 所在的位置。"_s, MessKind::Error);
-        if (!pickDatabaseFolder(database, ini, home))
+        switch (askAfterFailure(database, why)) {
+        case FailureAnswer::Retry:
+            continue;
+        case FailureAnswer::Pick:
+            if (!pickDatabaseFolder(database, ini, home))
+                return false;
+            continue;
+        case FailureAnswer::Quit:
             return false;
+        }
     }
 }

@@ -3,6 +3,7 @@
 #include "core/formats.h"
 #include "core/sheetrowwriter.h"
 #include "core/spreadsheettext.h"
+#include "core/storagefaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QStringBuilder>
 #include <QStringEncoder>
 #include <QTemporaryFile>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -218,11 +220,6 @@ CellKind cellText(const QVariant& value, QString& text, AsciiText& ascii)
     }
 }
 
-QString cannotWrite(const QString& path)
-{
-    return u"导出失败，无法写入文件：\n"_s % QDir::toNativeSeparators(path);
-}
-
 QList<int> fieldIndexes(const QSqlQuery& query, const QList<ExportColumn>& columns)
 {
     const QSqlRecord record = query.record();
@@ -330,7 +327,7 @@ TableExportResult writeXlsxTable(QSqlQuery& query, const QList<ExportColumn>& co
     const QFileInfo target(path);
     QTemporaryFile partial(target.absolutePath() % u"/."_s % target.fileName() % u".XXXXXX"_s);
     if (!partial.open()) {
-        result.error = cannotWrite(path);
+        result.error = cannotWriteExport(path, errno);
         return result;
     }
     partial.close();
@@ -341,7 +338,7 @@ TableExportResult writeXlsxTable(QSqlQuery& query, const QList<ExportColumn>& co
     const QByteArray partialName = QFile::encodeName(partial.fileName());
     lxw_workbook* book = workbook_new_opt(partialName.constData(), &options);
     if (!book) {
-        result.error = cannotWrite(path);
+        result.error = cannotWriteExport(path, errno);
         return result;
     }
     lxw_format* textFormat = workbook_add_format(book);
@@ -363,22 +360,31 @@ TableExportResult writeXlsxTable(QSqlQuery& query, const QList<ExportColumn>& co
         = !result.truncated && !result.cancelled && query.lastError().type() != QSqlError::NoError;
     const QString readError = query.lastError().text();
     query.finish();
+    errno = 0;
     const lxw_error closed = workbook_close(book);
     const bool written = rowsWritten && closed == LXW_NO_ERROR
         && std::rename(partialName.constData(), QFile::encodeName(target.absoluteFilePath()).constData())
             == 0;
     if (!written) {
+        const int code = errno;
         result.readFailed = readFailed;
         if (readFailed)
             result.error = u"读取数据失败：%1"_s.arg(readError);
         else if (!result.cancelled)
-            result.error = cannotWrite(path);
+            result.error = cannotWriteExport(path, code); // while the partial file still takes its space
         return result;
     }
     partial.setAutoRemove(false);
     result.rows = rows;
     result.ok = true;
     return result;
+}
+
+QString cannotWriteExport(const QString& path, int error)
+{
+    const QString reason = describeStorageProblem(writeProblem(path, error));
+    return u"导出失败，无法写入文件：\n"_s % QDir::toNativeSeparators(path)
+        % (reason.isEmpty() ? QString() : u"\n\n"_s % reason);
 }
 
 QString csvQuoted(const QString& text)
@@ -396,7 +402,7 @@ TableExportResult writeCsvTable(QSqlQuery& query, const QList<ExportColumn>& col
     TableExportResult result;
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly)) {
-        result.error = cannotWrite(path);
+        result.error = cannotWriteExport(path, errno);
         return result;
     }
     QStringList titles;
@@ -422,6 +428,7 @@ TableExportResult writeCsvTable(QSqlQuery& query, const QList<ExportColumn>& col
         }
     }
     writeOk = writeOk && out.write(chunk) == chunk.size();
+    int code = writeOk ? 0 : errno;
     if (query.lastError().type() != QSqlError::NoError) {
         out.cancelWriting();
         result.readFailed = true;
@@ -429,7 +436,7 @@ TableExportResult writeCsvTable(QSqlQuery& query, const QList<ExportColumn>& col
         return result;
     }
     if (!writeOk || !out.commit()) {
-        result.error = cannotWrite(path);
+        result.error = cannotWriteExport(path, code != 0 ? code : errno);
         return result;
     }
     result.ok = true;

@@ -25,6 +25,11 @@ struct TableExportResult {
     QString error; // why the file was not written, in Chinese
 };
 
+// The failure message of an export that could not write `path`, with the reason where one is found (a
+// full disk, a folder without write permission, a read-only file); `error` is the errno of the failed
+// write when known.
+QString cannotWriteExport(const QString& path, int error = 0);
+
 // A text as one CSV field: quoted (quotes doubled) when it holds a comma, a quote or a line break.
 QString csvQuoted(const QString& text);
 

@@ -21,6 +21,7 @@
 #include <QSqlRecord>
 #include <QUrl>
 #include <algorithm>
+#include <cerrno>
 
 using namespace Qt::StringLiterals;
 
@@ -37,11 +38,6 @@ QString fileNamePart(const QString& title)
     }
     name = name.trimmed();
     return name.isEmpty() ? u"导出"_s : name;
-}
-
-QString cannotWrite(const QString& path)
-{
-    return u"导出失败，无法写入文件：\n"_s % QDir::toNativeSeparators(path);
 }
 
 // The export's progress: a bar with 取消 that shows itself once the export has taken a second. The
@@ -151,7 +147,7 @@ bool writeGridWorkbook(Database& database, DataGrid& grid, const QString& title,
     const QString folder = QFileInfo(path).absolutePath();
     const bool newFolder = !QFileInfo::exists(folder);
     if (!QDir().mkpath(folder)) {
-        database.prompter().showMessage(cannotWrite(path), MessKind::Error);
+        database.prompter().showMessage(cannotWriteExport(path, errno), MessKind::Error);
         return false;
     }
     // Customer data leaves the database here: the file and a folder made for it are the operator's.

@@ -1,12 +1,14 @@
 #include "ui/transfer/importsample.h"
 
 #include "core/startup.h"
+#include "core/storagefaults.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QTemporaryFile>
+#include <cerrno>
 #include <xlsxwriter.h>
 
 using namespace Qt::StringLiterals;
@@ -97,7 +99,8 @@ bool writeImportSample(const QList<ImportField>& fields, const QString& path, QS
     // Written beside its final name, then renamed: a failure never leaves half a workbook there.
     QTemporaryFile temporary(QDir(folder).filePath(u"sample-XXXXXX.xlsx"_s));
     if (!QDir().mkpath(folder) || !temporary.open()) {
-        *error = u"无法在 %1 写入文件：%2"_s.arg(QDir::toNativeSeparators(folder), temporary.errorString());
+        *error = u"无法在 %1 写入文件。\n%2"_s.arg(
+            QDir::toNativeSeparators(folder), writeFailureText(path, errno, temporary.errorString()));
         return false;
     }
     temporary.close();
@@ -107,13 +110,16 @@ bool writeImportSample(const QList<ImportField>& fields, const QString& path, QS
     const bool written = sheet && writeCells(book, sheet, fields);
     const lxw_error closed = book ? workbook_close(book) : LXW_ERROR_CREATING_XLSX_FILE;
     if (!written || closed != LXW_NO_ERROR) {
-        *error = u"无法写入文件 %1：%2"_s.arg(QDir::toNativeSeparators(path),
-            QString::fromUtf8(
-                lxw_strerror(closed == LXW_NO_ERROR ? LXW_ERROR_MEMORY_MALLOC_FAILED : closed)));
+        const int code = errno; // while the temporary file still takes its space
+        *error = u"无法写入文件 %1。\n%2"_s.arg(QDir::toNativeSeparators(path),
+            writeFailureText(path, code,
+                QString::fromUtf8(
+                    lxw_strerror(closed == LXW_NO_ERROR ? LXW_ERROR_MEMORY_MALLOC_FAILED : closed))));
         return false;
     }
     if (!temporary.rename(path)) {
-        *error = u"无法写入文件 %1：%2"_s.arg(QDir::toNativeSeparators(path), temporary.errorString());
+        *error = u"无法写入文件 %1。\n%2"_s.arg(
+            QDir::toNativeSeparators(path), writeFailureText(path, errno, temporary.errorString()));
         return false;
     }
     temporary.setAutoRemove(false);
