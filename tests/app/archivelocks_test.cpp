@@ -75,6 +75,9 @@ protected:
         target.sqliteFile = home.filePath(u"data/Service.db"_s);
         QString why;
         ASSERT_TRUE(database->open(target, &why)) << why.toStdString();
+        // The start-up backup goes to the folder of 公司信息, inside this test's home.
+        ASSERT_TRUE(
+            database->execSql(u"update SysInfo set F_BakPath = :p"_s, {{u"p"_s, home.filePath(u"bak"_s)}}));
         ASSERT_TRUE(database->execSql(u"insert into t_client (F_code) values ('before')"_s));
     }
 
