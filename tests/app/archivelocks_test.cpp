@@ -141,6 +141,6 @@ INSTANTIATE_TEST_SUITE_P(Work, ArchiveLocks,
     ::testing::Values(ArchiveWork {"BackupByHand", backUpByHand},
         ArchiveWork {"BackupAtStart", backUpAtStart}, ArchiveWork {"Restore", restore},
         ArchiveWork {"VerifyTheArchiveItself", verifyTheArchive}, ArchiveWork {"Compact", compact}),
-    [](const ::testing::TestParamInfo<ArchiveWork>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ArchiveWork>& work) { return std::string(work.param.name); });
 
 } // namespace

@@ -141,10 +141,11 @@ TEST_P(EmbeddedArchive, TheNextBackupRemovesTheTemporaryFilesNoRunningProcessOwn
         ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << c.name.toStdString();
         file.write("x");
         file.close();
-        if (c.old)
+        if (c.old) {
             ASSERT_TRUE(file.open(QIODevice::ReadWrite)
                 && file.setFileTime(
                     QDateTime::currentDateTime().addSecs(-7200), QFileDevice::FileModificationTime));
+        }
     }
 
     const BackupResult backup = BackupService(*database).backupTo(dailyBackupFileName(folder, clock.today()));

@@ -334,9 +334,10 @@ TEST_P(SaveRaces, DecliningTheNextCodeSavesNothing)
     QString why;
     ASSERT_TRUE(open(other, &why)) << why.toStdString();
     prompter.whileAsking([&](const QString& text) {
-        if (text.startsWith(u"客户电话"_s))
+        if (text.startsWith(u"客户电话"_s)) {
             EXPECT_EQ(saveClient(*other.database, newClient(u"00000007"_s, u"别处"_s), 0).outcome,
                 ClientSaveOutcome::Saved);
+        }
     });
     prompter.answerYes();
     prompter.answerNo();
